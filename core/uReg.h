@@ -1,0 +1,59 @@
+#pragma once
+// Settings store of the program. Every value is kept as text (booleans "1"/"0")
+// under a key path "\<Path>\<section>\", the way the Windows program kept them
+// in the registry; here the store is an INI file in the user's configuration
+// folder (or the system-wide one), the key path becoming nested groups.
+// Reads never fail towards the caller: anything missing or malformed gives the
+// caller's default.
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+class QSettings;
+
+enum TRoot { rHKEY_CURRENT_USER, rHKEY_LOCAL_MACHINE };
+
+class TCustomRegistry {
+public:
+    TCustomRegistry();
+    virtual ~TCustomRegistry();
+    TCustomRegistry(const TCustomRegistry &) = delete;
+    TCustomRegistry &operator=(const TCustomRegistry &) = delete;
+
+protected:
+    // The store for the current root; a new object per access so that every
+    // access is written through at once, as a registry key close would.
+    std::unique_ptr<QSettings> Open_Store() const;
+    bool CurrentUser = true;
+};
+
+class TReg : public TCustomRegistry {
+public:
+    explicit TReg(const QString &path = QString(), TRoot root = rHKEY_CURRENT_USER);
+
+    QString Path;
+    QString Name;
+    QString Section;
+    int32_t Tag = 0;
+
+    TRoot Root() const { return CurrentUser ? rHKEY_CURRENT_USER : rHKEY_LOCAL_MACHINE; }
+    void SetRoot(TRoot r) { CurrentUser = (r == rHKEY_CURRENT_USER); }
+
+    bool ReadBool(const QString &section, const QString &name, bool def) const;
+    int32_t ReadInteger(const QString &section, const QString &name, int32_t def) const;
+    void ReadString(const QString &section, const QString &name, QString &result, const QString &def) const;
+    QString ReadString(const QString &section, const QString &name, const QString &def) const;
+    void WriteBool(const QString &section, const QString &name, bool value);
+    void WriteInteger(const QString &section, const QString &name, int32_t value);
+    void WriteString(const QString &section, const QString &name, const QString &text);
+    bool OpenSection();
+    void CloseKey();
+
+    // The group path in the store for a section ("SOFTWARE/VELMORA/.../PRG").
+    QString Key_Group(const QString &section) const;
+
+private:
+    bool Read_Text(const QString &section, const QString &name, QString &text) const;
+    bool KeyOpen = false;
+};

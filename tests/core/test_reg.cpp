@@ -1,0 +1,74 @@
+#include "uReg.h"
+
+#include <QSettings>
+#include <gtest/gtest.h>
+
+namespace {
+const QString kPath = "SOFTWARE\\VELMORA\\K9300SIM\\TESTS";
+}
+
+TEST(Reg, ReadsGiveDefaultsOnAnythingMalformed)
+{
+    TReg reg(kPath);
+    reg.WriteString("S1", "one", "1");
+    reg.WriteString("S1", "zero", "0");
+    reg.WriteString("S1", "neg", "-1");
+    reg.WriteString("S1", "two", "2");
+    reg.WriteString("S1", "yes", "yes");
+    reg.WriteString("S1", "mixed", "12abc");
+    EXPECT_TRUE(reg.ReadBool("S1", "one", false));
+    EXPECT_FALSE(reg.ReadBool("S1", "zero", true));
+    EXPECT_FALSE(reg.ReadBool("S1", "neg", true));
+    EXPECT_TRUE(reg.ReadBool("S1", "two", false));
+    EXPECT_TRUE(reg.ReadBool("S1", "yes", true));
+    EXPECT_FALSE(reg.ReadBool("S1", "yes", false));
+    EXPECT_TRUE(reg.ReadBool("S1", "missing", true));
+    EXPECT_EQ(reg.ReadInteger("S1", "mixed", 77), 77);
+    EXPECT_EQ(reg.ReadInteger("S1", "neg", 77), -1);
+    EXPECT_EQ(reg.ReadInteger("Nowhere", "x", 5), 5);
+    EXPECT_EQ(reg.ReadString("S1", "missing", "dflt"), "dflt");
+}
+
+TEST(Reg, ValuesAreStoredAsText)
+{
+    TReg reg(kPath);
+    reg.WriteBool("S2", "flag", true);
+    EXPECT_EQ(reg.ReadString("S2", "flag", "?"), "1");
+    reg.WriteBool("S2", "flag", false);
+    EXPECT_EQ(reg.ReadString("S2", "flag", "?"), "0");
+    reg.WriteInteger("S2", "n", -42);
+    EXPECT_EQ(reg.ReadString("S2", "n", "?"), "-42");
+    reg.WriteString("S2", "list", "a,b;c");
+    EXPECT_EQ(reg.ReadString("S2", "list", "?"), "a,b;c");
+}
+
+TEST(Reg, TrailingBackslashGivesTheSameKey)
+{
+    TReg a(kPath);
+    TReg b(kPath + "\\");
+    EXPECT_EQ(a.Key_Group("PRG"), b.Key_Group("PRG\\"));
+    a.WriteString("PRG", "v", "x");
+    EXPECT_EQ(b.ReadString("PRG\\", "v", "?"), "x");
+}
+
+TEST(Reg, WriteCreatesSectionReadDoesNot)
+{
+    TReg reg(kPath);
+    reg.Section = "Fresh";
+    EXPECT_FALSE(reg.OpenSection());
+    EXPECT_EQ(reg.ReadInteger("Fresh", "v", 3), 3);
+    EXPECT_FALSE(reg.OpenSection());
+    reg.WriteInteger("Fresh", "v", 4);
+    EXPECT_TRUE(reg.OpenSection());
+    EXPECT_EQ(reg.ReadInteger("Fresh", "v", 3), 4);
+}
+
+TEST(Reg, SystemRootIsSeparateFromUser)
+{
+    TReg reg(kPath, rHKEY_LOCAL_MACHINE);
+    EXPECT_EQ(reg.Root(), rHKEY_LOCAL_MACHINE);
+    // Whatever the system store allows, a read still never fails.
+    EXPECT_EQ(reg.ReadInteger("S9", "absent", 9), 9);
+    reg.SetRoot(rHKEY_CURRENT_USER);
+    EXPECT_EQ(reg.Root(), rHKEY_CURRENT_USER);
+}
