@@ -1,6 +1,7 @@
 #include "ParameterOverviewModel.h"
 
 #include "DataModel.h"
+#include "ParamPresentation.h"
 
 #include <QBrush>
 #include <QColor>
@@ -54,6 +55,40 @@ QString Overview_Column_Caption(int column)
 bool Overview_Column_Shown_By_Default(int column)
 {
     return Valid_Column(column) && Columns[static_cast<size_t>(column)].Shown;
+}
+
+// ---------------------------------------------------------------------------
+void Compute_Overview_Row(int32_t slot, const Drive_Prm_Array &drive, int32_t index, OverviewRow &row)
+{
+    const PRM_Rec *p = drive.Parameter(index);
+    if (!p)
+        return;
+    parameter_info work, onDrive, byDefault;
+    Get_Parameter_Info(slot, index, SOURCE_VALUE, 1, 0, work);
+    Get_Parameter_Info(slot, index, SOURCE_COMPARE, 1, 0, onDrive);
+    Get_Parameter_Info(slot, index, SOURCE_DEFAULT, 1, 0, byDefault);
+
+    row[WORKVALUE] = work.ValueText + work.UnitBlank;
+    row[DriveSetting] = onDrive.ValueText + onDrive.UnitBlank;
+    row[Description] = work.SelectionText;
+    row[Description2] = onDrive.SelectionText;
+    const bool everyMethod = p->fixed_id == 2 || p->fixed_id == 3;
+    for (int k = 0; k < 8; ++k)
+        row[CTRLMODE0 + k] = everyMethod ? QStringLiteral("4") : QString(Get_Control_Disp_Char(k + 1, p->ControlDisp));
+    row[PRMSEARCH] = work.Code + " " + work.Name + " " + work.ValueText + work.UnitBlank + " " + work.SelectionText;
+    const bool readOnly = work.DisplayFlag == 2;
+    row[DEFAULTSETTING] = readOnly ? QStringLiteral("--") : byDefault.ValueText + byDefault.UnitBlank;
+    // Read-only parameters the user may not see carry no modified marks.
+    const bool marks = !readOnly || Parameter_Visible(drive, index, true);
+    const auto flag = [&](const QString &a, const QString &b) {
+        return (marks && a != b) ? QStringLiteral("1") : QStringLiteral("0");
+    };
+    row[MODIFIED_FLAG_PRM_DEF] = flag(work.ValueText, byDefault.ValueText);
+    row[MODIFIED_FLAG_DRV_DEF] = flag(onDrive.ValueText, byDefault.ValueText);
+    row[MODIFIED_FLAG_PRM_DRV] = flag(work.ValueText, onDrive.ValueText);
+    row[PRMDISPLAYFLAG] = QString::number(work.DisplayFlag);
+    row[TreeGroupIndex] = QString::number(p->GroupID);
+    row[TreeSubGroupIndex] = QString::number(p->GroupItem);
 }
 
 // ---------------------------------------------------------------------------
@@ -113,8 +148,8 @@ void Overview_Access_Range(QChar accessCode, bool modifiedItem, QChar &low, QCha
     if (code == QLatin1Char('X')) {
         low = high = QLatin1Char('4');
     } else if (code.isNull()) {
-        // No access-level parameter: every class the drive data uses is shown.
-        high = QLatin1Char('Z');
+        // No access-level parameter: full access, as the visibility rule has it.
+        high = QLatin1Char('F');
     } else {
         high = code;
     }
