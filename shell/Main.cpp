@@ -4,6 +4,7 @@
 #include "DataModel.h"
 #include "Helpers.h"
 #include "Loadscr.h"
+#include "ParamPresentation.h"
 #include "Pictures.h"
 #include "StatusProgress.h"
 #include "uReg.h"
@@ -692,7 +693,7 @@ void TMainform1::StatusBarInfoUpdateTimer()
             Set_Shown(stFaultLabel, (status->RawValue & 0x4000) != 0);
         }
         // 2.2 factory access level
-        const QChar level = Access_Level_Code ? Access_Level_Code(Active_Drive_Slot) : QChar();
+        const QChar level = Get_Access_Level_Code(Active_Drive_Slot);
         Set_Shown(stFactoryMode, level.toUpper() == QLatin1Char('F'));
         // 2.3, 2.4
         Set_Shown(stProjectActive, true);

@@ -81,7 +81,6 @@ public:
 
     void Set_Link_Status(ILinkStatus *link) { LinkStatus = link; }
     // Services of modules outside the shell, set where the program starts.
-    std::function<QChar(int32_t)> Access_Level_Code; // "F" for the factory level
     std::function<void()> Close_Database;             // the drive database module
     std::function<void()> AutoUpdate_Click;           // the update window, when built
     std::function<bool()> Update_Notification;        // its notification switch
