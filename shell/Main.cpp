@@ -5,6 +5,7 @@
 #include "Helpers.h"
 #include "Loadscr.h"
 #include "ParamPresentation.h"
+#include "PSetup.h"
 #include "Pictures.h"
 #include "StatusProgress.h"
 #include "uReg.h"
@@ -593,8 +594,6 @@ void TMainform1::Run_First_Show()
     // 2.
     FormResize();
     if (Database_Open) {
-        if (Update_Notification)
-            Update_Notification_On = Update_Notification();
         Set_Shown(AutoUpdate_Label, false); // no update check ran
         Free_Loading_Screen();
         StatusBarInfoUpdate->start();
@@ -610,7 +609,7 @@ void TMainform1::Run_First_Show()
         Hide_Project_Commands();
         Free_Loading_Screen();
         Information_Box(this, QStringLiteral("Information"),
-                        QStringLiteral("The drive database ") + Database_Selection_Text +
+                        QStringLiteral("The drive database ") + (PSetup ? PSetup->Database_Selection_Text() : QString()) +
                             QStringLiteral(" is out of date and requires updating before this version of the program can be used. ") +
                             QStringLiteral("Please download and install the latest update or run the automatic update function.") +
                             QStringLiteral("\n\n") +
@@ -621,7 +620,7 @@ void TMainform1::Run_First_Show()
 void TMainform1::Apply_Update_Reminder()
 {
     const QString today = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
-    if (Update_Notification_On) {
+    if (PSetup && PSetup->Update_Notification) {
         REGIST->WriteString(QStringLiteral("PRG"), QStringLiteral("AutoUpdateReminder"), today);
         return;
     }
@@ -790,8 +789,8 @@ void TMainform1::StartupToolsClick()
 
 void TMainform1::PreferencesClick()
 {
-    if (Show_Options)
-        Show_Options(this);
+    if (PSetup)
+        PSetup->exec();
 }
 
 void TMainform1::dxBarButtonExitClick()

@@ -60,12 +60,13 @@ int main(int argc, char **argv)
     LOADING->repaint();
     LOADING->FormActivate();
 
-    // 7. the windows, created once in this order and kept until the end
-    Mainform1 = new TMainform1;
-    Mainform1->show();
+    // 7. the windows, created once in their order and kept until the end
+    Create_Program_Windows();
 
+    // 8. the message loop
+    Mainform1->show();
     const int rc = app.exec();
-    delete Mainform1;
+    Destroy_Program_Windows();
     Free_Loading_Screen();
     // At the very end the hand-over text is cleared.
     Startup_File.clear();
