@@ -2,6 +2,7 @@
 #include "ui_TMainform1.h"
 
 #include "DataModel.h"
+#include "DrvDatabase.h"
 #include "Helpers.h"
 #include "Loadscr.h"
 #include "ParamPresentation.h"
@@ -349,12 +350,16 @@ void TMainform1::Build_Ribbon()
         v->setSpacing(0);
         auto *row = new QHBoxLayout;
         row->setSpacing(1);
+        row->setAlignment(Qt::AlignTop | Qt::AlignLeft);
         for (QAction *a : actions) {
             auto *b = new QToolButton(group);
             b->setDefaultAction(a);
             // The caption keeps its mnemonic and its "..."; long captions take
             // two lines, as on a ribbon.
             b->setText(Ribbon_Caption(a->text()));
+            // A change of the action (enabled, visible) would reset the text.
+            QObject::connect(a, &QAction::changed, b, [a, b] { b->setText(Ribbon_Caption(a->text())); });
+            b->setFixedHeight(68);
             b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
             b->setIconSize(QSize(32, 32));
             // Sized for the whole caption: the styled button would elide it.
@@ -472,6 +477,7 @@ void TMainform1::Build_Pages()
             auto *b = new QToolButton(page);
             b->setDefaultAction(action);
             b->setText(action->text());
+            QObject::connect(action, &QAction::changed, b, [action, b] { b->setText(action->text()); });
             b->setIconSize(QSize(32, 32));
             b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
             b->setMinimumWidth(230);
@@ -809,8 +815,8 @@ void TMainform1::FormClose()
 {
     if (Save_History_Hook)
         Save_History_Hook();
-    if (Close_Database)
-        Close_Database();
+    if (DDB)
+        DDB->Close_Database();
 }
 
 void TMainform1::closeEvent(QCloseEvent *event)

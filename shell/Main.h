@@ -86,7 +86,6 @@ public:
 
     void Set_Link_Status(ILinkStatus *link) { LinkStatus = link; }
     // Services of modules outside the shell, set where the program starts.
-    std::function<void()> Close_Database;             // the drive database module
     std::function<void()> AutoUpdate_Click;           // the update window, when built
     // Shows the information message of the program (QMessageBox in a test
     // hook so that tests can answer it).

@@ -32,7 +32,7 @@ TPSetup::TPSetup(QWidget *parent)
         if (Proxy_Settings_Requested)
             Proxy_Settings_Requested();
     });
-    setFixedSize(sizeHint().expandedTo(QSize(560, 330)));
+    setFixedSize(sizeHint().expandedTo(QSize(660, 330)));
 }
 
 TPSetup::~TPSetup()

@@ -33,7 +33,6 @@ public:
     void FormShow();   // fills the controls from the store
     void SaveClick();  // Accept
     void FolderSelectButtonClick();
-    Ui::TPSetup *Form() const { return ui; }
 
 protected:
     void showEvent(QShowEvent *event) override;
