@@ -2,6 +2,8 @@
 // parameter-group tree, monitors and alarms, and the progress of the load.
 #include "DrvDatabase.h"
 #include "DrvDatabaseSql.h"
+#include "ParamPresentation.h"
+#include "ParamValues.h"
 #include "StatusProgress.h"
 
 #include <QRegularExpression>
@@ -182,6 +184,7 @@ bool TDDB::Load_Drive_Parameters(int32_t slot)
         p.ReadVal = 0;
         p.CompareVal = p.DefVal.Committed;
     }
+    Build_User_Parameter_List(*d);
     Process_Messages();
     return true;
 }
@@ -219,6 +222,7 @@ bool TDDB::Load_Parameter_Rows(int32_t slot, Drive_Prm_Array &drive, const Drive
             p.ParamName = r.Text("ParamName");
             p.OperatorText = r.Text("OperatorText");
             Init_Scriptable_Integer(p.UnitID, r.Int("UnitID"));
+            Apply_Unit_Data(drive, idx, 1);
             p.CategoryName = r.Text("CategoryName");
             p.CategoryNameID = r.Int("CategoryNameID");
             p.Address = r.Int("Address");
