@@ -115,6 +115,10 @@ bool TDDB::Create_Drive_Data(int32_t slot, bool show)
     }
     Process_Messages();
     bool ok = true;
+    // One transaction for the whole build: the cache is written once, not
+    // once per statement. A failing statement undoes only itself, and what
+    // was built stays, as the next attempt rebuilds an incomplete set.
+    QSqlQuery(Connection()).exec(QStringLiteral("BEGIN"));
     try {
         ok = Build_Parameter_Tables(slot) && ok;
         ok = Build_ParamEditCheck_Table(slot) && ok;
@@ -128,6 +132,7 @@ bool TDDB::Create_Drive_Data(int32_t slot, bool show)
         Database_Message(QStringLiteral("Database unavailable!"));
         ok = false;
     }
+    QSqlQuery(Connection()).exec(QStringLiteral("COMMIT"));
     qualified_.clear();
     if (ok)
         ok = Load_Drive_Parameters(slot);
