@@ -125,9 +125,10 @@ const char *StatusStyle = R"(
 
 QString Ribbon_Caption(const QString &text)
 {
+    // Every caption takes two lines, so short ones line up with the long.
     const QString plain = QString(text).remove(QLatin1Char('&'));
     if (plain.size() <= 12 || !text.contains(QLatin1Char(' ')))
-        return text;
+        return text + QLatin1Char('\n');
     // Break at the blank nearest the middle.
     int best = -1;
     for (int i = 0; i < text.size(); ++i)
