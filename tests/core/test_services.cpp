@@ -1,5 +1,6 @@
 // Services on a loaded drive: change rows for the scripts and the
 // simulator, and monitor ranges from linked parameters.
+#include "ScriptEngine.h"
 #include "test_database_fixture.h"
 
 using namespace fixture;
@@ -120,4 +121,29 @@ TEST_F(ServicesTest, MonitorRangeFromLinkedParameters)
 
     EXPECT_FALSE(ddb_->Calculate_Monitor_Value(1, 0));
     EXPECT_FALSE(ddb_->Calculate_Monitor_Value(1, 99));
+}
+
+TEST_F(ServicesTest, DependencyScriptsReadTheDrivesChangeRows)
+{
+    ASSERT_EQ(Change_Row_Source(), static_cast<IChangeRowSource *>(ddb_.get()));
+    Drive_Prm_Array &d = D();
+    int a102 = -1, b201 = -1;
+    for (int i = 1; i <= d.ParameterCount; ++i) {
+        if (d.Parameters[i]->Constant == QLatin1String("A1-02"))
+            a102 = i;
+        if (d.Parameters[i]->Constant == QLatin1String("b2-01"))
+            b201 = i;
+    }
+    ASSERT_GT(a102, 0);
+    d.Parameters[a102]->DependScript = QStringLiteral("CONTROL\nREF ROWS (1 0 A1-02)");
+    d.Parameters[a102]->HasScript = 1;
+    EXPECT_EQ(executescript(1, 2, d.Parameters, nullptr, nullptr, a102, d.ParameterCount), ScriptResult::Ok);
+    EXPECT_EQ(d.Parameters[b201]->MaxVal.Pending, 500);
+    Roll_Back_Scriptable_Integer(d.Parameters[b201]->MaxVal);
+
+    // A failing read is the script's error, not an exception.
+    ASSERT_TRUE(ddb_->Execute_SQL(QStringLiteral("DROP TABLE cache.K9300_1030_ChangeParamVal")));
+    EXPECT_EQ(executescript(1, 2, d.Parameters, nullptr, nullptr, a102, d.ParameterCount),
+              ScriptResult::RefArguments);
+    EXPECT_EQ(d.Parameters[b201]->MaxVal.Pending, 3000);
 }
