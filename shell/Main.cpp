@@ -214,7 +214,9 @@ TMainform1::TMainform1(QWidget *parent)
 
     // 3. welcome page
     ParameterTabs->setCurrentIndex(0);
-    // 4. the recent files are read by the project life cycle's set-up
+    // 4. recent files (the project life cycle connects its reader)
+    if (Load_History_Hook)
+        Load_History_Hook();
     // 5.
     Overview_Kind = 0;
 }

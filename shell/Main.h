@@ -176,13 +176,12 @@ public:
     // ---- project life cycle ----------------------------------------------
     // (branch project: shell/Main_Project.cpp) Set_Project_Status,
     // Check_Project_Active_Save, Load_/Save_Project_History and the project
-    // commands go here; their set-up is called from the constructor (as the
-    // overview's Setup_Overview is), reads the recent files there and fills
-    // the hooks below. Until then the frame keeps the no-project state and
-    // closing the window is always allowed.
-    std::function<void(bool)> Project_Status_Hook;  // Set_Project_Status, at the first showing
-    std::function<bool()> Save_Question_Hook;       // Check_Project_Active_Save, at closing
-    std::function<void()> Save_History_Hook;        // Save_Project_History, when the window closes
+    // commands go here. Until they are connected the frame uses these hooks:
+    // the no-project state, and closing the window always allowed.
+    std::function<void(bool)> Project_Status_Hook;  // Set_Project_Status
+    std::function<bool()> Save_Question_Hook;       // Check_Project_Active_Save
+    std::function<void()> Load_History_Hook;        // Load_Project_History
+    std::function<void()> Save_History_Hook;        // Save_Project_History
     // Before the program ends on an unexpected error: writes the open,
     // modified project to the given new file (the caller makes sure it is not
     // the open project file); true when written.
