@@ -1,0 +1,828 @@
+#include "Main.h"
+#include "ui_TMainform1.h"
+
+#include "DataModel.h"
+#include "Helpers.h"
+#include "Loadscr.h"
+#include "Pictures.h"
+#include "StatusProgress.h"
+#include "uReg.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QProgressBar>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QSvgRenderer>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+TMainform1 *Mainform1 = nullptr;
+
+const std::array<THotSpotPlace, 7> TMainform1::HotSpotPlaces = {{
+    {"HotSpot_NewProject", 229, 128, true},
+    {"HotSpot_OpenProject", 441, 150, true},
+    {"HotSpot_StartupTools", 410, 114, false},
+    {"HotSpot_Wizard", 806, 130, false},
+    {"HotSpot_ParameterOperations", 672, 153, true},
+    {"HotSpot_SearchParameters", 882, 322, true},
+    {"HotSpot_HelpOverview", 484, 356, true},
+}};
+
+static constexpr int HotSpotWidth = 116;
+static constexpr int HotSpotHeight = 58;
+
+std::function<void(QWidget *, const QString &, const QString &)> TMainform1::Information_Box =
+    [](QWidget *parent, const QString &title, const QString &text) { QMessageBox::information(parent, title, text); };
+
+// The welcome page's background: the drawn picture centred on the page,
+// 1000 x 416 at its own size.
+class TWelcomeBackground : public QWidget {
+public:
+    explicit TWelcomeBackground(QWidget *parent)
+        : QWidget(parent), svg(QStringLiteral(":/shell/welcome.svg"))
+    {
+        setObjectName(QStringLiteral("MainMenuBackground"));
+        setAutoFillBackground(true);
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, QColor(0xf4, 0xf8, 0xfd));
+        setPalette(pal);
+        setMinimumSize(1000, 416);
+    }
+    std::function<void()> Resized;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF target((width() - 1000) / 2.0, (height() - 416) / 2.0, 1000, 416);
+        svg.render(&p, target);
+    }
+    void resizeEvent(QResizeEvent *) override
+    {
+        if (Resized)
+            Resized();
+    }
+
+private:
+    QSvgRenderer svg;
+};
+
+namespace {
+
+const char *RibbonStyle = R"(
+#RibbonMenu { background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #dbe7f7, stop:1 #c4d8f0); border-bottom: 1px solid #8db2e3; }
+#RibbonTabs::pane { border: 1px solid #8db2e3; border-radius: 3px; top: -1px;
+  background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #f6f9fd, stop:0.7 #e3edfa, stop:1 #d3e2f6); }
+#RibbonTabs QTabBar::tab { padding: 4px 16px; margin-right: 2px; border: 1px solid transparent; color: #15428b; }
+#RibbonTabs QTabBar::tab:selected { background: #f6f9fd; border: 1px solid #8db2e3; border-bottom-color: #f6f9fd;
+  border-top-left-radius: 3px; border-top-right-radius: 3px; }
+#RibbonTabs QTabBar::tab:hover:!selected { background: #eaf2fc; border-radius: 3px; }
+QFrame[ribbonGroup="true"] { border-right: 1px solid #a9c3e4; }
+QLabel[ribbonCaption="true"] { color: #3e6aaa; }
+#RibbonTabs QToolButton { border: 1px solid transparent; border-radius: 3px; padding: 2px; color: #15428b; }
+#RibbonTabs QToolButton:hover { border: 1px solid #e3c26a; background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #fffbe8, stop:1 #ffe7a2); }
+#RibbonTabs QToolButton:pressed { background: #ffd57a; }
+#RibbonTabs QToolButton:disabled { color: #8ea4c2; }
+#RibbonTabs #ApplicationButton { border: 1px solid #15428b; border-radius: 13px; padding: 2px 10px; color: white; font-weight: bold;
+  background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #5b93d8, stop:1 #1d4f8f); }
+#RibbonTabs #ApplicationButton::menu-indicator { image: none; }
+#QuickAccess QToolButton { border: 1px solid transparent; border-radius: 2px; }
+#QuickAccess QToolButton:hover { border: 1px solid #e3c26a; background: #fff2c4; }
+#RibbonHelp { border: none; }
+)";
+
+const char *StatusStyle = R"(
+#StatusBar { background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #dbe7f7, stop:1 #b9d0ee); border-top: 1px solid #8db2e3; }
+#StatusBar QToolButton { border: 1px solid transparent; border-radius: 2px; padding: 1px 6px; color: #15428b; }
+#StatusBar QToolButton:hover { border: 1px solid #e3c26a; background: #fff2c4; }
+#StatusBar QLabel { color: #15428b; padding: 0 6px; }
+#stFaultLabel { color: white; background: #c8281e; font-weight: bold; border-radius: 2px; }
+#stDriveReady { color: white; background: #2e8b3e; font-weight: bold; border-radius: 2px; }
+#stModified { font-weight: bold; color: #a0301e; }
+#AutoUpdate_Label { font-weight: bold; color: #a06000; }
+)";
+
+QString Ribbon_Caption(const QString &text)
+{
+    const QString plain = QString(text).remove(QLatin1Char('&'));
+    if (plain.size() <= 12 || !text.contains(QLatin1Char(' ')))
+        return text;
+    // Break at the blank nearest the middle.
+    int best = -1;
+    for (int i = 0; i < text.size(); ++i)
+        if (text[i] == QLatin1Char(' ') && (best < 0 || std::abs(i - text.size() / 2) < std::abs(best - text.size() / 2)))
+            best = i;
+    QString out = text;
+    out[best] = QLatin1Char('\n');
+    return out;
+}
+
+void Set_Shown(QWidget *w, bool shown)
+{
+    // Only a change is applied, so unchanged items are not redrawn.
+    if (w->isHidden() == shown)
+        w->setVisible(shown);
+}
+
+void Set_Enabled(QAction *a, bool enabled)
+{
+    if (a->isEnabled() != enabled)
+        a->setEnabled(enabled);
+}
+
+void Set_Text(QAbstractButton *b, const QString &text)
+{
+    if (b->text() != text)
+        b->setText(text);
+}
+
+} // namespace
+
+TMainform1::TMainform1(QWidget *parent)
+    : QMainWindow(parent), ui(new Ui::TMainform1)
+{
+    Init_Shell_Resources();
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("Mainform1"));
+    // 1. caption
+    setWindowTitle(QStringLiteral("Velmora K9300 Programming Simulator"));
+    setWindowIcon(Application_Icon());
+    // 2. settings path of the main window
+    REGIST = new TReg(QStringLiteral("SOFTWARE\\VELMORA\\K9300SIM\\SETUP"));
+
+    MainProgramPanel = ui->MainProgramPanel;
+    ParameterTabs = ui->ParameterTabs;
+    ParameterOverviewParentPanel = ui->ParameterOverviewParentPanel;
+    ParameterGroupTree = ui->ParameterGroupTree;
+    PRMGRID = ui->PRMGRID;
+    SearchPanel = ui->SearchPanel;
+    StatusBar = ui->StatusBar;
+    ui->ParameterSplitter->setStretchFactor(0, 0);
+    ui->ParameterSplitter->setStretchFactor(1, 1);
+    ui->ParameterSplitter->setSizes({280, 900});
+
+    Build_Ribbon();
+    Build_Welcome_Page();
+    Build_Pages();
+    Build_Status_Bar();
+
+    // A 1 x 1 button outside the visible area takes the focus while the
+    // window locks, so no control about to be disabled keeps it.
+    Focusbutton = new QToolButton(this);
+    Focusbutton->setObjectName(QStringLiteral("Focusbutton"));
+    Focusbutton->setGeometry(-10, -10, 1, 1);
+    Focusbutton->setFocusPolicy(Qt::StrongFocus);
+
+    auto makeTimer = [this](const char *name, int interval, bool singleShot) {
+        auto *t = new QTimer(this);
+        t->setObjectName(QString::fromLatin1(name));
+        t->setInterval(interval);
+        t->setSingleShot(singleShot);
+        return t;
+    };
+    StatusBarInfoUpdate = makeTimer("StatusBarInfoUpdate", 500, false);
+    ParameterOverviewUpdateTimer = makeTimer("ParameterOverviewUpdateTimer", 10, true);
+    HeartbeatTimer = makeTimer("HeartbeatTimer", 2500, false);
+    MultiFileTimer = makeTimer("MultiFileTimer", 2000, false);
+    FlashTimer = makeTimer("FlashTimer", 500, false);
+    TerminateAPP = makeTimer("TerminateAPP", 1500, false);
+    CheckUpdateStartTimer = makeTimer("CheckUpdateStartTimer", 5000, false);
+    connect(StatusBarInfoUpdate, &QTimer::timeout, this, &TMainform1::StatusBarInfoUpdateTimer);
+
+    // 3. welcome page
+    ParameterTabs->setCurrentIndex(0);
+    // 4. recent files (the project life cycle connects its reader)
+    if (Load_History_Hook)
+        Load_History_Hook();
+    // 5.
+    Overview_Kind = 0;
+}
+
+TMainform1::~TMainform1()
+{
+    delete REGIST;
+    delete ui;
+    if (Mainform1 == this)
+        Mainform1 = nullptr;
+}
+
+void TMainform1::Build_Ribbon()
+{
+    auto act = [this](const char *name, const QString &text, const QString &hint, const char *icon) {
+        auto *a = new QAction(Ribbon_Icon(QString::fromLatin1(icon)), text, this);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setToolTip(hint);
+        a->setStatusTip(hint);
+        return a;
+    };
+    ButtonNewProject = act("ButtonNewProject", "&New", "Start a new project", "new");
+    OpenButton = act("OpenButton", "&Open", "Open a project file", "open");
+    OpenButtonSmall = act("OpenButtonSmall", "&Open", "Open a project file", "open");
+    SaveButton = act("SaveButton", "&Save", "Save the active project", "save");
+    SaveButtonSmall = act("SaveButtonSmall", "&Save", "Save the active project", "save");
+    SaveAsButtonProject = act("SaveAsButtonProject", "Save As...", "Save the active project under a new name", "saveas");
+    SaveAsMenuButton = act("SaveAsMenuButton", "Save As...", "Save the active project under a new name", "saveas");
+    ProjectInfoButton = act("ProjectInfoButton", "Project &Info", "View or edit the project information", "info");
+    ProjectInfoButtonSmall = act("ProjectInfoButtonSmall", "Project &Info", "View or edit the project information", "info");
+    PrintButton = act("PrintButton", "&Print", "Print the parameter report", "print");
+    CloseProjectButton = act("CloseProjectButton", "Close Project", "Close the active project", "close");
+    SimulatorOptionsButton = act("SimulatorOptionsButton", "Simulator Opt&ions", "Program options", "options");
+    ExitButton = act("ExitButton", "E&xit", "Exit the program", "exit");
+    SimulatorButton = act("SimulatorButton", "Programming Simulato&r", "Open the programming simulator", "simulator");
+    DriveSelectionButton = act("DriveSelectionButton", "&Drive Selection", "Select the drive of the project and its link", "drive");
+    PrintReportButton = act("PrintReportButton", "&Print / Report Preview", "Preview and print the parameter report", "report");
+    WelcomeMenuButton = act("WelcomeMenuButton", "Welcome &Menu", "Show the welcome page", "home");
+    ParameterOverviewButton = act("ParameterOverviewButton", "Parameter &Overview", "Show the parameter overview", "overview");
+    ParameterOperationsButton = act("ParameterOperationsButton", "Param&eter Operations", "Show the parameter operations", "operations");
+    OptionsButton = act("OptionsButton", "Opt&ions", "Program options", "options");
+    HelpDocumentsButton = act("HelpDocumentsButton", "Help Documents", "Program help and available documentation", "helpdoc");
+    ModifiedParameterButton = act("ModifiedParameterButton", "Modified Parameter", "Show the modified parameters", "modified");
+    RestoreDefaultButton = act("RestoreDefaultButton", "Restore to Defa&ult", "Restore the project's parameters to factory default", "restore");
+    ButtonFindParameters = act("ButtonFindParameters", "&Find Parameters", "Search the parameters", "find");
+    ExportButton = act("ExportButton", "Export", "Export the parameter list", "export");
+    EmailButton = act("EmailButton", "E-mail", "Send the parameter list by e-mail", "email");
+    ProgramHelpButton = act("ProgramHelpButton", "Program Help", "Open the program help", "help");
+    DriveDocumentationButton = act("DriveDocumentationButton", "Drive Documention", "Drive manuals and documents", "documentation");
+    VersionButton = act("VersionButton", "Version", "Program version and database revisions", "version");
+    CheckForUpdateButton = act("CheckForUpdateButton", "Check for Update", "Check if an update of this software is available", "update");
+    RibbonHelpButton = act("RibbonHelpButton", "Help", "Program help", "help");
+
+    RibbonMenu = new QWidget(this);
+    RibbonMenu->setObjectName(QStringLiteral("RibbonMenu"));
+    RibbonMenu->setStyleSheet(QString::fromLatin1(RibbonStyle));
+    auto *ribbonLayout = new QVBoxLayout(RibbonMenu);
+    ribbonLayout->setContentsMargins(4, 4, 4, 4);
+    ribbonLayout->setSpacing(0);
+
+    RibbonTabs = new QTabWidget(RibbonMenu);
+    RibbonTabs->setObjectName(QStringLiteral("RibbonTabs"));
+    RibbonTabs->setDocumentMode(false);
+    ribbonLayout->addWidget(RibbonTabs);
+
+    // Application menu and quick access bar left of the tabs.
+    auto *corner = new QWidget(RibbonTabs);
+    auto *cornerLayout = new QHBoxLayout(corner);
+    cornerLayout->setContentsMargins(0, 0, 8, 2);
+    cornerLayout->setSpacing(2);
+    ApplicationButton = new QToolButton(corner);
+    ApplicationButton->setObjectName(QStringLiteral("ApplicationButton"));
+    ApplicationButton->setText(QStringLiteral("K9300"));
+    ApplicationButton->setIcon(Application_Icon());
+    ApplicationButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    ApplicationButton->setPopupMode(QToolButton::InstantPopup);
+    ApplicationButton->setToolTip(QStringLiteral("Application menu"));
+    ApplicationMenu = new QMenu(ApplicationButton);
+    ApplicationMenu->setObjectName(QStringLiteral("ApplicationMenu"));
+    ApplicationMenu->addAction(ButtonNewProject);
+    ApplicationMenu->addAction(OpenButton);
+    ApplicationMenu->addAction(SaveButton);
+    ApplicationMenu->addAction(SaveAsMenuButton);
+    ApplicationMenu->addAction(ProjectInfoButton);
+    ApplicationMenu->addAction(PrintButton);
+    ApplicationMenu->addAction(CloseProjectButton);
+    ApplicationMenu->addSeparator();
+    RecentProjectsMenu = ApplicationMenu->addMenu(QStringLiteral("Recent Projects"));
+    RecentProjectsMenu->setObjectName(QStringLiteral("RecentProjectsMenu"));
+    ApplicationMenu->addSeparator();
+    ApplicationMenu->addAction(SimulatorOptionsButton);
+    ApplicationMenu->addAction(ExitButton);
+    ApplicationButton->setMenu(ApplicationMenu);
+    cornerLayout->addWidget(ApplicationButton);
+    auto *qat = new QWidget(corner);
+    qat->setObjectName(QStringLiteral("QuickAccess"));
+    auto *qatLayout = new QHBoxLayout(qat);
+    qatLayout->setContentsMargins(6, 0, 0, 0);
+    qatLayout->setSpacing(1);
+    for (QAction *a : {OpenButtonSmall, SaveButtonSmall, ProjectInfoButtonSmall}) {
+        auto *b = new QToolButton(qat);
+        b->setDefaultAction(a);
+        b->setIconSize(QSize(16, 16));
+        b->setAutoRaise(true);
+        qatLayout->addWidget(b);
+    }
+    cornerLayout->addWidget(qat);
+    RibbonTabs->setCornerWidget(corner, Qt::TopLeftCorner);
+
+    auto *help = new QToolButton(RibbonTabs);
+    help->setObjectName(QStringLiteral("RibbonHelp"));
+    help->setDefaultAction(RibbonHelpButton);
+    help->setIconSize(QSize(18, 18));
+    help->setAutoRaise(true);
+    RibbonTabs->setCornerWidget(help, Qt::TopRightCorner);
+
+    auto makeTab = [this](const char *name, const QString &caption) {
+        auto *page = new QWidget;
+        page->setObjectName(QString::fromLatin1(name));
+        auto *layout = new QHBoxLayout(page);
+        layout->setContentsMargins(4, 2, 4, 0);
+        layout->setSpacing(4);
+        RibbonTabs->addTab(page, caption);
+        return page;
+    };
+    auto addGroup = [](QWidget *tab, const char *name, const QString &caption, std::initializer_list<QAction *> actions) {
+        auto *group = new QFrame(tab);
+        group->setObjectName(QString::fromLatin1(name));
+        group->setProperty("ribbonGroup", true);
+        auto *v = new QVBoxLayout(group);
+        v->setContentsMargins(2, 0, 6, 1);
+        v->setSpacing(0);
+        auto *row = new QHBoxLayout;
+        row->setSpacing(1);
+        for (QAction *a : actions) {
+            auto *b = new QToolButton(group);
+            b->setDefaultAction(a);
+            // The caption keeps its mnemonic and its "..."; long captions take
+            // two lines, as on a ribbon.
+            b->setText(Ribbon_Caption(a->text()));
+            b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+            b->setIconSize(QSize(32, 32));
+            // Sized for the whole caption: the styled button would elide it.
+            int textWidth = 0;
+            for (const QString &line : b->text().remove(QLatin1Char('&')).split(QLatin1Char('\n')))
+                textWidth = std::max(textWidth, b->fontMetrics().horizontalAdvance(line));
+            b->setMinimumWidth(std::max(52, textWidth + 12));
+            b->setAutoRaise(true);
+            row->addWidget(b);
+        }
+        v->addLayout(row);
+        auto *label = new QLabel(caption, group);
+        label->setProperty("ribbonCaption", true);
+        label->setAlignment(Qt::AlignCenter);
+        v->addWidget(label);
+        static_cast<QHBoxLayout *>(tab->layout())->addWidget(group);
+    };
+
+    TabHome = makeTab("TabHome", QStringLiteral("Home"));
+    addGroup(TabHome, "GroupProject", QStringLiteral("Project"),
+             {ButtonNewProject, OpenButton, SaveButton, SaveAsButtonProject, ProjectInfoButton});
+    addGroup(TabHome, "GroupQuickAccess", QStringLiteral("Quick Access"),
+             {SimulatorButton, DriveSelectionButton, PrintReportButton});
+    addGroup(TabHome, "GroupView", QStringLiteral("View"),
+             {WelcomeMenuButton, ParameterOverviewButton, ParameterOperationsButton, OptionsButton, HelpDocumentsButton});
+    static_cast<QHBoxLayout *>(TabHome->layout())->addStretch(1);
+
+    TabEdit = makeTab("TabEdit", QStringLiteral("Edit"));
+    addGroup(TabEdit, "GroupParameters", QStringLiteral("Parameters"),
+             {DriveSelectionButton, ParameterOverviewButton, ModifiedParameterButton, RestoreDefaultButton,
+              ButtonFindParameters, ExportButton, EmailButton});
+    static_cast<QHBoxLayout *>(TabEdit->layout())->addStretch(1);
+
+    TabHelp = makeTab("TabHelp", QStringLiteral("Help"));
+    addGroup(TabHelp, "GroupHelpMenu", QStringLiteral("Help Menu"),
+             {ProgramHelpButton, DriveDocumentationButton, VersionButton, OptionsButton, CheckForUpdateButton});
+    static_cast<QHBoxLayout *>(TabHelp->layout())->addStretch(1);
+
+    RibbonMenu->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    static_cast<QVBoxLayout *>(ui->centralwidget->layout())->insertWidget(0, RibbonMenu, 0);
+    static_cast<QVBoxLayout *>(ui->centralwidget->layout())->setStretch(1, 1);
+
+    connect(WelcomeMenuButton, &QAction::triggered, this, &TMainform1::WelcomeWindowClick);
+    connect(ParameterOperationsButton, &QAction::triggered, this, &TMainform1::ParameterOperationsClick);
+    connect(OptionsButton, &QAction::triggered, this, &TMainform1::PreferencesClick);
+    connect(SimulatorOptionsButton, &QAction::triggered, this, &TMainform1::PreferencesClick);
+    connect(ExitButton, &QAction::triggered, this, &TMainform1::dxBarButtonExitClick);
+    connect(HelpDocumentsButton, &QAction::triggered, this, &TMainform1::StartupToolsClick);
+    connect(DriveDocumentationButton, &QAction::triggered, this, &TMainform1::StartupToolsClick);
+    connect(RibbonTabs, &QTabWidget::tabBarClicked, this, [this](int index) {
+        if (index == RibbonTabs->indexOf(TabHome))
+            WelcomeWindowClick();
+    });
+}
+
+void TMainform1::Build_Welcome_Page()
+{
+    MainMenuBackground = new TWelcomeBackground(ui->WelcomePage);
+    ui->WelcomeLayout->addWidget(MainMenuBackground);
+    static const char *hints[7] = {
+        "Click here to start a new project",
+        "Click here to open a project file",
+        "Startup tools",
+        "Application wizard",
+        "Click here to view parameter operations",
+        "Click here to search parameters",
+        "Click here to view program help and available documentation",
+    };
+    for (size_t i = 0; i < HotSpotPlaces.size(); ++i) {
+        auto *spot = new QToolButton(MainMenuBackground);
+        spot->setObjectName(QString::fromLatin1(HotSpotPlaces[i].Name));
+        spot->setCursor(Qt::PointingHandCursor);
+        spot->setToolTip(QString::fromLatin1(hints[i]));
+        spot->setAutoRaise(true);
+        spot->setStyleSheet(QStringLiteral(
+            "QToolButton { background: transparent; border: 2px solid transparent; border-radius: 8px; }"
+            "QToolButton:hover { border-color: #e3a92a; }"
+            "QToolButton:pressed { background: rgba(255, 213, 122, 90); }"));
+        spot->resize(HotSpotWidth, HotSpotHeight);
+        spot->setVisible(HotSpotPlaces[i].Visible);
+        HotSpots[i] = spot;
+    }
+    connect(HotSpots[0], &QToolButton::clicked, ButtonNewProject, &QAction::trigger);
+    connect(HotSpots[1], &QToolButton::clicked, OpenButton, &QAction::trigger);
+    connect(HotSpots[2], &QToolButton::clicked, this, &TMainform1::StartupToolsClick);
+    connect(HotSpots[4], &QToolButton::clicked, this, &TMainform1::ParameterOperationsClick);
+    connect(HotSpots[5], &QToolButton::clicked, ButtonFindParameters, &QAction::trigger);
+    connect(HotSpots[6], &QToolButton::clicked, this, &TMainform1::StartupToolsClick);
+    MainMenuBackground->Resized = [this] { FormResize(); };
+}
+
+void TMainform1::Build_Pages()
+{
+    // Pages 2 and 3: large links to the same commands as the ribbon.
+    auto linkPage = [](QWidget *page, QVBoxLayout *layout, const QString &title, const QString &text,
+                       std::initializer_list<std::pair<QAction *, QString>> links) {
+        page->setAutoFillBackground(true);
+        QPalette pal = page->palette();
+        pal.setColor(QPalette::Window, QColor(0xf4, 0xf8, 0xfd));
+        page->setPalette(pal);
+        layout->setContentsMargins(40, 28, 40, 28);
+        layout->setSpacing(12);
+        auto *head = new QLabel(title, page);
+        QFont f = head->font();
+        f.setPointSize(16);
+        f.setBold(true);
+        head->setFont(f);
+        head->setStyleSheet(QStringLiteral("color: #123463;"));
+        layout->addWidget(head);
+        auto *sub = new QLabel(text, page);
+        sub->setStyleSheet(QStringLiteral("color: #4a5c74;"));
+        layout->addWidget(sub);
+        for (const auto &[action, description] : links) {
+            auto *row = new QHBoxLayout;
+            auto *b = new QToolButton(page);
+            b->setDefaultAction(action);
+            b->setText(action->text());
+            b->setIconSize(QSize(32, 32));
+            b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+            b->setMinimumWidth(230);
+            b->setAutoRaise(true);
+            b->setCursor(Qt::PointingHandCursor);
+            b->setStyleSheet(QStringLiteral("QToolButton { color: #15428b; font-weight: bold; text-align: left; }"
+                                            "QToolButton:hover { color: #c06000; }"));
+            row->addWidget(b);
+            auto *d = new QLabel(description, page);
+            d->setStyleSheet(QStringLiteral("color: #4a5c74;"));
+            row->addWidget(d, 1);
+            layout->addLayout(row);
+        }
+        layout->addStretch(1);
+    };
+    linkPage(ui->OperationsPage, ui->OperationsLayout, QStringLiteral("Parameter Operations"),
+             QStringLiteral("Work with the parameters of the active project."),
+             {{ParameterOverviewButton, QStringLiteral("View, print preview, export or e-mail all parameters.")},
+              {ModifiedParameterButton, QStringLiteral("View the parameters that differ from the default or from the drive.")},
+              {ButtonFindParameters, QStringLiteral("Search the parameters by code, name, value or description.")},
+              {RestoreDefaultButton, QStringLiteral("Set the parameters of the active project to factory default.")},
+              {DriveSelectionButton, QStringLiteral("Change the drive of the project and its link.")}});
+    linkPage(ui->HelpPage, ui->HelpLayout, QStringLiteral("Help"),
+             QStringLiteral("Program help and available documentation."),
+             {{ProgramHelpButton, QStringLiteral("Open the program help.")},
+              {VersionButton, QStringLiteral("Program version and drive database revisions.")},
+              {CheckForUpdateButton, QStringLiteral("Check if an update of this software is available. (Requires internet connection).")}});
+}
+
+void TMainform1::Build_Status_Bar()
+{
+    StatusBar->setStyleSheet(QString::fromLatin1(StatusStyle));
+    StatusBar->setSizeGripEnabled(true);
+    auto button = [this](const char *name, const QString &caption, const QString &hint) {
+        auto *b = new QToolButton(StatusBar);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setText(caption);
+        b->setToolTip(hint);
+        b->setAutoRaise(true);
+        b->setCursor(Qt::PointingHandCursor);
+        b->hide();
+        return b;
+    };
+    auto label = [this](const char *name, const QString &caption, const QString &hint) {
+        auto *l = new QLabel(caption, StatusBar);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setToolTip(hint);
+        l->hide();
+        return l;
+    };
+    btnOnlineOffline = button("btnOnlineOffline", QStringLiteral("OFFLINE"), QStringLiteral("Communication Status"));
+    stDriveInfoLabel = button("stDriveInfoLabel", QString(), QStringLiteral("Active Drive Selected, click here to view / edit"));
+    stProjectActive = button("stProjectActive", QStringLiteral("Close Project"), QStringLiteral("Click here to close the active project"));
+    stProjectClosed = button("stProjectClosed", QStringLiteral("Start Project"), QStringLiteral("Click here to start a new project"));
+    stModified = button("stModified", QStringLiteral("Modified"), QStringLiteral("Click here to save active project"));
+    CommunicationStrength = new QProgressBar(StatusBar);
+    CommunicationStrength->setObjectName(QStringLiteral("CommunicationStrength"));
+    CommunicationStrength->setRange(0, 100);
+    CommunicationStrength->setValue(0);
+    CommunicationStrength->setTextVisible(false);
+    CommunicationStrength->setFixedSize(90, 14);
+    CommunicationStrength->setToolTip(QStringLiteral("Communication strength"));
+    stCommunicationInfo = label("stCommunicationInfo", QString(), QString());
+    stCommunicationInfo->show();
+    stDriveReady = label("stDriveReady", QStringLiteral("Rdy"), QStringLiteral("Drive ready"));
+    stFaultLabel = label("stFaultLabel", QStringLiteral("Fault"), QStringLiteral("Drive Fault Active"));
+    stFactoryMode = label("stFactoryMode", QStringLiteral("Factory Mode"), QStringLiteral("Factory Mode"));
+    AutoUpdate_Label = button("AutoUpdate_Label", QStringLiteral("Update Available"), QString());
+    AutoUpdate_Label->show();
+
+    // The status items stretch on the left, the update item sits on the right.
+    for (QWidget *w : std::initializer_list<QWidget *>{btnOnlineOffline, stDriveInfoLabel, stProjectActive, stProjectClosed,
+                                                       stModified, CommunicationStrength, stCommunicationInfo, stDriveReady,
+                                                       stFaultLabel, stFactoryMode})
+        StatusBar->addWidget(w);
+    StatusBar->addPermanentWidget(AutoUpdate_Label);
+}
+
+// ---------------------------------------------------------------------------
+
+void TMainform1::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!FirstShowDone) {
+        FirstShowDone = true;
+        // After the window has painted, so its messages show over it.
+        QTimer::singleShot(0, this, &TMainform1::Run_First_Show);
+    }
+}
+
+void TMainform1::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+void TMainform1::FormResize()
+{
+    if (!MainMenuBackground)
+        return;
+    const double w = MainMenuBackground->width();
+    const double h = MainMenuBackground->height();
+    for (size_t i = 0; i < HotSpotPlaces.size(); ++i)
+        HotSpots[i]->move(RoundHalfAway((w - 1000) / 2 + HotSpotPlaces[i].X), RoundHalfAway((h - 416) / 2 + HotSpotPlaces[i].Y));
+}
+
+void TMainform1::Set_Project_Status_Frame(bool active)
+{
+    if (Project_Status_Hook)
+        Project_Status_Hook(active);
+    else
+        Project_Active = active;
+}
+
+void TMainform1::Run_First_Show()
+{
+    // 1. the project state: the no-project state at start-up
+    Set_Project_Status_Frame(Project_Active);
+    StatusBarInfoUpdateTimer();
+    // 2.
+    FormResize();
+    if (Database_Open) {
+        if (Update_Notification)
+            Update_Notification_On = Update_Notification();
+        Set_Shown(AutoUpdate_Label, false); // no update check ran
+        Free_Loading_Screen();
+        StatusBarInfoUpdate->start();
+        Apply_Update_Reminder();
+    } else {
+        for (QWidget *w : std::initializer_list<QWidget *>{stProjectClosed, PRMGRID, ParameterGroupTree,
+                                                           ParameterOverviewParentPanel, MainProgramPanel, StatusBar})
+            w->setEnabled(false);
+        for (QToolButton *spot : HotSpots)
+            spot->setEnabled(false);
+        ButtonNewProject->setEnabled(false);
+        ButtonFindParameters->setEnabled(false);
+        Hide_Project_Commands();
+        Free_Loading_Screen();
+        Information_Box(this, QStringLiteral("Information"),
+                        QStringLiteral("The drive database ") + Database_Selection_Text +
+                            QStringLiteral(" is out of date and requires updating before this version of the program can be used. ") +
+                            QStringLiteral("Please download and install the latest update or run the automatic update function.") +
+                            QStringLiteral("\n\n") +
+                            QStringLiteral("To select another database go to the program setup and select a different database file then restart this program."));
+    }
+}
+
+void TMainform1::Apply_Update_Reminder()
+{
+    const QString today = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
+    if (Update_Notification_On) {
+        REGIST->WriteString(QStringLiteral("PRG"), QStringLiteral("AutoUpdateReminder"), today);
+        return;
+    }
+    const QString stored = REGIST->ReadString(QStringLiteral("PRG"), QStringLiteral("AutoUpdateReminder"), today);
+    QString toWrite;
+    const bool due = Update_Reminder_Due(stored, QDate::currentDate(), toWrite);
+    // A due reminder is only used up when the update window can be shown.
+    if (due && !AutoUpdate_Click)
+        return;
+    if (!toWrite.isEmpty())
+        REGIST->WriteString(QStringLiteral("PRG"), QStringLiteral("AutoUpdateReminder"), toWrite);
+    if (due)
+        AutoUpdate_Click();
+}
+
+void TMainform1::Hide_Project_Commands()
+{
+    // With no usable database only the Help tab stays.
+    for (QWidget *tab : {TabHome, TabEdit}) {
+        const int i = RibbonTabs->indexOf(tab);
+        if (i >= 0)
+            RibbonTabs->setTabVisible(i, false);
+    }
+    for (QAction *a : {OpenButton, OpenButtonSmall, SaveButton, SaveButtonSmall, SaveAsMenuButton, SaveAsButtonProject,
+                       PrintButton, ProjectInfoButton, ProjectInfoButtonSmall, CloseProjectButton})
+        a->setVisible(false);
+}
+
+bool TMainform1::Update_Reminder_Due(const QString &stored, const QDate &today, QString &toWrite)
+{
+    const QString format = QLocale::system().dateFormat(QLocale::ShortFormat);
+    toWrite = QLocale::system().toString(today, format);
+    const QDate date = QLocale::system().toDate(stored, format);
+    if (!date.isValid())
+        return false; // unreadable: today is written, nothing shown
+    const qint64 days = std::llabs(date.daysTo(today));
+    if (days >= 7)
+        return true;
+    toWrite.clear(); // within the week nothing is written
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+
+void TMainform1::StatusBarInfoUpdateTimer()
+{
+    Drive_Prm_Array &drive = Active_Drive();
+    const bool online = Project_Active && drive.CommSetup.Online != 0;
+    // 1. link quality
+    if (online) {
+        Set_Shown(CommunicationStrength, true);
+        if (LinkStatus && !LinkStatus->Link_Busy()) {
+            const int q = qBound(0, LinkStatus->Link_Quality(Active_Drive_Slot), 100);
+            if (CommunicationStrength->value() != q)
+                CommunicationStrength->setValue(q);
+        }
+    } else {
+        Set_Shown(CommunicationStrength, false);
+        if (CommunicationStrength->value() != 0)
+            CommunicationStrength->setValue(0);
+    }
+    if (Project_Active) {
+        // 2.1 drive status bits
+        const MON_Rec *status = drive.StatusMonitor() >= 0 ? drive.Monitor(drive.StatusMonitor()) : nullptr;
+        if (!status) {
+            Set_Shown(stDriveReady, false);
+            Set_Shown(stFaultLabel, false);
+        } else {
+            Set_Shown(stDriveReady, (status->RawValue & 0x40) != 0);
+            Set_Shown(stFaultLabel, (status->RawValue & 0x4000) != 0);
+        }
+        // 2.2 factory access level
+        const QChar level = Access_Level_Code ? Access_Level_Code(Active_Drive_Slot) : QChar();
+        Set_Shown(stFactoryMode, level.toUpper() == QLatin1Char('F'));
+        // 2.3, 2.4
+        Set_Shown(stProjectActive, true);
+        Set_Shown(stProjectClosed, false);
+        for (QAction *a : {CloseProjectButton, PrintReportButton, PrintButton, SaveAsButtonProject, SaveAsMenuButton,
+                           SaveButtonSmall, SaveButton})
+            Set_Enabled(a, true);
+        // 2.5
+        Set_Shown(stModified, Project_Modified || Any_Drive_Modified());
+        // 2.6 series display name and model
+        QString info;
+        if (const Drive_Series_Rec *series = Series_List[drive.SeriesIndex]) {
+            info = series->DisplayName;
+            if (const Inverter_Flash_Version_Rec *version = series->Versions[drive.VersionIndex])
+                if (const Inverter_Model_Rec *model = version->Models[drive.ModelIndex])
+                    info += QLatin1Char(' ') + model->DisplayText;
+        }
+        Set_Text(stDriveInfoLabel, info);
+        Set_Shown(stDriveInfoLabel, true);
+        // 2.7 link descriptions
+        const QString text = LinkStatus ? LinkStatus->Link_Text() : drive.CommSetup.LinkText;
+        const QString hint = LinkStatus ? LinkStatus->Link_Text2() : drive.CommSetup.LinkText2;
+        if (stCommunicationInfo->text() != text)
+            stCommunicationInfo->setText(text);
+        if (stCommunicationInfo->toolTip() != hint)
+            stCommunicationInfo->setToolTip(hint);
+        // 2.8
+        Set_Text(btnOnlineOffline, online ? QStringLiteral("ONLINE") : QStringLiteral("OFFLINE"));
+        Set_Shown(btnOnlineOffline, true);
+        Set_Shown(stCommunicationInfo, online);
+    } else {
+        // 3.
+        for (QWidget *w : std::initializer_list<QWidget *>{stFaultLabel, stDriveReady, stFactoryMode, stProjectActive,
+                                                           stCommunicationInfo, stModified, stDriveInfoLabel, btnOnlineOffline})
+            Set_Shown(w, false);
+        Set_Shown(stProjectClosed, true);
+        Set_Text(btnOnlineOffline, QStringLiteral("OFFLINE"));
+        for (QAction *a : {CloseProjectButton, SaveButtonSmall, SaveButton, SaveAsButtonProject, SaveAsMenuButton,
+                           PrintReportButton, PrintButton})
+            Set_Enabled(a, false);
+    }
+}
+
+void TMainform1::enable_menu_functions(bool enable)
+{
+    // 1. the focus leaves every control about to be disabled
+    Focusbutton->setFocus();
+    // 2.
+    ButtonNewProject->setEnabled(enable);
+    ButtonFindParameters->setEnabled(enable);
+    for (QToolButton *spot : HotSpots)
+        spot->setEnabled(enable);
+    for (QWidget *w : std::initializer_list<QWidget *>{stProjectClosed, PRMGRID, ParameterGroupTree, RibbonMenu, SearchPanel,
+                                                       ParameterOverviewParentPanel, MainProgramPanel, StatusBar})
+        w->setEnabled(enable);
+    // 3. on unlock the database module's progress window goes away
+    if (enable) {
+        Process_Messages();
+        Status_Window().Hide_Status();
+        QThread::msleep(100);
+        Process_Messages();
+    }
+}
+
+bool TMainform1::No_Project_Active_Message()
+{
+    if (Project_Active)
+        return false;
+    Information_Box(this, QStringLiteral("Information"), QStringLiteral("There is currently no project active!"));
+    return true;
+}
+
+void TMainform1::WelcomeWindowClick()
+{
+    ParameterTabs->setCurrentIndex(0);
+    RibbonTabs->setCurrentWidget(TabHome);
+}
+
+void TMainform1::ParameterOverviewPageShow()
+{
+    ParameterTabs->setCurrentIndex(1);
+}
+
+void TMainform1::ParameterOperationsClick()
+{
+    ParameterTabs->setCurrentIndex(2);
+}
+
+void TMainform1::StartupToolsClick()
+{
+    ParameterTabs->setCurrentIndex(3);
+}
+
+void TMainform1::PreferencesClick()
+{
+    if (Show_Options)
+        Show_Options(this);
+}
+
+void TMainform1::dxBarButtonExitClick()
+{
+    close();
+}
+
+// ---------------------------------------------------------------------------
+
+bool TMainform1::FormCloseQuery()
+{
+    return Save_Question_Hook ? Save_Question_Hook() : true;
+}
+
+void TMainform1::FormClose()
+{
+    if (Save_History_Hook)
+        Save_History_Hook();
+    if (Close_Database)
+        Close_Database();
+}
+
+void TMainform1::closeEvent(QCloseEvent *event)
+{
+    if (Closed) {
+        event->accept();
+        return;
+    }
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    Closed = true;
+    FormClose();
+    event->accept();
+}

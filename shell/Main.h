@@ -1,0 +1,220 @@
+#pragma once
+// The main window: ribbon, welcome page, parameter page, status bar, and the
+// routines that lock the window during long operations and refresh the status
+// items. Project, overview and edit commands live in their own source files
+// (Main_Project.cpp, Main_Overview.cpp, Main_Edit.cpp) and declare their
+// members in the marked sections below.
+
+#include <QMainWindow>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <functional>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QStackedWidget;
+class QStatusBar;
+class QTableView;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+class QTreeWidget;
+class QWidget;
+class QDate;
+class TReg;
+class TWelcomeBackground;
+
+namespace Ui {
+class TMainform1;
+}
+
+// What the main window asks of the link settings (the drive-selection dialog)
+// every 500 ms. Until a link dialog registers itself the drive is offline.
+class ILinkStatus {
+public:
+    virtual ~ILinkStatus() = default;
+    virtual bool Link_Busy() const = 0;
+    virtual int Link_Quality(int32_t slot) = 0; // 0..100
+    virtual QString Link_Text() const = 0;       // status caption of the active link
+    virtual QString Link_Text2() const = 0;      // its hint
+};
+
+// A welcome-page hot spot: a transparent click area over the background picture.
+struct THotSpotPlace {
+    const char *Name;
+    int X;
+    int Y;
+    bool Visible;
+};
+
+class TMainform1 : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit TMainform1(QWidget *parent = nullptr);
+    ~TMainform1() override;
+
+    // ---- frame: locking, status bar, pages --------------------------------
+    // Locks (false) or unlocks (true) every command surface. No count: the
+    // caller that locked unlocks.
+    void enable_menu_functions(bool enable);
+    // With no project open tells "There is currently no project active!" and
+    // returns true; false while a project is open.
+    bool No_Project_Active_Message();
+    // The 500 ms status refresh; public so that tests can drive it.
+    void StatusBarInfoUpdateTimer();
+    // Welcome hot spots laid out over the centred background.
+    void FormResize();
+    void WelcomeWindowClick();         // page 0
+    void ParameterOverviewPageShow();  // page 1
+    void ParameterOperationsClick();   // page 2
+    void StartupToolsClick();          // page 3
+    void PreferencesClick();           // the options window, modal
+    void dxBarButtonExitClick();       // "E&xit"
+    // First-show steps; split out so that both the real show and the tests run them.
+    void Run_First_Show();
+    // The weekly update reminder; true when the update window is due.
+    static bool Update_Reminder_Due(const QString &stored, const QDate &today, QString &toWrite);
+
+    void Set_Link_Status(ILinkStatus *link) { LinkStatus = link; }
+    // Services of modules outside the shell, set where the program starts.
+    std::function<QChar(int32_t)> Access_Level_Code; // "F" for the factory level
+    std::function<void()> Close_Database;             // the drive database module
+    std::function<void()> AutoUpdate_Click;           // the update window, when built
+    std::function<bool()> Update_Notification;        // its notification switch
+    std::function<void(QWidget *)> Show_Options;      // the options window, modal
+    QString Database_Selection_Text;                  // the options window's database choice
+    bool Update_Notification_On = false;              // the options' copy of the update switch
+    // Shows the information message of the program (QMessageBox in a test
+    // hook so that tests can answer it).
+    static std::function<void(QWidget *, const QString &, const QString &)> Information_Box;
+
+    // Commands of the ribbon, application menu, quick-access bar and pages.
+    // One action per designed control; the sections below connect them.
+    QAction *ButtonNewProject = nullptr;      // "&New"
+    QAction *OpenButton = nullptr;            // "&Open" (large)
+    QAction *OpenButtonSmall = nullptr;       // "&Open" (quick access)
+    QAction *SaveButton = nullptr;            // "&Save" (large)
+    QAction *SaveButtonSmall = nullptr;       // "&Save" (quick access)
+    QAction *SaveAsButtonProject = nullptr;   // "Save As..."
+    QAction *SaveAsMenuButton = nullptr;      // "Save As..." in the application menu
+    QAction *ProjectInfoButton = nullptr;     // "Project &Info"
+    QAction *ProjectInfoButtonSmall = nullptr;// "Project &Info" (quick access)
+    QAction *PrintButton = nullptr;           // "&Print"
+    QAction *CloseProjectButton = nullptr;    // "Close Project"
+    QAction *SimulatorOptionsButton = nullptr;// "Simulator Opt&ions"
+    QAction *ExitButton = nullptr;            // "E&xit"
+    QAction *SimulatorButton = nullptr;       // "Programming Simulato&r"
+    QAction *DriveSelectionButton = nullptr;  // "&Drive Selection"
+    QAction *PrintReportButton = nullptr;     // "&Print / Report Preview"
+    QAction *WelcomeMenuButton = nullptr;     // "Welcome &Menu"
+    QAction *ParameterOverviewButton = nullptr; // "Parameter &Overview"
+    QAction *ParameterOperationsButton = nullptr; // "Param&eter Operations"
+    QAction *OptionsButton = nullptr;         // "Opt&ions"
+    QAction *HelpDocumentsButton = nullptr;   // "Help Documents"
+    QAction *ModifiedParameterButton = nullptr; // "Modified Parameter"
+    QAction *RestoreDefaultButton = nullptr;  // "Restore to Defa&ult"
+    QAction *ButtonFindParameters = nullptr;  // "&Find Parameters"
+    QAction *ExportButton = nullptr;          // "Export"
+    QAction *EmailButton = nullptr;           // "E-mail"
+    QAction *ProgramHelpButton = nullptr;     // "Program Help"
+    QAction *DriveDocumentationButton = nullptr; // "Drive Documention"
+    QAction *VersionButton = nullptr;         // "Version"
+    QAction *CheckForUpdateButton = nullptr;  // "Check for Update"
+    QAction *RibbonHelpButton = nullptr;      // the ribbon's help button
+
+    // The ribbon and its parts.
+    QWidget *RibbonMenu = nullptr;
+    QTabWidget *RibbonTabs = nullptr;
+    QToolButton *ApplicationButton = nullptr;
+    QMenu *ApplicationMenu = nullptr;
+    QMenu *RecentProjectsMenu = nullptr;      // the "Recent Projects" pane
+    QWidget *TabHome = nullptr;
+    QWidget *TabEdit = nullptr;
+    QWidget *TabHelp = nullptr;
+    QToolButton *Focusbutton = nullptr;
+
+    // Central area.
+    QWidget *MainProgramPanel = nullptr;
+    QStackedWidget *ParameterTabs = nullptr;
+    TWelcomeBackground *MainMenuBackground = nullptr;
+    std::array<QToolButton *, 7> HotSpots{};
+    QWidget *ParameterOverviewParentPanel = nullptr;
+    QTreeWidget *ParameterGroupTree = nullptr;
+    QTableView *PRMGRID = nullptr;
+    QWidget *SearchPanel = nullptr;
+
+    // Status bar.
+    QStatusBar *StatusBar = nullptr;
+    QToolButton *btnOnlineOffline = nullptr;
+    QToolButton *stDriveInfoLabel = nullptr;
+    QToolButton *stProjectActive = nullptr;
+    QToolButton *stProjectClosed = nullptr;
+    QToolButton *stModified = nullptr;
+    QProgressBar *CommunicationStrength = nullptr;
+    QLabel *stCommunicationInfo = nullptr;
+    QLabel *stDriveReady = nullptr;
+    QLabel *stFaultLabel = nullptr;
+    QLabel *stFactoryMode = nullptr;
+    QToolButton *AutoUpdate_Label = nullptr;
+
+    // Timers; only the status refresh and the one-shot overview timer ever run.
+    QTimer *StatusBarInfoUpdate = nullptr;
+    QTimer *ParameterOverviewUpdateTimer = nullptr;
+    QTimer *HeartbeatTimer = nullptr;
+    QTimer *MultiFileTimer = nullptr;
+    QTimer *FlashTimer = nullptr;
+    QTimer *TerminateAPP = nullptr;
+    QTimer *CheckUpdateStartTimer = nullptr;
+
+    TReg *REGIST = nullptr;
+
+    static const std::array<THotSpotPlace, 7> HotSpotPlaces;
+
+    // ---- project life cycle ----------------------------------------------
+    // (branch project: shell/Main_Project.cpp) Set_Project_Status,
+    // Check_Project_Active_Save, Load_/Save_Project_History and the project
+    // commands go here. Until they are connected the frame uses these hooks:
+    // the no-project state, and closing the window always allowed.
+    std::function<void(bool)> Project_Status_Hook;  // Set_Project_Status
+    std::function<bool()> Save_Question_Hook;       // Check_Project_Active_Save
+    std::function<void()> Load_History_Hook;        // Load_Project_History
+    std::function<void()> Save_History_Hook;        // Save_Project_History
+    // Before the program ends on an unexpected error: writes the open,
+    // modified project to the given new file (the caller makes sure it is not
+    // the open project file); true when written.
+    std::function<bool(const QString &)> Emergency_Save_Hook;
+
+    // ---- parameter tree and overview -------------------------------------
+    // (branch grid: shell/Main_Overview.cpp)
+
+    // ---- parameter edit --------------------------------------------------
+    // (branch grid: shell/Main_Edit.cpp)
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void Build_Ribbon();
+    void Build_Status_Bar();
+    void Build_Welcome_Page();
+    void Build_Pages();
+    void Set_Project_Status_Frame(bool active);
+    void Apply_Update_Reminder();
+    void Hide_Project_Commands();
+    bool FormCloseQuery();
+    void FormClose();
+
+    Ui::TMainform1 *ui;
+    ILinkStatus *LinkStatus = nullptr;
+    uint8_t Overview_Kind = 0;
+    bool FirstShowDone = false;
+    bool Closed = false;
+};
+
+extern TMainform1 *Mainform1;

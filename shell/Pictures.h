@@ -1,0 +1,21 @@
+#pragma once
+// The program's own pictures: the drawn SVG pictures compiled into the shell
+// (application icon, splash, welcome background, message icon) and the ribbon
+// glyphs, painted here so that every command has a recognisable icon.
+
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+
+// Registers the shell's compiled pictures; safe to call more than once.
+void Init_Shell_Resources();
+
+QIcon Application_Icon();
+// One of the drawn pictures (":/shell/<name>.svg") rendered at the given size.
+QPixmap Shell_Picture(const QString &name, const QSize &size);
+
+// Ribbon glyphs by kind: "new", "open", "save", "saveas", "info", "print",
+// "close", "exit", "options", "simulator", "drive", "report", "home", "overview",
+// "operations", "helpdoc", "modified", "restore", "find", "export", "email",
+// "help", "documentation", "version", "update".
+QIcon Ribbon_Icon(const QString &kind);

@@ -1,0 +1,38 @@
+#include "Startup.h"
+
+#include "uReg.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+QString Single_Copy_Lock_Path()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    return folder + QStringLiteral("/Velmora K9300 Programming Simulator Software.lock");
+}
+
+std::unique_ptr<QLockFile> Acquire_Single_Copy()
+{
+    auto lock = std::make_unique<QLockFile>(Single_Copy_Lock_Path());
+    // A running copy holds the lock for as long as it lives: no age limit. A
+    // lock whose process is gone is stale and tryLock removes it.
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0))
+        return lock;
+    return nullptr;
+}
+
+void Write_Hand_Over(const QStringList &args)
+{
+    const QString joined = args.join(QLatin1Char(' '));
+    TReg reg(QStringLiteral("SOFTWARE\\VELMORA\\K9300SIM\\SETUP"));
+    if (!joined.isEmpty()) {
+        reg.WriteString(QStringLiteral("OpenFile"), QStringLiteral("Active"), QStringLiteral("1"));
+        reg.WriteString(QStringLiteral("OpenFile"), QStringLiteral("FileName"), joined);
+    } else {
+        reg.WriteString(QStringLiteral("OpenFile"), QStringLiteral("Active"), QStringLiteral("0"));
+        reg.WriteString(QStringLiteral("OpenFile"), QStringLiteral("FileName"), QString());
+    }
+}

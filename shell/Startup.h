@@ -1,0 +1,18 @@
+#pragma once
+// One running copy of the program: a lock file in the user's runtime folder
+// takes the place of the named mutex. A second start leaves its command line
+// in the hand-over values and ends.
+
+#include <QLockFile>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+// The lock file of the running copy; recovers a lock left by a copy that died.
+QString Single_Copy_Lock_Path();
+// Takes the lock; nullptr when another live copy holds it.
+std::unique_ptr<QLockFile> Acquire_Single_Copy();
+
+// Writes OpenFile\Active ("1" with arguments, "0" without) and
+// OpenFile\FileName (arguments 1..n joined with one blank, or empty).
+void Write_Hand_Over(const QStringList &args);

@@ -1,0 +1,73 @@
+// The program's start-up block: one copy only, the database module, the
+// loading screen that opens the drive database, then every window in its
+// fixed order, and the message loop.
+
+#include "DataModel.h"
+#include "Helpers.h"
+#include "K9Application.h"
+#include "Loadscr.h"
+#include "Main.h"
+#include "Pictures.h"
+#include "Startup.h"
+
+#include <QStyle>
+#include <QStyleFactory>
+
+static void Apply_Look(QApplication &app)
+{
+    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette pal = app.style()->standardPalette();
+    pal.setColor(QPalette::Window, QColor(0xe9, 0xf0, 0xf9));
+    pal.setColor(QPalette::Base, Qt::white);
+    pal.setColor(QPalette::AlternateBase, QColor(0xf2, 0xf6, 0xfc));
+    pal.setColor(QPalette::Button, QColor(0xe4, 0xec, 0xf7));
+    pal.setColor(QPalette::Highlight, QColor(0x3d, 0x7b, 0xc9));
+    pal.setColor(QPalette::HighlightedText, Qt::white);
+    pal.setColor(QPalette::ToolTipBase, QColor(0xff, 0xfb, 0xe8));
+    pal.setColor(QPalette::ToolTipText, QColor(0x15, 0x42, 0x8b));
+    app.setPalette(pal);
+    QFont font(QStringLiteral("Liberation Sans"), 9);
+    app.setFont(font);
+    app.setWindowIcon(Application_Icon());
+}
+
+int main(int argc, char **argv)
+{
+    TK9Application app(argc, argv);
+    QStringList args = app.arguments();
+    args.removeFirst();
+
+    // The modules' own start-up.
+    Init_Shared_Helpers(app.applicationFilePath());
+    Init_Data_Model();
+
+    // 1. one copy only
+    const auto lock = Acquire_Single_Copy();
+    if (!lock) {
+        Write_Hand_Over(args);
+        return 0;
+    }
+
+    // 3. title, look, pictures
+    QApplication::setApplicationName(QStringLiteral("Velmora K9300 Simulator"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Velmora K9300 Programming Simulator"));
+    Init_Shell_Resources();
+    Apply_Look(app);
+
+    // 4. the loading screen opens the drive database on its first activation
+    LOADING = new TLOADING(args);
+    LOADING->show();
+    LOADING->repaint();
+    LOADING->FormActivate();
+
+    // 7. the windows, created once in this order and kept until the end
+    Mainform1 = new TMainform1;
+    Mainform1->show();
+
+    const int rc = app.exec();
+    delete Mainform1;
+    Free_Loading_Screen();
+    // At the very end the hand-over text is cleared.
+    Startup_File.clear();
+    return rc;
+}
