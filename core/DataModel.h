@@ -468,6 +468,13 @@ struct Drive_Prm_Array {
     MON_Rec *Monitor(int i) const { return (i >= 1 && i <= MonitorCount) ? Monitors[i] : nullptr; }
 };
 
+// One parameter of a write to the drive: its index, and whether the volatile
+// enter command follows it (Enter 1).
+struct Write_List_Item {
+    int32_t Index = 0;
+    uint8_t Enter = 0;
+};
+
 struct Drive_network {
     CheckedArray<Drive_Prm_Array, 1, 2> Drive_Prm_Array_Array;
     int32_t DriveCount = 1;

@@ -206,6 +206,7 @@ TMainform1::TMainform1(QWidget *parent)
     TerminateAPP = makeTimer("TerminateAPP", 1500, false);
     CheckUpdateStartTimer = makeTimer("CheckUpdateStartTimer", 5000, false);
     connect(StatusBarInfoUpdate, &QTimer::timeout, this, &TMainform1::StatusBarInfoUpdateTimer);
+    Setup_Overview();
 
     // 3. welcome page
     ParameterTabs->setCurrentIndex(0);

@@ -22,6 +22,11 @@ class QTabWidget;
 class QTimer;
 class QToolButton;
 class QTreeWidget;
+class QTreeWidgetItem;
+class QLineEdit;
+class QModelIndex;
+class ParameterOverviewModel;
+class ParameterOverviewProxy;
 class QWidget;
 class QDate;
 class TReg;
@@ -190,6 +195,46 @@ public:
 
     // ---- parameter tree and overview -------------------------------------
     // (branch grid: shell/Main_Overview.cpp)
+    // Wires the tree, the grid, the search field and the overview commands;
+    // called once by the constructor.
+    void Setup_Overview();
+    void Initialize_parameter_tree(int32_t slot);
+    void Update_Parameter_Table(int32_t groupItem, int32_t slot, uint8_t filterKind, bool rebuild);
+    void Set_Filter_Overview(int32_t slot, int search);
+    void Clear_Parameter_Overview();
+    void clear_drive_setting_overview();
+    void show_drive_setting_overview();
+    void clear_and_enable_search();
+    void ParameterGroupTreeChange();
+    void ParameterGroupTreeClick();
+    void SearchEditPropertiesChange();
+    void SearchEditExit();
+    void ParameterOverviewUpdateTimerTimer();
+    void ParameterOverviewClick();
+    void ModifiedParameterOverviewClick();
+    void FindParametersClick();
+    void FindParametersMenuClick();
+    // Not offered by the ribbon; runs the drive compare registered by the
+    // drive link and shows its result.
+    void CompareParametersClick();
+    void Show_Compare_Result();
+    void set_email_subject(const QString &subject);
+    // The tree item (1-based index into the drive's group items) of a node;
+    // -1 for none.
+    static int32_t Tree_Node_Item(const QTreeWidgetItem *node);
+    uint8_t Get_Overview_Kind() const { return Overview_Kind; }
+    uint8_t Overview_Filter_Kind = 0;
+    bool Rebuild_Pending = true;
+    bool Tree_Change_Pending = false;
+    QString Email_Subject;
+    ParameterOverviewModel *OverviewModel = nullptr;
+    ParameterOverviewProxy *OverviewProxy = nullptr;
+    QLineEdit *SearchEdit = nullptr;
+    QLabel *Creating_overview = nullptr;
+    // Reads every drive parameter's value into CompareVal (mode 0); the drive
+    // link registers it. True when the compare completed.
+    static std::function<bool(int32_t slot, int mode)> Compare_Drive_Parameters_Hook;
+
 
     // ---- parameter edit --------------------------------------------------
     // (branch grid: shell/Main_Edit.cpp)
@@ -218,3 +263,5 @@ private:
 };
 
 extern TMainform1 *Mainform1;
+// The parameter index of the overview row last clicked; -1 for none.
+extern int32_t Clicked_Parameter;

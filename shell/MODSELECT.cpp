@@ -1,0 +1,47 @@
+#include "MODSELECT.h"
+
+#include "ui_TModifiedSelection.h"
+
+TModifiedSelection *ModifiedSelection = nullptr;
+
+TModifiedSelection *Modified_Selection_Dialog()
+{
+    if (!ModifiedSelection)
+        ModifiedSelection = new TModifiedSelection();
+    return ModifiedSelection;
+}
+
+TModifiedSelection::TModifiedSelection(QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TModifiedSelection>())
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    connect(ui->AcceptButton, &QPushButton::clicked, this, &TModifiedSelection::AcceptClick);
+    connect(ui->CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TModifiedSelection::~TModifiedSelection() = default;
+
+QRadioButton *TModifiedSelection::Option(int selection) const
+{
+    switch (selection) {
+    case 2: return ui->OPT1;
+    case 3: return ui->OPT2;
+    case 4: return ui->OPT3;
+    default: return nullptr;
+    }
+}
+
+void TModifiedSelection::showEvent(QShowEvent *event)
+{
+    // The choice last accepted stays selected.
+    if (QRadioButton *b = Option(Selection))
+        b->setChecked(true);
+    QDialog::showEvent(event);
+}
+
+void TModifiedSelection::AcceptClick()
+{
+    Selection = ui->OPT3->isChecked() ? 4 : ui->OPT2->isChecked() ? 3 : 2;
+    accept();
+}

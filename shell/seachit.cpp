@@ -1,0 +1,64 @@
+#include "seachit.h"
+
+#include "ui_TSearchIt.h"
+
+#include <QLineEdit>
+
+TSearchIt *SearchIt = nullptr;
+
+TSearchIt *Search_Dialog()
+{
+    if (!SearchIt)
+        SearchIt = new TSearchIt();
+    return SearchIt;
+}
+
+TSearchIt::TSearchIt(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TSearchIt>())
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    FormCreate();
+    connect(ui->SearchButton, &QPushButton::clicked, this, &TSearchIt::SearchButtonClick);
+    connect(ui->CloseButton, &QPushButton::clicked, this, &TSearchIt::CloseClick);
+    // Enter in the text field searches like the button.
+    connect(ui->SearchBox->lineEdit(), &QLineEdit::returnPressed, this, &TSearchIt::SearchButtonClick);
+}
+
+TSearchIt::~TSearchIt() = default;
+
+QComboBox *TSearchIt::SearchBox() const
+{
+    return ui->SearchBox;
+}
+
+void TSearchIt::FormCreate()
+{
+    QStringList items = {"%",     "Acceleration", "Control", "Deceleration", "Hz",        "Input",
+                         "Level", "Motor",        "Multi",   "Network",      "Output",    "PID",
+                         "Protection", "Reference", "Restart", "Sec"};
+    items.sort(Qt::CaseInsensitive);
+    ui->SearchBox->addItems(items);
+    ui->SearchBox->setCurrentIndex(-1);
+}
+
+void TSearchIt::showEvent(QShowEvent *event)
+{
+    Search_Requested = false;
+    ui->SearchBox->setEditText(SearchText);
+    ui->SearchBox->lineEdit()->selectAll();
+    ui->SearchBox->setFocus();
+    QDialog::showEvent(event);
+}
+
+void TSearchIt::SearchButtonClick()
+{
+    Search_Requested = true;
+    SearchText = ui->SearchBox->currentText();
+    accept();
+}
+
+void TSearchIt::CloseClick()
+{
+    Search_Requested = false;
+    reject();
+}
