@@ -1,6 +1,7 @@
 // Drive database files, the connection, and the lists read at start-up.
 #include "DrvDatabase.h"
 #include "DrvDatabaseSql.h"
+#include "ScriptEngine.h"
 #include "uReg.h"
 
 #include <QCryptographicHash>
@@ -121,12 +122,16 @@ TDDB::TDDB() : connection_(Next_Connection_Name())
     // with) kept for an encrypted store; SQLite files do not use it.
     TReg reg(Setup_Path);
     password_ = reg.ReadString(QStringLiteral("DATABASE"), QStringLiteral("Password"), QStringLiteral("MZPLR"));
+    // The dependency scripts read the drive's change rows from here.
+    Set_Change_Row_Source(this);
 }
 
 TDDB::~TDDB()
 {
     Free_Units();
     Disconnect();
+    if (Change_Row_Source() == this)
+        Set_Change_Row_Source(nullptr);
     if (DDB == this)
         DDB = nullptr;
 }

@@ -2,8 +2,11 @@
 #include "ui_TMainform1.h"
 
 #include "DataModel.h"
+#include "DrvDatabase.h"
 #include "Helpers.h"
 #include "Loadscr.h"
+#include "ParamPresentation.h"
+#include "PSetup.h"
 #include "Pictures.h"
 #include "StatusProgress.h"
 #include "uReg.h"
@@ -347,12 +350,16 @@ void TMainform1::Build_Ribbon()
         v->setSpacing(0);
         auto *row = new QHBoxLayout;
         row->setSpacing(1);
+        row->setAlignment(Qt::AlignTop | Qt::AlignLeft);
         for (QAction *a : actions) {
             auto *b = new QToolButton(group);
             b->setDefaultAction(a);
             // The caption keeps its mnemonic and its "..."; long captions take
             // two lines, as on a ribbon.
             b->setText(Ribbon_Caption(a->text()));
+            // A change of the action (enabled, visible) would reset the text.
+            QObject::connect(a, &QAction::changed, b, [a, b] { b->setText(Ribbon_Caption(a->text())); });
+            b->setFixedHeight(68);
             b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
             b->setIconSize(QSize(32, 32));
             // Sized for the whole caption: the styled button would elide it.
@@ -470,6 +477,7 @@ void TMainform1::Build_Pages()
             auto *b = new QToolButton(page);
             b->setDefaultAction(action);
             b->setText(action->text());
+            QObject::connect(action, &QAction::changed, b, [action, b] { b->setText(action->text()); });
             b->setIconSize(QSize(32, 32));
             b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
             b->setMinimumWidth(230);
@@ -592,8 +600,6 @@ void TMainform1::Run_First_Show()
     // 2.
     FormResize();
     if (Database_Open) {
-        if (Update_Notification)
-            Update_Notification_On = Update_Notification();
         Set_Shown(AutoUpdate_Label, false); // no update check ran
         Free_Loading_Screen();
         StatusBarInfoUpdate->start();
@@ -609,7 +615,7 @@ void TMainform1::Run_First_Show()
         Hide_Project_Commands();
         Free_Loading_Screen();
         Information_Box(this, QStringLiteral("Information"),
-                        QStringLiteral("The drive database ") + Database_Selection_Text +
+                        QStringLiteral("The drive database ") + (PSetup ? PSetup->Database_Selection_Text() : QString()) +
                             QStringLiteral(" is out of date and requires updating before this version of the program can be used. ") +
                             QStringLiteral("Please download and install the latest update or run the automatic update function.") +
                             QStringLiteral("\n\n") +
@@ -620,7 +626,7 @@ void TMainform1::Run_First_Show()
 void TMainform1::Apply_Update_Reminder()
 {
     const QString today = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
-    if (Update_Notification_On) {
+    if (PSetup && PSetup->Update_Notification) {
         REGIST->WriteString(QStringLiteral("PRG"), QStringLiteral("AutoUpdateReminder"), today);
         return;
     }
@@ -693,7 +699,7 @@ void TMainform1::StatusBarInfoUpdateTimer()
             Set_Shown(stFaultLabel, (status->RawValue & 0x4000) != 0);
         }
         // 2.2 factory access level
-        const QChar level = Access_Level_Code ? Access_Level_Code(Active_Drive_Slot) : QChar();
+        const QChar level = Get_Access_Level_Code(Active_Drive_Slot);
         Set_Shown(stFactoryMode, level.toUpper() == QLatin1Char('F'));
         // 2.3, 2.4
         Set_Shown(stProjectActive, true);
@@ -789,8 +795,8 @@ void TMainform1::StartupToolsClick()
 
 void TMainform1::PreferencesClick()
 {
-    if (Show_Options)
-        Show_Options(this);
+    if (PSetup)
+        PSetup->exec();
 }
 
 void TMainform1::dxBarButtonExitClick()
@@ -809,8 +815,8 @@ void TMainform1::FormClose()
 {
     if (Save_History_Hook)
         Save_History_Hook();
-    if (Close_Database)
-        Close_Database();
+    if (DDB)
+        DDB->Close_Database();
 }
 
 void TMainform1::closeEvent(QCloseEvent *event)

@@ -206,10 +206,8 @@ TEST_F(DatabaseTest, StatementsOnClosedDatabaseAndFailingStatementsReport)
 
 TEST_F(DatabaseTest, StartupReadsOfTheSampleFile)
 {
-    const QString sample = Test_Bin_Dir() + QStringLiteral("/STD.SIMDATA");
-    if (!QFileInfo::exists(sample))
+    if (!Use_Built_Sample())
         GTEST_SKIP() << "the sample drive database is not built";
-    ASSERT_TRUE(QFile::copy(sample, Path(QStringLiteral("STD.SIMDATA"))));
     ASSERT_TRUE(Open());
     ASSERT_GE(Series_Count, 1);
     EXPECT_GE(Series_List[1]->VersionCount, 1);
