@@ -125,9 +125,10 @@ const char *StatusStyle = R"(
 
 QString Ribbon_Caption(const QString &text)
 {
+    // Every caption takes two lines, so short ones line up with the long.
     const QString plain = QString(text).remove(QLatin1Char('&'));
     if (plain.size() <= 12 || !text.contains(QLatin1Char(' ')))
-        return text;
+        return text + QLatin1Char('\n');
     // Break at the blank nearest the middle.
     int best = -1;
     for (int i = 0; i < text.size(); ++i)
@@ -222,6 +223,16 @@ TMainform1::TMainform1(QWidget *parent)
 
 TMainform1::~TMainform1()
 {
+    // The central area goes while the window is still whole: the last events
+    // of its widgets reach handlers that use the window.
+    StatusBarInfoUpdate->stop();
+    // Plain helper objects of the sections (event watchers) go first, so no
+    // event of a dying widget reaches them.
+    const QObjectList helpers = children();
+    for (QObject *o : helpers)
+        if (o->metaObject() == &QObject::staticMetaObject)
+            delete o;
+    delete takeCentralWidget();
     delete REGIST;
     delete ui;
     if (Mainform1 == this)
@@ -409,6 +420,11 @@ void TMainform1::Build_Ribbon()
     connect(ExitButton, &QAction::triggered, this, &TMainform1::dxBarButtonExitClick);
     connect(HelpDocumentsButton, &QAction::triggered, this, &TMainform1::StartupToolsClick);
     connect(DriveDocumentationButton, &QAction::triggered, this, &TMainform1::StartupToolsClick);
+    // The update window, once it exists, answers both update commands.
+    connect(CheckForUpdateButton, &QAction::triggered, this, [this] {
+        if (AutoUpdate_Click)
+            AutoUpdate_Click();
+    });
     connect(RibbonTabs, &QTabWidget::tabBarClicked, this, [this](int index) {
         if (index == RibbonTabs->indexOf(TabHome))
             WelcomeWindowClick();
@@ -547,6 +563,7 @@ void TMainform1::Build_Status_Bar()
     stFactoryMode = label("stFactoryMode", QStringLiteral("Factory Mode"), QStringLiteral("Factory Mode"));
     AutoUpdate_Label = button("AutoUpdate_Label", QStringLiteral("Update Available"), QString());
     AutoUpdate_Label->show();
+    connect(AutoUpdate_Label, &QToolButton::clicked, CheckForUpdateButton, &QAction::trigger);
 
     // The status items stretch on the left, the update item sits on the right.
     for (QWidget *w : std::initializer_list<QWidget *>{btnOnlineOffline, stDriveInfoLabel, stProjectActive, stProjectClosed,
