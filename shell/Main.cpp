@@ -125,9 +125,10 @@ const char *StatusStyle = R"(
 
 QString Ribbon_Caption(const QString &text)
 {
+    // Every caption takes two lines, so short ones line up with the long.
     const QString plain = QString(text).remove(QLatin1Char('&'));
     if (plain.size() <= 12 || !text.contains(QLatin1Char(' ')))
-        return text;
+        return text + QLatin1Char('\n');
     // Break at the blank nearest the middle.
     int best = -1;
     for (int i = 0; i < text.size(); ++i)
@@ -214,14 +215,24 @@ TMainform1::TMainform1(QWidget *parent)
     // 3. welcome page
     ParameterTabs->setCurrentIndex(0);
     // 4. recent files (the project life cycle connects its reader)
-    if (Load_History_Hook)
-        Load_History_Hook();
+    Connect_Project_Commands();
+    Load_Project_History();
     // 5.
     Overview_Kind = 0;
 }
 
 TMainform1::~TMainform1()
 {
+    // The central area goes while the window is still whole: the last events
+    // of its widgets reach handlers that use the window.
+    StatusBarInfoUpdate->stop();
+    // Plain helper objects of the sections (event watchers) go first, so no
+    // event of a dying widget reaches them.
+    const QObjectList helpers = children();
+    for (QObject *o : helpers)
+        if (o->metaObject() == &QObject::staticMetaObject)
+            delete o;
+    delete takeCentralWidget();
     delete REGIST;
     delete ui;
     if (Mainform1 == this)
@@ -409,6 +420,11 @@ void TMainform1::Build_Ribbon()
     connect(ExitButton, &QAction::triggered, this, &TMainform1::dxBarButtonExitClick);
     connect(HelpDocumentsButton, &QAction::triggered, this, &TMainform1::StartupToolsClick);
     connect(DriveDocumentationButton, &QAction::triggered, this, &TMainform1::StartupToolsClick);
+    // The update window, once it exists, answers both update commands.
+    connect(CheckForUpdateButton, &QAction::triggered, this, [this] {
+        if (AutoUpdate_Click)
+            AutoUpdate_Click();
+    });
     connect(RibbonTabs, &QTabWidget::tabBarClicked, this, [this](int index) {
         if (index == RibbonTabs->indexOf(TabHome))
             WelcomeWindowClick();
@@ -547,6 +563,7 @@ void TMainform1::Build_Status_Bar()
     stFactoryMode = label("stFactoryMode", QStringLiteral("Factory Mode"), QStringLiteral("Factory Mode"));
     AutoUpdate_Label = button("AutoUpdate_Label", QStringLiteral("Update Available"), QString());
     AutoUpdate_Label->show();
+    connect(AutoUpdate_Label, &QToolButton::clicked, CheckForUpdateButton, &QAction::trigger);
 
     // The status items stretch on the left, the update item sits on the right.
     for (QWidget *w : std::initializer_list<QWidget *>{btnOnlineOffline, stDriveInfoLabel, stProjectActive, stProjectClosed,
@@ -586,10 +603,7 @@ void TMainform1::FormResize()
 
 void TMainform1::Set_Project_Status_Frame(bool active)
 {
-    if (Project_Status_Hook)
-        Project_Status_Hook(active);
-    else
-        Project_Active = active;
+    Set_Project_Status(active);
 }
 
 void TMainform1::Run_First_Show()
@@ -808,13 +822,12 @@ void TMainform1::dxBarButtonExitClick()
 
 bool TMainform1::FormCloseQuery()
 {
-    return Save_Question_Hook ? Save_Question_Hook() : true;
+    return Check_Project_Active_Save();
 }
 
 void TMainform1::FormClose()
 {
-    if (Save_History_Hook)
-        Save_History_Hook();
+    Save_Project_History();
     if (DDB)
         DDB->Close_Database();
 }

@@ -11,6 +11,7 @@
 #include "Pictures.h"
 #include "Startup.h"
 
+#include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -74,7 +75,12 @@ int main(int argc, char **argv)
     // 7. the windows, created once in their order and kept until the end
     Create_Program_Windows();
 
-    // 8. the message loop
+    // 8. the message loop, the main window centred on its screen
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        Mainform1->resize(Mainform1->size().boundedTo(area.size()));
+        Mainform1->move(area.center() - Mainform1->rect().center());
+    }
     Mainform1->show();
     const int rc = app.exec();
     Destroy_Program_Windows();

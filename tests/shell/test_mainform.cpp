@@ -122,6 +122,15 @@ TEST_F(MainFormTest, FirstShowWithDatabaseStartsTheRefresh)
     EXPECT_TRUE(messages.isEmpty());
     const QString dir = qEnvironmentVariableIsSet("K9_GRAB_DIR") ? qEnvironmentVariable("K9_GRAB_DIR") : Test_Home_Dir();
     EXPECT_TRUE(form->grab().save(dir + "/mainform.png"));
+    if (qEnvironmentVariableIsSet("K9_GRAB_DIR")) {
+        // Further views for a look by eye.
+        form->RibbonTabs->setCurrentWidget(form->TabEdit);
+        form->ParameterTabs->setCurrentIndex(2);
+        form->grab().save(dir + "/mainform_operations.png");
+        form->RibbonTabs->setCurrentWidget(form->TabHelp);
+        form->ParameterTabs->setCurrentIndex(1);
+        form->grab().save(dir + "/mainform_parameters.png");
+    }
 }
 
 TEST_F(MainFormTest, FirstShowWithoutDatabaseShowsTheOutOfDateState)
