@@ -1,0 +1,261 @@
+// The parameter page of the real main window over a hand-made drive: the
+// tree, the group, modified and search views, and emptying.
+#include "MODSELECT.h"
+#include "Main.h"
+#include "ParameterOverviewModel.h"
+#include "core/test_values_fixture.h"
+#include "seachit.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+
+class OverviewWindow : public DriveFixture {
+protected:
+    void SetUp() override
+    {
+        DriveFixture::SetUp();
+        Database_Open = true;
+        Project_Active = true;
+        TMainform1::Information_Box = [this](QWidget *, const QString &, const QString &text) { messages << text; };
+        Drive_Prm_Array &d = Drive();
+        d.ControlMethodIndex = 1;
+        Add_Item("All Parameters", "", true, false);              // 1
+        Add_Item("Application", "All Parameters", false, true);   // 2
+        Add_Item("Acceleration", "application", false, false);    // 3 (parent matched ignoring case)
+        Add_Item("Orphan", "No Such Group", false, false);        // 4, left out
+        Add_Item("Tuning", "All Parameters", false, true);        // 5
+        Add_Item("Modified Parameters", "All Parameters", false, true, MODIFIED_PARAMETERS_NODE); // 6
+
+        Param_Spec s;
+        s.Constant = "A1-01";
+        s.Name = "Access Level Selection";
+        s.Max = 2;
+        s.Value = 2;
+        s.Def = 2;
+        s.FixedId = 2;
+        s.ControlDisp = "0000";
+        access = Add_Param(s);
+        P(access).GroupID = 2;
+        P(access).GroupItem = 2;
+        s = Param_Spec();
+        s.Constant = "C1-01";
+        s.Name = "Acceleration Time 1";
+        s.Max = 60000;
+        s.Value = 100;
+        s.Def = 100;
+        s.Coef = 0.1;
+        s.Digits = 1;
+        s.UnitName = "sec";
+        s.ControlDisp = "4444";
+        accel = Add_Param(s);
+        P(accel).GroupID = 2;
+        P(accel).GroupItem = 3;
+        s = Param_Spec();
+        s.Constant = "b5-01";
+        s.Name = "PID Gain";
+        s.Max = 100;
+        s.Value = 50;
+        s.Def = 10;
+        s.UnitName = "%";
+        s.ControlDisp = "BBBB";
+        gain = Add_Param(s);
+        P(gain).GroupID = 5;
+        P(gain).GroupItem = 5;
+        form = new TMainform1;
+        form->resize(1200, 760);
+    }
+    void TearDown() override
+    {
+        delete form;
+        Project_Active = false;
+        Database_Open = false;
+        DriveFixture::TearDown();
+    }
+    void Add_Item(const QString &name, const QString &parent, bool root, bool main, int32_t id = 0)
+    {
+        Drive_Prm_Array &d = Drive();
+        auto it = std::make_unique<Parameter_Group_Item>();
+        it->Name = name;
+        it->ParentName = parent;
+        it->IsRoot = root;
+        it->IsMainGroup = main;
+        it->IsSubGroup = !root && !main;
+        it->ID = id ? id : d.GroupItemCount + 1;
+        d.GroupItems.Set(++d.GroupItemCount, std::move(it));
+    }
+    QStringList Shown_Codes() const
+    {
+        QStringList codes;
+        for (int r = 0; r < form->OverviewProxy->rowCount(); ++r)
+            codes << form->OverviewProxy->index(r, ParameterNumber).data().toString();
+        return codes;
+    }
+    QTreeWidgetItem *Node(const QString &text) const
+    {
+        const auto found = form->ParameterGroupTree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    void Select(const QString &text)
+    {
+        form->ParameterGroupTree->setCurrentItem(Node(text)); // runs the group change
+    }
+
+    TMainform1 *form = nullptr;
+    QStringList messages;
+    int32_t access = 0, accel = 0, gain = 0;
+};
+
+} // namespace
+
+TEST_F(OverviewWindow, TreeLeavesOutOrphansAndShowsTheFirstGroup)
+{
+    form->Initialize_parameter_tree(1);
+    QTreeWidget *tree = form->ParameterGroupTree;
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    EXPECT_EQ(Node("Orphan"), nullptr);
+    ASSERT_NE(Node("Acceleration"), nullptr);
+    EXPECT_EQ(Node("Acceleration")->parent(), Node("Application"));
+    EXPECT_EQ(TMainform1::Tree_Node_Item(Node("Tuning")), 5);
+    EXPECT_TRUE(tree->topLevelItem(0)->isExpanded());
+    EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0));
+    EXPECT_FALSE(form->Tree_Change_Pending);
+    EXPECT_EQ(form->OverviewModel->rowCount(), 3);
+    EXPECT_EQ(Shown_Codes(), QStringList({"A1-01", "C1-01", "b5-01"}));
+    EXPECT_EQ(form->Get_Overview_Kind(), 0);
+}
+
+TEST_F(OverviewWindow, GroupsFilterWithoutRebuildingRows)
+{
+    form->Initialize_parameter_tree(1);
+    ParameterOverviewModel *model = form->OverviewModel;
+    int resets = 0;
+    QObject::connect(model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    Select("Application");
+    EXPECT_EQ(Shown_Codes(), QStringList({"A1-01", "C1-01"})) << "a main group filters TreeGroupIndex";
+    Select("Acceleration");
+    EXPECT_EQ(Shown_Codes(), QStringList({"C1-01"})) << "a sub group filters TreeSubGroupIndex";
+    Select("Tuning");
+    EXPECT_EQ(Shown_Codes(), QStringList({"b5-01"}));
+    EXPECT_EQ(resets, 0);
+
+    // Access level 0 ("X"): only class 4 remains.
+    Init_Scriptable_Integer(P(access).Value, 0);
+    Select("All Parameters");
+    EXPECT_EQ(Shown_Codes(), QStringList({"A1-01", "C1-01"}));
+}
+
+TEST_F(OverviewWindow, ModifiedItemListsWorkingValuesOffDefaultWithoutAsking)
+{
+    form->Initialize_parameter_tree(1);
+    form->ModifiedParameterOverviewClick();
+    EXPECT_EQ(form->ParameterGroupTree->currentItem(), Node("Modified Parameters"));
+    EXPECT_EQ(form->Get_Overview_Kind(), 1);
+    EXPECT_EQ(form->Overview_Filter_Kind, 2);
+    EXPECT_EQ(Shown_Codes(), QStringList({"b5-01"}));
+    EXPECT_TRUE(form->Email_Subject.endsWith(" - Modified Parameter Overview"));
+    // The modified item keeps the change pending, so another click runs it again.
+    form->ParameterGroupTreeClick();
+    EXPECT_TRUE(form->Tree_Change_Pending);
+}
+
+TEST_F(OverviewWindow, ModifiedItemAsksForTheComparisonOnceTheDriveColumnShows)
+{
+    form->Initialize_parameter_tree(1);
+    P(accel).CompareVal = 300; // the drive holds 30.0 sec
+    P(access).CompareVal = 2;
+    P(gain).CompareVal = 50;
+    for (int32_t i : {access, accel, gain})
+        P(i).RowChanged = 1;
+    form->show_drive_setting_overview();
+    form->Update_Parameter_Table(1, 1, 0, false);
+    EXPECT_EQ(form->OverviewModel->Row(1)->Cells[DriveSetting], "30.0 sec");
+
+    QTimer::singleShot(0, [] {
+        TModifiedSelection *d = Modified_Selection_Dialog();
+        d->Option(4)->setChecked(true);
+        d->AcceptClick();
+    });
+    Select("Modified Parameters");
+    EXPECT_EQ(form->Overview_Filter_Kind, 4);
+    EXPECT_EQ(Shown_Codes(), QStringList({"C1-01"}));
+    // Cancel leaves the grid as it was.
+    QTimer::singleShot(0, [] { Modified_Selection_Dialog()->reject(); });
+    form->ParameterGroupTreeChange();
+    EXPECT_EQ(Shown_Codes(), QStringList({"C1-01"}));
+}
+
+TEST_F(OverviewWindow, SearchIsLiteralAndCaseBlind)
+{
+    form->Initialize_parameter_tree(1);
+    const auto search = [&](const QString &text) {
+        QTimer::singleShot(0, [text] {
+            Search_Dialog()->SearchBox()->setEditText(text);
+            Search_Dialog()->SearchButtonClick();
+        });
+        form->FindParametersClick();
+        return Shown_Codes();
+    };
+    EXPECT_EQ(search("%"), QStringList({"b5-01"}));
+    EXPECT_EQ(form->Get_Overview_Kind(), 2);
+    EXPECT_TRUE(form->Tree_Change_Pending);
+    EXPECT_EQ(form->SearchEdit->text(), "%");
+    EXPECT_EQ(search("ACCELERATION"), QStringList({"C1-01"}));
+    EXPECT_EQ(search("_"), QStringList());
+
+    // A tree click while the search shows returns to the group view.
+    form->ParameterGroupTreeClick();
+    EXPECT_EQ(Shown_Codes().size(), 3);
+    EXPECT_FALSE(form->Tree_Change_Pending);
+
+    // Closing the dialog without a search changes nothing.
+    QTimer::singleShot(0, [] { Search_Dialog()->CloseClick(); });
+    form->FindParametersClick();
+    EXPECT_EQ(Shown_Codes().size(), 3);
+
+    Project_Active = false;
+    form->FindParametersClick();
+    EXPECT_EQ(messages.value(0), "There is currently no project active!");
+}
+
+TEST_F(OverviewWindow, EmptyingForgetsRowsTreeAndClickedParameter)
+{
+    form->Initialize_parameter_tree(1);
+    Clicked_Parameter = accel;
+    form->Clear_Parameter_Overview();
+    EXPECT_EQ(form->ParameterGroupTree->topLevelItemCount(), 0);
+    EXPECT_EQ(form->OverviewModel->rowCount(), 0);
+    EXPECT_EQ(Clicked_Parameter, -1);
+    EXPECT_TRUE(form->Rebuild_Pending);
+    // The next tree build creates the rows again.
+    form->Initialize_parameter_tree(1);
+    EXPECT_EQ(form->OverviewModel->rowCount(), 3);
+    EXPECT_FALSE(form->Rebuild_Pending);
+}
+
+TEST_F(OverviewWindow, CompareShowsTheDriveColumnsWithEveryDriveValue)
+{
+    form->Initialize_parameter_tree(1);
+    EXPECT_TRUE(form->PRMGRID->isColumnHidden(DriveSetting));
+    P(gain).CompareVal = 50; // read from the drive; no edit marked the row
+    int runs = 0;
+    TMainform1::Compare_Drive_Parameters_Hook = [&](int32_t slot, int mode) {
+        ++runs;
+        return slot == 1 && mode == 0;
+    };
+    form->CompareParametersClick();
+    TMainform1::Compare_Drive_Parameters_Hook = nullptr;
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(form->PRMGRID->isColumnHidden(DriveSetting));
+    EXPECT_FALSE(form->PRMGRID->isColumnHidden(Description2));
+    const int r = form->OverviewModel->Row_Of_Parameter(gain);
+    EXPECT_EQ(form->OverviewModel->Row(r)->Cells[DriveSetting], "50 %");
+    form->clear_drive_setting_overview();
+    EXPECT_TRUE(form->PRMGRID->isColumnHidden(DriveSetting));
+}
