@@ -120,7 +120,7 @@ TEST_F(OverviewModel, RefreshRewritesOnlyMarkedRowsAndColoursModifiedValues)
     EXPECT_EQ(changed.at(0).at(1).toModelIndex().row(), r);
 
     // Red background, white text for a working value that differs from the default.
-    EXPECT_EQ(model.data(model.index(r, WORKVALUE), Qt::BackgroundRole).value<QBrush>().color(), QColor(Qt::red));
+    EXPECT_EQ(model.data(model.index(r, WORKVALUE), Qt::BackgroundRole).value<QBrush>().color(), QColor(220, 36, 36));
     EXPECT_EQ(model.data(model.index(r, WORKVALUE), Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::white));
     // Yellow drive cell where the drive value differs from the working value.
     EXPECT_EQ(model.data(model.index(r, DriveSetting), Qt::BackgroundRole).value<QBrush>().color(), QColor(Qt::yellow));

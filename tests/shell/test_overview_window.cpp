@@ -6,6 +6,7 @@
 #include "core/test_values_fixture.h"
 #include "seachit.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
