@@ -86,13 +86,7 @@ public:
 
     void Set_Link_Status(ILinkStatus *link) { LinkStatus = link; }
     // Services of modules outside the shell, set where the program starts.
-    std::function<QChar(int32_t)> Access_Level_Code; // "F" for the factory level
-    std::function<void()> Close_Database;             // the drive database module
     std::function<void()> AutoUpdate_Click;           // the update window, when built
-    std::function<bool()> Update_Notification;        // its notification switch
-    std::function<void(QWidget *)> Show_Options;      // the options window, modal
-    QString Database_Selection_Text;                  // the options window's database choice
-    bool Update_Notification_On = false;              // the options' copy of the update switch
     // Shows the information message of the program (QMessageBox in a test
     // hook so that tests can answer it).
     static std::function<void(QWidget *, const QString &, const QString &)> Information_Box;
