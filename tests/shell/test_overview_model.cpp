@@ -1,39 +1,21 @@
 // The overview grid's rows over a hand-made drive: texts, marks, colours and
 // the refresh of changed rows only.
 #include "ParameterOverviewModel.h"
-#include "core/test_values_fixture.h"
+#include "shell_drive_fixture.h"
 
 #include <QBrush>
 #include <QSignalSpy>
 
 namespace {
 
-class OverviewModel : public DriveFixture {
+class OverviewModel : public ShellDrive {
 protected:
     void SetUp() override
     {
-        DriveFixture::SetUp();
-        Drive().ControlMethodIndex = 1;
+        ShellDrive::SetUp();
+        access = Add_Access_Level();
         Param_Spec s;
-        s.Constant = "A1-01";
-        s.Name = "Access Level Selection";
-        s.Max = 2;
-        s.Value = 2;
-        s.Def = 2;
-        s.FixedId = 2;
-        s.ControlDisp = "0000";
-        access = Add_Param(s);
-        s = Param_Spec();
-        s.Constant = "C1-01";
-        s.Name = "Acceleration Time 1";
-        s.Max = 60000;
-        s.Value = 100;
-        s.Def = 100;
-        s.Coef = 0.1;
-        s.Digits = 1;
-        s.UnitName = "sec";
-        s.ControlDisp = "1B20";
-        accel = Add_Param(s);
+        accel = Add_Acceleration("1B20");
         s = Param_Spec();
         s.Constant = "U9-99";
         s.Available = false;
