@@ -215,8 +215,8 @@ TMainform1::TMainform1(QWidget *parent)
     // 3. welcome page
     ParameterTabs->setCurrentIndex(0);
     // 4. recent files (the project life cycle connects its reader)
-    if (Load_History_Hook)
-        Load_History_Hook();
+    Connect_Project_Commands();
+    Load_Project_History();
     // 5.
     Overview_Kind = 0;
 }
@@ -603,10 +603,7 @@ void TMainform1::FormResize()
 
 void TMainform1::Set_Project_Status_Frame(bool active)
 {
-    if (Project_Status_Hook)
-        Project_Status_Hook(active);
-    else
-        Project_Active = active;
+    Set_Project_Status(active);
 }
 
 void TMainform1::Run_First_Show()
@@ -825,13 +822,12 @@ void TMainform1::dxBarButtonExitClick()
 
 bool TMainform1::FormCloseQuery()
 {
-    return Save_Question_Hook ? Save_Question_Hook() : true;
+    return Check_Project_Active_Save();
 }
 
 void TMainform1::FormClose()
 {
-    if (Save_History_Hook)
-        Save_History_Hook();
+    Save_Project_History();
     if (DDB)
         DDB->Close_Database();
 }
