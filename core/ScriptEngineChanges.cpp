@@ -1,5 +1,6 @@
 #include "ScriptEngineChanges.h"
 
+#include "DrvDatabase.h"
 #include "ParamPresentation.h"
 #include "ParamValues.h"
 #include "ScriptEngine.h"
@@ -48,10 +49,14 @@ void TfrmScriptEngineChanges::Finish(Drive_Prm_Array &drive, bool commit, bool m
         }
         p->ScriptTouched = 0;
     }
-    if (commit)
+    if (commit) {
         Forget_Script_Direct_Writes();
-    else
+    } else {
         Undo_Script_Direct_Writes();
+        for (auto it = outsideList_.rbegin(); it != outsideList_.rend(); ++it)
+            it->first->Selection.ValuesOutsideList = it->second;
+    }
+    outsideList_.clear();
 }
 
 bool TfrmScriptEngineChanges::Process_Dependencies(int32_t slot, Drive_Prm_Array &drive, int32_t index,
@@ -94,9 +99,10 @@ bool TfrmScriptEngineChanges::Process_Dependencies(int32_t slot, Drive_Prm_Array
         return false;
     }
 
-    const int count = List_Changes(slot, drive);
+    const bool confirm = (flags & DEP_CONFIRM) && confirmation_;
+    const int count = List_Changed_Rows(slot, drive, confirm);
     bool ok = true;
-    if ((flags & DEP_CONFIRM) && count > 0 && confirmation_) {
+    if (confirm && count > 0) {
         if (confirmation_->Confirm_Related_Changes(rows_) != DEP_RESULT_OK) {
             Restore_Edited(*p, oldValue, oldPrev);
             ok = false;
@@ -136,6 +142,11 @@ bool TfrmScriptEngineChanges::Process_Identity_Change(int32_t slot, Drive_Prm_Ar
 
 int TfrmScriptEngineChanges::List_Changes(int32_t slot, Drive_Prm_Array &drive)
 {
+    return List_Changed_Rows(slot, drive, true);
+}
+
+int TfrmScriptEngineChanges::List_Changed_Rows(int32_t slot, Drive_Prm_Array &drive, bool texts)
+{
     rows_.clear();
     for (int32_t i = 1; i <= drive.ParameterCount; ++i) {
         PRM_Rec *p = drive.Parameters[i];
@@ -143,21 +154,27 @@ int TfrmScriptEngineChanges::List_Changes(int32_t slot, Drive_Prm_Array &drive)
             continue;
         if (Scriptable_Integer_Differs(p->UnitID))
             Apply_Unit_Data(drive, i, 0);
-        if (Scriptable_Integer_Differs(p->SelectID) && Load_Pending_Selection_List)
-            Load_Pending_Selection_List(slot, drive, i);
+        if (Scriptable_Integer_Differs(p->SelectID) && DDB) {
+            outsideList_.emplace_back(p, p->Selection.ValuesOutsideList);
+            DDB->Load_Selection_List(slot, drive, i, 0);
+        }
         if (!Scriptable_Integer_Differs(p->Value) || !p->Available)
             continue;
+        TRelatedChangeRow row;
+        row.PrmNum = i;
+        if (!texts) {
+            rows_.push_back(row);
+            continue;
+        }
         parameter_info before, after;
         Get_Parameter_Info(drive, i, SOURCE_GIVEN, 1, p->Value.Committed, before);
         Get_Parameter_Info(drive, i, SOURCE_GIVEN, 0, p->Value.Pending, after);
-        TRelatedChangeRow row;
         row.Number = p->Constant;
         row.Title = p->ParamName;
         row.Setting = before.ValueText + QLatin1Char(' ') + before.Unit;
         row.NewSetting = after.ValueText + QLatin1Char(' ') + after.Unit;
         row.Description = before.SelectionText;
         row.NewDescription = after.SelectionText;
-        row.PrmNum = i;
         rows_.push_back(row);
     }
     return static_cast<int>(rows_.size());

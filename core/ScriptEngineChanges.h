@@ -15,6 +15,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 // Modal results of the dialog.
@@ -83,14 +84,16 @@ public:
     // status window pops up over it instead of over the main window.
     std::function<bool()> Edit_Dialog_Visible;
 
-    // Reloads a parameter's selection list for its pending SelectID into the
-    // pending halves (the drive database does this).
-    std::function<bool(int32_t slot, Drive_Prm_Array &drive, int32_t index)> Load_Pending_Selection_List;
-
 private:
     void Finish(Drive_Prm_Array &drive, bool commit, bool markChanged);
+    // List_Changes; without texts the rows are counted but not formatted
+    // (nobody will see them).
+    int List_Changed_Rows(int32_t slot, Drive_Prm_Array &drive, bool texts);
 
     std::vector<TRelatedChangeRow> rows_;
+    // ValuesOutsideList of the lists reloaded for a pending SelectID: the
+    // reload writes it in place, a roll-back puts it back.
+    std::vector<std::pair<PRM_Rec *, int32_t>> outsideList_;
     uint16_t started_ = 0;
     IRelatedChangesConfirmation *confirmation_ = nullptr;
 };

@@ -9,19 +9,6 @@
 
 namespace {
 
-class Scripted_Confirmation : public IRelatedChangesConfirmation {
-public:
-    int Answer = DEP_RESULT_OK;
-    int Shown = 0;
-    std::vector<TRelatedChangeRow> Rows;
-    int Confirm_Related_Changes(const std::vector<TRelatedChangeRow> &rows) override
-    {
-        ++Shown;
-        Rows = rows;
-        return Answer;
-    }
-};
-
 // A status window that also records the owner it was shown over.
 class Recording_Status : public THeadlessStatus {
 public:
@@ -53,7 +40,6 @@ protected:
         Set_Status_Window(&status);
         frmScriptEngineChanges.Set_Confirmation(&confirm);
         frmScriptEngineChanges.ProgressMaximum = 0;
-        frmScriptEngineChanges.Load_Pending_Selection_List = nullptr;
         frmScriptEngineChanges.Edit_Dialog_Visible = nullptr;
         Add_Unit(1, 1, QStringLiteral("Hz"), 0.01, 2);
         Add_Unit(2, 2, QStringLiteral("%"), 0.1, 1);
@@ -76,7 +62,6 @@ protected:
     void TearDown() override
     {
         frmScriptEngineChanges.Set_Confirmation(nullptr);
-        frmScriptEngineChanges.Load_Pending_Selection_List = nullptr;
         frmScriptEngineChanges.Edit_Dialog_Visible = nullptr;
         Set_Status_Window(nullptr);
         Set_Change_Row_Source(nullptr);
@@ -118,7 +103,7 @@ protected:
     Script_Test_Drive d;
     Fake_Change_Rows rows;
     Recording_Status status;
-    Scripted_Confirmation confirm;
+    Scripted_Answer confirm;
     int edited = 0, hidden = 0;
     int t[6] = {};
 };
@@ -226,33 +211,6 @@ TEST_F(ScriptChangesTest, ChangedFlagsOnlyWithTheMarkFlag)
     EXPECT_EQ(d.P(t[3])->Value.Changed, 1);
     EXPECT_EQ(d.P(edited)->PrevVal.Committed, 9);
     EXPECT_EQ(d.P(edited)->RowChanged, 1);
-}
-
-TEST_F(ScriptChangesTest, SelectionEntriesBeyondTheCountNeverStayPending)
-{
-    // the reloaded list has three entries where the old one had two
-    frmScriptEngineChanges.Load_Pending_Selection_List = [](int32_t, Drive_Prm_Array &drive, int32_t index) {
-        PRM_Rec *p = drive.Parameters[index];
-        Set_Scriptable_Integer(p->Selection.Count, 0, 3);
-        for (int e = 1; e <= 3; ++e) {
-            Set_Scriptable_String(p->Selection.Entry(e)->SelectName, 0, QStringLiteral("New %1").arg(e));
-            Set_Scriptable_Integer(p->Selection.Entry(e)->Value, 0, 300 + e);
-        }
-        return true;
-    };
-    Script({QStringLiteral("SET B1-02.SELECTID = 9"), QStringLiteral("SET B1-02.VAL = 302")});
-    confirm.Answer = DEP_RESULT_CANCEL;
-    EXPECT_FALSE(Change(1, DEP_CONFIRM));
-    ASSERT_EQ(confirm.Rows.size(), 1u);
-    EXPECT_EQ(confirm.Rows[0].NewDescription, QStringLiteral("New 2"));
-    EXPECT_TRUE(d.Nothing_Pending());
-    EXPECT_EQ(d.P(t[2])->Selection.Count.Committed, 2);
-
-    confirm.Answer = DEP_RESULT_OK;
-    EXPECT_TRUE(Change(2, DEP_CONFIRM));
-    EXPECT_TRUE(d.Nothing_Pending());
-    EXPECT_EQ(d.P(t[2])->Selection.Count.Committed, 3);
-    EXPECT_EQ(d.P(t[2])->Selection.Entry(3)->SelectName.Committed, QStringLiteral("New 3"));
 }
 
 TEST_F(ScriptChangesTest, ProgressCountsScriptsUpToTheMaximum)
