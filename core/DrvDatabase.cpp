@@ -286,7 +286,17 @@ bool TDDB::Open_Database()
     }
     Read_Revision();
     Load_Series_Table();
-    Load_Series_Versions();
+    try {
+        Load_Series_Versions();
+    } catch (const TDatabaseError &e) {
+        // A database whose versions or models cannot be read is not used
+        // half read: the user is told, and projects stay unavailable.
+        qCInfo(lcTrace).noquote() << "reading versions and models:" << e.what();
+        Database_Open = false;
+        Database_Message(QStringLiteral("The drive database %1 cannot be read: %2")
+                             .arg(Active_Database, QString::fromUtf8(e.what())));
+        return false;
+    }
     Load_Units();
     return true;
 }

@@ -398,3 +398,14 @@ TEST_F(VersionTablesTest, MissingDeltaTableFailsTheBuild)
     EXPECT_FALSE(ddb_->Drive_Tables_Exist(1));
     EXPECT_EQ(Drive_Slot(1)->ParameterCount, 0);
 }
+
+TEST_F(DatabaseTest, VersionWithoutModelTableLeavesTheDatabaseClosedWithAMessage)
+{
+    QStringList scripts = Sample_Scripts();
+    scripts << QStringLiteral("INSERT INTO K9300_Version VALUES (5,1040,1030,'','fourth',4);\n");
+    Make(QStringLiteral("STD.SIMDATA"), scripts);
+    EXPECT_FALSE(Open());
+    EXPECT_FALSE(Database_Open);
+    ASSERT_EQ(messages_.size(), 1);
+    EXPECT_TRUE(messages_[0].contains(QStringLiteral("STD.SIMDATA")));
+}
