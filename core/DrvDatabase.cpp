@@ -1,6 +1,7 @@
 // Drive database files, the connection, and the lists read at start-up.
 #include "DrvDatabase.h"
 #include "DrvDatabaseSql.h"
+#include "ScriptEngine.h"
 #include "uReg.h"
 
 #include <QCryptographicHash>
@@ -121,12 +122,16 @@ TDDB::TDDB() : connection_(Next_Connection_Name())
     // with) kept for an encrypted store; SQLite files do not use it.
     TReg reg(Setup_Path);
     password_ = reg.ReadString(QStringLiteral("DATABASE"), QStringLiteral("Password"), QStringLiteral("MZPLR"));
+    // The dependency scripts read the drive's change rows from here.
+    Set_Change_Row_Source(this);
 }
 
 TDDB::~TDDB()
 {
     Free_Units();
     Disconnect();
+    if (Change_Row_Source() == this)
+        Set_Change_Row_Source(nullptr);
     if (DDB == this)
         DDB = nullptr;
 }
@@ -281,7 +286,17 @@ bool TDDB::Open_Database()
     }
     Read_Revision();
     Load_Series_Table();
-    Load_Series_Versions();
+    try {
+        Load_Series_Versions();
+    } catch (const TDatabaseError &e) {
+        // A database whose versions or models cannot be read is not used
+        // half read: the user is told, and projects stay unavailable.
+        qCInfo(lcTrace).noquote() << "reading versions and models:" << e.what();
+        Database_Open = false;
+        Database_Message(QStringLiteral("The drive database %1 cannot be read: %2")
+                             .arg(Active_Database, QString::fromUtf8(e.what())));
+        return false;
+    }
     Load_Units();
     return true;
 }

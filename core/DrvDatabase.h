@@ -22,9 +22,9 @@
 #include <functional>
 #include <stdexcept>
 
-// An error of a read that the module does not guard itself (reading versions,
-// models, control methods and initialization modes at start-up); it reaches
-// the caller's exception handler.
+// An error of a read of the database. Open_Database turns one in the reading
+// of versions, models, control methods and initialization modes into a
+// message and a closed database.
 class TDatabaseError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

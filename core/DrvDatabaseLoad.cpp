@@ -2,6 +2,8 @@
 // parameter-group tree, monitors and alarms, and the progress of the load.
 #include "DrvDatabase.h"
 #include "DrvDatabaseSql.h"
+#include "ParamPresentation.h"
+#include "ParamValues.h"
 #include "StatusProgress.h"
 
 #include <QRegularExpression>
@@ -113,6 +115,10 @@ bool TDDB::Create_Drive_Data(int32_t slot, bool show)
     }
     Process_Messages();
     bool ok = true;
+    // One transaction for the whole build: the cache is written once, not
+    // once per statement. A failing statement undoes only itself, and what
+    // was built stays, as the next attempt rebuilds an incomplete set.
+    QSqlQuery(Connection()).exec(QStringLiteral("BEGIN"));
     try {
         ok = Build_Parameter_Tables(slot) && ok;
         ok = Build_ParamEditCheck_Table(slot) && ok;
@@ -126,6 +132,7 @@ bool TDDB::Create_Drive_Data(int32_t slot, bool show)
         Database_Message(QStringLiteral("Database unavailable!"));
         ok = false;
     }
+    QSqlQuery(Connection()).exec(QStringLiteral("COMMIT"));
     qualified_.clear();
     if (ok)
         ok = Load_Drive_Parameters(slot);
@@ -182,6 +189,7 @@ bool TDDB::Load_Drive_Parameters(int32_t slot)
         p.ReadVal = 0;
         p.CompareVal = p.DefVal.Committed;
     }
+    Build_User_Parameter_List(*d);
     Process_Messages();
     return true;
 }
@@ -219,6 +227,7 @@ bool TDDB::Load_Parameter_Rows(int32_t slot, Drive_Prm_Array &drive, const Drive
             p.ParamName = r.Text("ParamName");
             p.OperatorText = r.Text("OperatorText");
             Init_Scriptable_Integer(p.UnitID, r.Int("UnitID"));
+            Apply_Unit_Data(drive, idx, 1);
             p.CategoryName = r.Text("CategoryName");
             p.CategoryNameID = r.Int("CategoryNameID");
             p.Address = r.Int("Address");

@@ -2,8 +2,11 @@
 #include "ui_TMainform1.h"
 
 #include "DataModel.h"
+#include "DrvDatabase.h"
 #include "Helpers.h"
 #include "Loadscr.h"
+#include "ParamPresentation.h"
+#include "PSetup.h"
 #include "Pictures.h"
 #include "StatusProgress.h"
 #include "uReg.h"
@@ -122,9 +125,10 @@ const char *StatusStyle = R"(
 
 QString Ribbon_Caption(const QString &text)
 {
+    // Every caption takes two lines, so short ones line up with the long.
     const QString plain = QString(text).remove(QLatin1Char('&'));
     if (plain.size() <= 12 || !text.contains(QLatin1Char(' ')))
-        return text;
+        return text + QLatin1Char('\n');
     // Break at the blank nearest the middle.
     int best = -1;
     for (int i = 0; i < text.size(); ++i)
@@ -211,14 +215,24 @@ TMainform1::TMainform1(QWidget *parent)
     // 3. welcome page
     ParameterTabs->setCurrentIndex(0);
     // 4. recent files (the project life cycle connects its reader)
-    if (Load_History_Hook)
-        Load_History_Hook();
+    Connect_Project_Commands();
+    Load_Project_History();
     // 5.
     Overview_Kind = 0;
 }
 
 TMainform1::~TMainform1()
 {
+    // The central area goes while the window is still whole: the last events
+    // of its widgets reach handlers that use the window.
+    StatusBarInfoUpdate->stop();
+    // Plain helper objects of the sections (event watchers) go first, so no
+    // event of a dying widget reaches them.
+    const QObjectList helpers = children();
+    for (QObject *o : helpers)
+        if (o->metaObject() == &QObject::staticMetaObject)
+            delete o;
+    delete takeCentralWidget();
     delete REGIST;
     delete ui;
     if (Mainform1 == this)
@@ -347,12 +361,16 @@ void TMainform1::Build_Ribbon()
         v->setSpacing(0);
         auto *row = new QHBoxLayout;
         row->setSpacing(1);
+        row->setAlignment(Qt::AlignTop | Qt::AlignLeft);
         for (QAction *a : actions) {
             auto *b = new QToolButton(group);
             b->setDefaultAction(a);
             // The caption keeps its mnemonic and its "..."; long captions take
             // two lines, as on a ribbon.
             b->setText(Ribbon_Caption(a->text()));
+            // A change of the action (enabled, visible) would reset the text.
+            QObject::connect(a, &QAction::changed, b, [a, b] { b->setText(Ribbon_Caption(a->text())); });
+            b->setFixedHeight(68);
             b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
             b->setIconSize(QSize(32, 32));
             // Sized for the whole caption: the styled button would elide it.
@@ -402,6 +420,11 @@ void TMainform1::Build_Ribbon()
     connect(ExitButton, &QAction::triggered, this, &TMainform1::dxBarButtonExitClick);
     connect(HelpDocumentsButton, &QAction::triggered, this, &TMainform1::StartupToolsClick);
     connect(DriveDocumentationButton, &QAction::triggered, this, &TMainform1::StartupToolsClick);
+    // The update window, once it exists, answers both update commands.
+    connect(CheckForUpdateButton, &QAction::triggered, this, [this] {
+        if (AutoUpdate_Click)
+            AutoUpdate_Click();
+    });
     connect(RibbonTabs, &QTabWidget::tabBarClicked, this, [this](int index) {
         if (index == RibbonTabs->indexOf(TabHome))
             WelcomeWindowClick();
@@ -470,6 +493,7 @@ void TMainform1::Build_Pages()
             auto *b = new QToolButton(page);
             b->setDefaultAction(action);
             b->setText(action->text());
+            QObject::connect(action, &QAction::changed, b, [action, b] { b->setText(action->text()); });
             b->setIconSize(QSize(32, 32));
             b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
             b->setMinimumWidth(230);
@@ -539,6 +563,7 @@ void TMainform1::Build_Status_Bar()
     stFactoryMode = label("stFactoryMode", QStringLiteral("Factory Mode"), QStringLiteral("Factory Mode"));
     AutoUpdate_Label = button("AutoUpdate_Label", QStringLiteral("Update Available"), QString());
     AutoUpdate_Label->show();
+    connect(AutoUpdate_Label, &QToolButton::clicked, CheckForUpdateButton, &QAction::trigger);
 
     // The status items stretch on the left, the update item sits on the right.
     for (QWidget *w : std::initializer_list<QWidget *>{btnOnlineOffline, stDriveInfoLabel, stProjectActive, stProjectClosed,
@@ -578,10 +603,7 @@ void TMainform1::FormResize()
 
 void TMainform1::Set_Project_Status_Frame(bool active)
 {
-    if (Project_Status_Hook)
-        Project_Status_Hook(active);
-    else
-        Project_Active = active;
+    Set_Project_Status(active);
 }
 
 void TMainform1::Run_First_Show()
@@ -592,8 +614,6 @@ void TMainform1::Run_First_Show()
     // 2.
     FormResize();
     if (Database_Open) {
-        if (Update_Notification)
-            Update_Notification_On = Update_Notification();
         Set_Shown(AutoUpdate_Label, false); // no update check ran
         Free_Loading_Screen();
         StatusBarInfoUpdate->start();
@@ -609,7 +629,7 @@ void TMainform1::Run_First_Show()
         Hide_Project_Commands();
         Free_Loading_Screen();
         Information_Box(this, QStringLiteral("Information"),
-                        QStringLiteral("The drive database ") + Database_Selection_Text +
+                        QStringLiteral("The drive database ") + (PSetup ? PSetup->Database_Selection_Text() : QString()) +
                             QStringLiteral(" is out of date and requires updating before this version of the program can be used. ") +
                             QStringLiteral("Please download and install the latest update or run the automatic update function.") +
                             QStringLiteral("\n\n") +
@@ -620,7 +640,7 @@ void TMainform1::Run_First_Show()
 void TMainform1::Apply_Update_Reminder()
 {
     const QString today = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
-    if (Update_Notification_On) {
+    if (PSetup && PSetup->Update_Notification) {
         REGIST->WriteString(QStringLiteral("PRG"), QStringLiteral("AutoUpdateReminder"), today);
         return;
     }
@@ -693,7 +713,7 @@ void TMainform1::StatusBarInfoUpdateTimer()
             Set_Shown(stFaultLabel, (status->RawValue & 0x4000) != 0);
         }
         // 2.2 factory access level
-        const QChar level = Access_Level_Code ? Access_Level_Code(Active_Drive_Slot) : QChar();
+        const QChar level = Get_Access_Level_Code(Active_Drive_Slot);
         Set_Shown(stFactoryMode, level.toUpper() == QLatin1Char('F'));
         // 2.3, 2.4
         Set_Shown(stProjectActive, true);
@@ -789,8 +809,8 @@ void TMainform1::StartupToolsClick()
 
 void TMainform1::PreferencesClick()
 {
-    if (Show_Options)
-        Show_Options(this);
+    if (PSetup)
+        PSetup->exec();
 }
 
 void TMainform1::dxBarButtonExitClick()
@@ -802,15 +822,14 @@ void TMainform1::dxBarButtonExitClick()
 
 bool TMainform1::FormCloseQuery()
 {
-    return Save_Question_Hook ? Save_Question_Hook() : true;
+    return Check_Project_Active_Save();
 }
 
 void TMainform1::FormClose()
 {
-    if (Save_History_Hook)
-        Save_History_Hook();
-    if (Close_Database)
-        Close_Database();
+    Save_Project_History();
+    if (DDB)
+        DDB->Close_Database();
 }
 
 void TMainform1::closeEvent(QCloseEvent *event)

@@ -7,6 +7,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -86,13 +87,7 @@ public:
 
     void Set_Link_Status(ILinkStatus *link) { LinkStatus = link; }
     // Services of modules outside the shell, set where the program starts.
-    std::function<QChar(int32_t)> Access_Level_Code; // "F" for the factory level
-    std::function<void()> Close_Database;             // the drive database module
     std::function<void()> AutoUpdate_Click;           // the update window, when built
-    std::function<bool()> Update_Notification;        // its notification switch
-    std::function<void(QWidget *)> Show_Options;      // the options window, modal
-    QString Database_Selection_Text;                  // the options window's database choice
-    bool Update_Notification_On = false;              // the options' copy of the update switch
     // Shows the information message of the program (QMessageBox in a test
     // hook so that tests can answer it).
     static std::function<void(QWidget *, const QString &, const QString &)> Information_Box;
@@ -180,14 +175,57 @@ public:
     static const std::array<THotSpotPlace, 7> HotSpotPlaces;
 
     // ---- project life cycle ----------------------------------------------
-    // (branch project: shell/Main_Project.cpp) Set_Project_Status,
-    // Check_Project_Active_Save, Load_/Save_Project_History and the project
-    // commands go here. Until they are connected the frame uses these hooks:
-    // the no-project state, and closing the window always allowed.
-    std::function<void(bool)> Project_Status_Hook;  // Set_Project_Status
-    std::function<bool()> Save_Question_Hook;       // Check_Project_Active_Save
-    std::function<void()> Load_History_Hook;        // Load_Project_History
-    std::function<void()> Save_History_Hook;        // Save_Project_History
+    // (shell/Main_Project.cpp: new, open, save, close, drive selection,
+    // restore defaults, the start-up chooser and the recent-file list)
+    void Connect_Project_Commands();
+    void Set_Project_Status(bool active);
+    // "Save active project?" when the project changed; true when the caller
+    // may go on, the project then closed.
+    bool Check_Project_Active_Save();
+    // The save question alone: true when the caller may replace the project.
+    bool Ask_Save_Active_Project();
+    // New project with (true) or without the project information window.
+    void Start_New_Project(bool withInformation);
+    void NewProjectClick();
+    void start_new_project_no_startup();
+    void CloseProjectClick();
+    void stProjectActiveClick();
+    void DriveSelectionClick();
+    int DriveSelection();
+    void startup_window();
+    void projectInformationButtonClick();
+    void SimulatorClick();
+    void ApplicationMenuExtraPaneItemClick(int index);
+    void Load_Project_History();
+    void Save_Project_History();
+    void Add_Recent_File_to_History(const QString &path);
+    void Update_Recent_Files_Panel();
+    void Add_Recent_File_to_Panel(const QString &path);
+    QStringList Recent_Files_Pane() const; // the pane's item texts, in order
+    void OpenFileClick();
+    void OpenFile(const QString &fileName);
+    void SaveClickProject();
+    bool SaveProject();
+    void SaveAsProjectClick();
+    bool SaveProjectAs();
+    QString Get_active_project_filename() const;
+
+    // Windows of other modules that the project commands open, set by each
+    // module when it is built. Without one, its command tells the user that
+    // the window is not part of this build.
+    // The project information window: 1 when the user confirmed the texts.
+    std::function<int(QString &name, QString &user, QString &notes)> Show_Project_Info;
+    // The drive-selection page of the link dialog: 1 identity chosen or
+    // changed (drive data to be built), 2 kept or updated in place, -1 cancelled.
+    std::function<int(int32_t slot, bool quiet)> Change_drive_setup;
+    std::function<void(int32_t slot)> Load_Drive_Comm_Setup;
+    std::function<void(int32_t slot, int mode)> Read_Drive_Parameters;
+    // The simulator window: shown modally; switched off when a project closes.
+    std::function<void()> Show_Simulator;
+    std::function<void()> Simulator_Project_Closed;
+    // The report page: its e-mail fields and the report preview.
+    std::function<void()> clear_email_form;
+    std::function<void()> Preview_reportClick;
     // Before the program ends on an unexpected error: writes the open,
     // modified project to the given new file (the caller makes sure it is not
     // the open project file); true when written.

@@ -1,5 +1,10 @@
 #include "Startup.h"
 
+#include "Main.h"
+#include "MODSELECT.h"
+#include "PSetup.h"
+#include "WINMSG.h"
+#include "seachit.h"
 #include "uReg.h"
 
 #include <QDir>
@@ -35,4 +40,29 @@ void Write_Hand_Over(const QStringList &args)
         reg.WriteString(QStringLiteral("OpenFile"), QStringLiteral("Active"), QStringLiteral("0"));
         reg.WriteString(QStringLiteral("OpenFile"), QStringLiteral("FileName"), QString());
     }
+}
+
+void Create_Program_Windows()
+{
+    // 1 main window
+    Mainform1 = new TMainform1;
+    // 6 options
+    PSetup = new TPSetup(Mainform1);
+    // 11 message box
+    ShowMessageTN = new TShowMessageTN(Mainform1);
+    // 14 parameter search
+    SearchIt = new TSearchIt(Mainform1);
+    // 18 modified overview choice
+    ModifiedSelection = new TModifiedSelection(Mainform1);
+}
+
+void Destroy_Program_Windows()
+{
+    delete ModifiedSelection;
+    ModifiedSelection = nullptr;
+    delete SearchIt;
+    SearchIt = nullptr;
+    delete ShowMessageTN;
+    delete PSetup;
+    delete Mainform1;
 }

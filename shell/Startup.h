@@ -16,3 +16,10 @@ std::unique_ptr<QLockFile> Acquire_Single_Copy();
 // Writes OpenFile\Active ("1" with arguments, "0" without) and
 // OpenFile\FileName (arguments 1..n joined with one blank, or empty).
 void Write_Hand_Over(const QStringList &args);
+
+// The program's windows after the loading screen, created once in their fixed
+// order (the main window first) and kept until the end. Each window that joins
+// the program is added here, in its place.
+void Create_Program_Windows();
+// Frees them at the end of the run, the main window last.
+void Destroy_Program_Windows();

@@ -3,6 +3,7 @@
 // fixed order, and the message loop.
 
 #include "DataModel.h"
+#include "DrvDatabase.h"
 #include "Helpers.h"
 #include "K9Application.h"
 #include "Loadscr.h"
@@ -10,6 +11,7 @@
 #include "Pictures.h"
 #include "Startup.h"
 
+#include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -40,6 +42,7 @@ int main(int argc, char **argv)
     // The modules' own start-up.
     Init_Shared_Helpers(app.applicationFilePath());
     Init_Data_Model();
+    Init_Drive_Database_List();
 
     // 1. one copy only
     const auto lock = Acquire_Single_Copy();
@@ -47,6 +50,9 @@ int main(int argc, char **argv)
         Write_Hand_Over(args);
         return 0;
     }
+
+    // 2. the database module
+    DDB = new TDDB;
 
     // 3. title, look, pictures
     QApplication::setApplicationName(QStringLiteral("Velmora K9300 Simulator"));
@@ -56,17 +62,30 @@ int main(int argc, char **argv)
 
     // 4. the loading screen opens the drive database on its first activation
     LOADING = new TLOADING(args);
+    LOADING->Open_Database = [] { return DDB->Open_Database(); };
     LOADING->show();
     LOADING->repaint();
-    LOADING->FormActivate();
+    try {
+        LOADING->FormActivate();
+    } catch (const std::exception &e) {
+        // A read error of the series lists ends the program like any other.
+        TK9Application::Handle_Exception(QString::fromLocal8Bit(e.what()));
+    }
 
-    // 7. the windows, created once in this order and kept until the end
-    Mainform1 = new TMainform1;
+    // 7. the windows, created once in their order and kept until the end
+    Create_Program_Windows();
+
+    // 8. the message loop, the main window centred on its screen
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        Mainform1->resize(Mainform1->size().boundedTo(area.size()));
+        Mainform1->move(area.center() - Mainform1->rect().center());
+    }
     Mainform1->show();
-
     const int rc = app.exec();
-    delete Mainform1;
+    Destroy_Program_Windows();
     Free_Loading_Screen();
+    delete DDB;
     // At the very end the hand-over text is cleared.
     Startup_File.clear();
     return rc;

@@ -206,10 +206,8 @@ TEST_F(DatabaseTest, StatementsOnClosedDatabaseAndFailingStatementsReport)
 
 TEST_F(DatabaseTest, StartupReadsOfTheSampleFile)
 {
-    const QString sample = Test_Bin_Dir() + QStringLiteral("/STD.SIMDATA");
-    if (!QFileInfo::exists(sample))
+    if (!Use_Built_Sample())
         GTEST_SKIP() << "the sample drive database is not built";
-    ASSERT_TRUE(QFile::copy(sample, Path(QStringLiteral("STD.SIMDATA"))));
     ASSERT_TRUE(Open());
     ASSERT_GE(Series_Count, 1);
     EXPECT_GE(Series_List[1]->VersionCount, 1);
@@ -399,4 +397,15 @@ TEST_F(VersionTablesTest, MissingDeltaTableFailsTheBuild)
     EXPECT_TRUE(messages_.contains(QStringLiteral("Database unavailable!")));
     EXPECT_FALSE(ddb_->Drive_Tables_Exist(1));
     EXPECT_EQ(Drive_Slot(1)->ParameterCount, 0);
+}
+
+TEST_F(DatabaseTest, VersionWithoutModelTableLeavesTheDatabaseClosedWithAMessage)
+{
+    QStringList scripts = Sample_Scripts();
+    scripts << QStringLiteral("INSERT INTO K9300_Version VALUES (5,1040,1030,'','fourth',4);\n");
+    Make(QStringLiteral("STD.SIMDATA"), scripts);
+    EXPECT_FALSE(Open());
+    EXPECT_FALSE(Database_Open);
+    ASSERT_EQ(messages_.size(), 1);
+    EXPECT_TRUE(messages_[0].contains(QStringLiteral("STD.SIMDATA")));
 }

@@ -9,6 +9,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <functional>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -235,6 +237,13 @@ protected:
     QString Path(const QString &file) const { return dir_.filePath(file); }
     void Make(const QString &file, const QStringList &scripts) { Make_Database(Path(file), scripts); }
     void Make_Sample(const QString &file = QStringLiteral("STD.SIMDATA")) { Make(file, Sample_Scripts()); }
+    // A copy of the built sample drive database as the test's STD.SIMDATA;
+    // false while the sample is not built.
+    bool Use_Built_Sample()
+    {
+        const QString sample = Test_Bin_Dir() + QStringLiteral("/STD.SIMDATA");
+        return QFileInfo::exists(sample) && QFile::copy(sample, Path(QStringLiteral("STD.SIMDATA")));
+    }
     bool Open()
     {
         Init_Drive_Database_List();

@@ -1,13 +1,19 @@
 #include "DataModel.h"
 #include "Helpers.h"
 #include "Main.h"
+#include "PSetup.h"
+#include "Startup.h"
+#include "StatusProgress.h"
 #include "TestSupport.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDate>
 #include <QDir>
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
+#include <QSettings>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -20,26 +26,69 @@
 
 namespace {
 
+// A link that reports a fixed quality, and counts the questions.
+class FakeLink : public ILinkStatus {
+public:
+    bool Busy = false;
+    int Quality = 73;
+    int Asked = 0;
+    bool Link_Busy() const override { return Busy; }
+    int Link_Quality(int32_t) override { ++Asked; return Quality; }
+    QString Link_Text() const override { return "RS-232 COM1 9600"; }
+    QString Link_Text2() const override { return "Modbus RTU, drive address 31"; }
+};
+
 class MainFormTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        QSettings(QSettings::IniFormat, QSettings::UserScope, "VELMORA", "K9300SIM").clear();
         Init_Data_Model();
         Project_Active = false;
+        Project_Modified = false;
         Database_Open = true;
         messages.clear();
         TMainform1::Information_Box = [this](QWidget *, const QString &, const QString &text) { messages << text; };
-        form = new TMainform1;
+        Create_Program_Windows();
+        form = Mainform1;
         form->resize(1200, 760);
+        form->Set_Link_Status(&link);
     }
     void TearDown() override
     {
-        delete form;
+        Destroy_Program_Windows();
+        Series_List.Clear();
+        Series_Count = 0;
         Project_Active = false;
+        Project_Modified = false;
         Database_Open = false;
         Init_Data_Model();
     }
+    // A drive of series 1 (factory access level 5), version 1, model 1, with
+    // an access-level parameter and a status monitor.
+    static void Make_Drive(int32_t accessLevel, int32_t status, bool withStatusMonitor = true)
+    {
+        Drive_Series_Rec *series = Series_List.Ensure(1);
+        series->DisplayName = "K9300";
+        series->Wizard = 5;
+        Series_Count = 1;
+        Inverter_Flash_Version_Rec *version = series->Versions.Ensure(1);
+        series->VersionCount = 1;
+        version->Models.Ensure(1)->DisplayText = "K9-2A0010";
+        version->ModelCount = 1;
+        Drive_Prm_Array &d = Active_Drive();
+        d.SeriesIndex = 1;
+        d.VersionIndex = 1;
+        d.ModelIndex = 1;
+        d.Parameters.Ensure(1)->Value.Committed = accessLevel;
+        d.ParameterCount = 1;
+        d.Set_Special_Position(2, 1);
+        d.Monitors.Ensure(1)->RawValue = status;
+        d.MonitorCount = 1;
+        d.Set_Monitor_Position(1015, withStatusMonitor ? 1 : -1);
+    }
     TMainform1 *form = nullptr;
+    FakeLink link;
     QStringList messages;
 };
 
@@ -54,20 +103,173 @@ TEST_F(MainFormTest, FrameHasTheDesignedPartsAndTitle)
     for (int i = 0; i < form->RibbonTabs->count(); ++i)
         tabs << form->RibbonTabs->tabText(i);
     EXPECT_EQ(tabs, QStringList({"Home", "Edit", "Help"}));
+    // No timer runs before the first showing; four of them never run.
     for (QTimer *t : {form->HeartbeatTimer, form->MultiFileTimer, form->FlashTimer, form->TerminateAPP,
                       form->CheckUpdateStartTimer, form->StatusBarInfoUpdate, form->ParameterOverviewUpdateTimer})
         EXPECT_FALSE(t->isActive()) << t->objectName().toStdString();
+    EXPECT_EQ(form->StatusBarInfoUpdate->interval(), 500);
 }
 
-TEST_F(MainFormTest, GrabShowsFinishedWindow)
+TEST_F(MainFormTest, FirstShowWithDatabaseStartsTheRefresh)
 {
     form->show();
     QTest::qWait(50);
     EXPECT_TRUE(form->StatusBarInfoUpdate->isActive());
-    const QString out = QDir(Test_Home_Dir()).filePath("mainform.png");
-    ASSERT_TRUE(form->grab().save(out));
-    if (qEnvironmentVariableIsSet("K9_GRAB_DIR"))
-        form->grab().save(qEnvironmentVariable("K9_GRAB_DIR") + "/mainform.png");
+    for (QTimer *t : {form->HeartbeatTimer, form->MultiFileTimer, form->FlashTimer, form->TerminateAPP, form->CheckUpdateStartTimer})
+        EXPECT_FALSE(t->isActive()) << t->objectName().toStdString();
+    EXPECT_FALSE(form->stProjectClosed->isHidden());
+    EXPECT_TRUE(form->RibbonTabs->isTabVisible(0));
+    EXPECT_TRUE(messages.isEmpty());
+    const QString dir = qEnvironmentVariableIsSet("K9_GRAB_DIR") ? qEnvironmentVariable("K9_GRAB_DIR") : Test_Home_Dir();
+    EXPECT_TRUE(form->grab().save(dir + "/mainform.png"));
+    if (qEnvironmentVariableIsSet("K9_GRAB_DIR")) {
+        // Further views for a look by eye.
+        form->RibbonTabs->setCurrentWidget(form->TabEdit);
+        form->ParameterTabs->setCurrentIndex(2);
+        form->grab().save(dir + "/mainform_operations.png");
+        form->RibbonTabs->setCurrentWidget(form->TabHelp);
+        form->ParameterTabs->setCurrentIndex(1);
+        form->grab().save(dir + "/mainform_parameters.png");
+    }
+}
+
+TEST_F(MainFormTest, FirstShowWithoutDatabaseShowsTheOutOfDateState)
+{
+    Database_Open = false;
+    form->show();
+    QTest::qWait(50);
+    EXPECT_FALSE(form->StatusBarInfoUpdate->isActive());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("The drive database "));
+    EXPECT_TRUE(messages[0].contains("is out of date and requires updating before this version of the program can be used. "
+                                     "Please download and install the latest update or run the automatic update function."));
+    EXPECT_TRUE(messages[0].endsWith("To select another database go to the program setup and select a different database file then restart this program."));
+    EXPECT_FALSE(form->ButtonNewProject->isEnabled());
+    EXPECT_FALSE(form->ButtonFindParameters->isEnabled());
+    for (QToolButton *spot : form->HotSpots)
+        EXPECT_FALSE(spot->isEnabled());
+    for (QWidget *w : std::initializer_list<QWidget *>{form->stProjectClosed, form->PRMGRID, form->ParameterGroupTree,
+                                                       form->ParameterOverviewParentPanel, form->MainProgramPanel, form->StatusBar})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_FALSE(form->RibbonTabs->isTabVisible(form->RibbonTabs->indexOf(form->TabHome)));
+    EXPECT_FALSE(form->RibbonTabs->isTabVisible(form->RibbonTabs->indexOf(form->TabEdit)));
+    EXPECT_TRUE(form->RibbonTabs->isTabVisible(form->RibbonTabs->indexOf(form->TabHelp)));
+    for (QAction *a : {form->OpenButton, form->OpenButtonSmall, form->SaveButton, form->SaveButtonSmall, form->SaveAsMenuButton,
+                       form->SaveAsButtonProject, form->PrintButton, form->ProjectInfoButton, form->CloseProjectButton})
+        EXPECT_FALSE(a->isVisible()) << a->objectName().toStdString();
+    // The options and the help stay usable.
+    EXPECT_TRUE(form->OptionsButton->isEnabled());
+    EXPECT_TRUE(form->ExitButton->isVisible());
+}
+
+struct StatusCase {
+    bool project;
+    bool online;
+    int32_t status;     // raw value of the status monitor
+    int32_t access;     // 5 is the factory level of the fixture's series
+    bool modified;
+    // expected
+    bool ready, fault, factory, modifiedShown, infoShown;
+    const char *onlineText;
+};
+
+TEST_F(MainFormTest, StatusRefreshTable)
+{
+    const std::vector<StatusCase> cases = {
+        {false, false, 0x4040, 5, true, false, false, false, false, false, "OFFLINE"},
+        {false, true, 0x4040, 5, true, false, false, false, false, false, "OFFLINE"}, // online needs a project
+        {true, false, 0x0000, 2, false, false, false, false, false, false, "OFFLINE"},
+        {true, false, 0x0040, 2, false, true, false, false, false, false, "OFFLINE"},
+        {true, true, 0x4000, 2, false, false, true, false, false, true, "ONLINE"},
+        {true, true, 0x4040, 5, true, true, true, true, true, true, "ONLINE"},
+        {true, false, 0x0000, 0, true, false, false, false, true, false, "OFFLINE"},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const StatusCase &c = cases[i];
+        Init_Data_Model();
+        Make_Drive(c.access, c.status);
+        Project_Active = c.project;
+        Project_Modified = c.modified;
+        Active_Drive().CommSetup.Online = c.online ? 1 : 0;
+        form->StatusBarInfoUpdateTimer();
+        SCOPED_TRACE(i);
+        EXPECT_EQ(!form->stDriveReady->isHidden(), c.ready);
+        EXPECT_EQ(!form->stFaultLabel->isHidden(), c.fault);
+        EXPECT_EQ(!form->stFactoryMode->isHidden(), c.factory);
+        EXPECT_EQ(!form->stModified->isHidden(), c.modifiedShown);
+        EXPECT_EQ(!form->stCommunicationInfo->isHidden(), c.infoShown);
+        EXPECT_EQ(!form->CommunicationStrength->isHidden(), c.project && c.online);
+        EXPECT_EQ(form->CommunicationStrength->value(), c.project && c.online ? 73 : 0);
+        EXPECT_EQ(form->btnOnlineOffline->text(), c.onlineText);
+        EXPECT_EQ(!form->btnOnlineOffline->isHidden(), c.project);
+        EXPECT_EQ(!form->stProjectActive->isHidden(), c.project);
+        EXPECT_EQ(!form->stProjectClosed->isHidden(), !c.project);
+        EXPECT_EQ(!form->stDriveInfoLabel->isHidden(), c.project);
+        for (QAction *a : {form->CloseProjectButton, form->PrintReportButton, form->PrintButton, form->SaveAsButtonProject,
+                           form->SaveButtonSmall, form->SaveButton})
+            EXPECT_EQ(a->isEnabled(), c.project) << a->objectName().toStdString();
+        if (c.project) {
+            EXPECT_EQ(form->stDriveInfoLabel->text(), "K9300 K9-2A0010");
+            EXPECT_EQ(form->stCommunicationInfo->text(), "RS-232 COM1 9600");
+            EXPECT_EQ(form->stCommunicationInfo->toolTip(), "Modbus RTU, drive address 31");
+        }
+    }
+}
+
+TEST_F(MainFormTest, StatusRefreshDriveDetails)
+{
+    // A drive without a status monitor never shows "Rdy" or "Fault".
+    Make_Drive(2, 0x4040, false);
+    Project_Active = true;
+    form->StatusBarInfoUpdateTimer();
+    EXPECT_TRUE(form->stDriveReady->isHidden());
+    EXPECT_TRUE(form->stFaultLabel->isHidden());
+    // A modified drive shows "Modified" without a modified project.
+    Active_Drive().Modified = 1;
+    form->StatusBarInfoUpdateTimer();
+    EXPECT_FALSE(form->stModified->isHidden());
+    // While the link is busy the quality is not asked for.
+    Active_Drive().CommSetup.Online = 1;
+    link.Busy = true;
+    link.Asked = 0;
+    form->StatusBarInfoUpdateTimer();
+    EXPECT_EQ(link.Asked, 0);
+    EXPECT_FALSE(form->CommunicationStrength->isHidden());
+    link.Busy = false;
+    form->StatusBarInfoUpdateTimer();
+    EXPECT_EQ(link.Asked, 1);
+}
+
+TEST_F(MainFormTest, LockAndUnlockEveryCommandSurface)
+{
+    form->show();
+    QTest::qWait(20);
+    IStatusWindow &status = Status_Window();
+    const auto surfaces = [this] {
+        std::vector<QWidget *> w = {form->stProjectClosed, form->PRMGRID, form->ParameterGroupTree, form->RibbonMenu,
+                                    form->SearchPanel, form->ParameterOverviewParentPanel, form->MainProgramPanel, form->StatusBar};
+        for (QToolButton *spot : form->HotSpots)
+            w.push_back(spot);
+        return w;
+    };
+    form->ParameterGroupTree->setFocus();
+    form->enable_menu_functions(false);
+    for (QWidget *w : surfaces())
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_FALSE(form->ButtonNewProject->isEnabled());
+    EXPECT_FALSE(form->ButtonFindParameters->isEnabled());
+    status.Show_Status();
+    // No count: one unlock undoes two locks.
+    form->enable_menu_functions(false);
+    QElapsedTimer timer;
+    timer.start();
+    form->enable_menu_functions(true);
+    EXPECT_GE(timer.elapsed(), 100);
+    for (QWidget *w : surfaces())
+        EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_TRUE(form->ButtonNewProject->isEnabled());
+    EXPECT_TRUE(form->ButtonFindParameters->isEnabled());
+    EXPECT_FALSE(status.Status_Visible());
 }
 
 TEST_F(MainFormTest, NoProjectMessage)
@@ -77,6 +279,50 @@ TEST_F(MainFormTest, NoProjectMessage)
     Project_Active = true;
     EXPECT_FALSE(form->No_Project_Active_Message());
     EXPECT_EQ(messages.size(), 1);
+}
+
+TEST_F(MainFormTest, WelcomeHotSpotsFollowTheCentredPicture)
+{
+    form->show();
+    QTest::qWait(20);
+    const QWidget *bg = form->HotSpots[0]->parentWidget();
+    for (size_t i = 0; i < TMainform1::HotSpotPlaces.size(); ++i) {
+        const auto &place = TMainform1::HotSpotPlaces[i];
+        EXPECT_EQ(form->HotSpots[i]->x(), RoundHalfAway((bg->width() - 1000) / 2.0 + place.X)) << place.Name;
+        EXPECT_EQ(form->HotSpots[i]->y(), RoundHalfAway((bg->height() - 416) / 2.0 + place.Y)) << place.Name;
+        EXPECT_EQ(!form->HotSpots[i]->isHidden(), place.Visible) << place.Name;
+    }
+    // The operations hot spot shows page 2.
+    form->HotSpots[4]->click();
+    EXPECT_EQ(form->ParameterTabs->currentIndex(), 2);
+    form->WelcomeMenuButton->trigger();
+    EXPECT_EQ(form->ParameterTabs->currentIndex(), 0);
+}
+
+TEST(UpdateReminder, SevenWholeDaysInEitherDirection)
+{
+    const QDate today(2026, 12, 12);
+    const QString format = QLocale::system().dateFormat(QLocale::ShortFormat);
+    const QString todayText = QLocale::system().toString(today, format);
+    struct Case {
+        QString stored;
+        bool due;
+        bool writes;
+    };
+    const std::vector<Case> cases = {
+        {QLocale::system().toString(today.addDays(-6), format), false, false},
+        {QLocale::system().toString(today.addDays(-7), format), true, true},
+        {QLocale::system().toString(today.addDays(7), format), true, true},
+        {QLocale::system().toString(today.addDays(6), format), false, false},
+        {todayText, false, false},
+        {"no date", false, true},
+        {"", false, true},
+    };
+    for (const Case &c : cases) {
+        QString write;
+        EXPECT_EQ(TMainform1::Update_Reminder_Due(c.stored, today, write), c.due) << c.stored.toStdString();
+        EXPECT_EQ(write == todayText, c.writes) << c.stored.toStdString();
+    }
 }
 
 } // namespace

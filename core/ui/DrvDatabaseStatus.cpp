@@ -1,0 +1,107 @@
+#include "DrvDatabaseStatus.h"
+#include "DrvDatabase.h"
+#include "ui_TDDB.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QScreen>
+
+TDDBStatus::TDDBStatus(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
+      ui_(std::make_unique<Ui::TDDB>())
+{
+    ui_->setupUi(this);
+    QFont f = ui_->StatusLabel->font();
+    f.setPixelSize(13);
+    ui_->StatusLabel->setFont(f);
+    setFixedSize(460, 90);
+    setModal(false);
+    ui_->ProgressBar1->setRange(min_, max_);
+    Set_Status_Window(this);
+}
+
+TDDBStatus::~TDDBStatus()
+{
+    if (&Status_Window() == this)
+        Set_Status_Window(nullptr);
+}
+
+QLabel *TDDBStatus::StatusLabel() const
+{
+    return ui_->StatusLabel;
+}
+
+QProgressBar *TDDBStatus::ProgressBar1() const
+{
+    return ui_->ProgressBar1;
+}
+
+void TDDBStatus::Set_Owner_Widget(TStatusOwner owner, QWidget *widget)
+{
+    ownerWidgets_[owner == TStatusOwner::MainWindow ? 0 : 1] = widget;
+}
+
+void TDDBStatus::Set_Bar_Range(int minimum, int maximum)
+{
+    min_ = minimum;
+    max_ = maximum;
+    if (Busy())
+        ui_->ProgressBar1->setRange(0, 0); // nothing to count: a moving bar, not a frozen one
+    else
+        ui_->ProgressBar1->setRange(minimum, maximum);
+}
+
+void TDDBStatus::Set_Bar_Position(int position)
+{
+    pos_ = position;
+    if (!Busy())
+        ui_->ProgressBar1->setValue(std::clamp(position, min_, max_));
+}
+
+void TDDBStatus::Set_Status_Label(const QString &text)
+{
+    ui_->StatusLabel->setText(text);
+}
+
+QString TDDBStatus::Status_Label() const
+{
+    return ui_->StatusLabel->text();
+}
+
+void TDDBStatus::Set_Popup_Parent(TStatusOwner owner)
+{
+    owner_ = owner;
+}
+
+void TDDBStatus::Show_Status()
+{
+    QWidget *owner = ownerWidgets_[owner_ == TStatusOwner::MainWindow ? 0 : 1];
+    if (owner && parentWidget() != owner)
+        setParent(owner, windowFlags());
+    // Centred on the screen.
+    QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect r = screen->availableGeometry();
+        move(r.center() - QPoint(width() / 2, height() / 2));
+    }
+    show();
+    raise();
+    Repaint_Status();
+}
+
+void TDDBStatus::Repaint_Status()
+{
+    if (!isVisible())
+        return;
+    ui_->StatusLabel->repaint();
+    ui_->ProgressBar1->repaint();
+}
+
+void Install_Database_Message_Box()
+{
+    Set_Database_Message_Hook([](const QString &text) {
+        QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok,
+                        QApplication::activeWindow());
+        box.exec();
+    });
+}

@@ -1,0 +1,127 @@
+#include "PSetup.h"
+#include "ui_TPSetup.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+
+TPSetup *PSetup = nullptr;
+
+TPSetup::TPSetup(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      ui(new Ui::TPSetup)
+{
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("PSetup"));
+    setWindowTitle(QStringLiteral("Options"));
+    Browse_Folder = [](QWidget *owner, const QString &start) {
+        return QFileDialog::getExistingDirectory(owner, QStringLiteral("Default Project Folder"), start);
+    };
+    ui->SetupTabs->setCurrentIndex(0);
+    Load();
+    Fill_Database_List();
+    connect(ui->CtrlOK, &QPushButton::clicked, this, &TPSetup::SaveClick);
+    connect(ui->Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->FolderSelectButton, &QToolButton::clicked, this, &TPSetup::FolderSelectButtonClick);
+    connect(ui->Database_Selection, &QComboBox::currentIndexChanged, this, &TPSetup::Database_SelectionChange);
+    connect(ui->Help, &QPushButton::clicked, this, [this] {
+        if (Help_Requested)
+            Help_Requested(QStringLiteral("Program_Setup"));
+    });
+    connect(ui->URL, &QLabel::linkActivated, this, [this] {
+        if (Proxy_Settings_Requested)
+            Proxy_Settings_Requested();
+    });
+    setFixedSize(sizeHint().expandedTo(QSize(660, 330)));
+}
+
+TPSetup::~TPSetup()
+{
+    delete ui;
+    if (PSetup == this)
+        PSetup = nullptr;
+}
+
+void TPSetup::Fill_Database_List()
+{
+    ui->Database_Selection->blockSignals(true);
+    ui->Database_Selection->clear();
+    for (int32_t index : Valid_Database_Records())
+        ui->Database_Selection->addItem(Database_List[index]->DBDisplayName);
+    const int item = Database_Item_For(Active_DB);
+    ui->Database_Selection->setCurrentIndex(item);
+    ui->Database_Selection->blockSignals(false);
+    const Database_Record *r = Database_For_Item(item);
+    ui->DBInfo->setText(r ? r->Description : QString());
+    ui->VersionLabel->setText(r ? r->Revision_Number : QString());
+}
+
+QString TPSetup::Database_Selection_Text() const
+{
+    return ui->Database_Selection->currentText();
+}
+
+void TPSetup::Connect_Services()
+{
+    ui->Help->setEnabled(bool(Help_Requested));
+    ui->URL->setEnabled(bool(Proxy_Settings_Requested));
+    ui->URL->setVisible(bool(Proxy_Settings_Requested));
+}
+
+void TPSetup::showEvent(QShowEvent *event)
+{
+    FormShow();
+    QDialog::showEvent(event);
+    if (parentWidget())
+        move(parentWidget()->window()->geometry().center() - rect().center());
+}
+
+void TPSetup::FormShow()
+{
+    Connect_Services();
+    State = Read_Form_State();
+    for (QCheckBox *box : findChildren<QCheckBox *>()) {
+        const QString name = box->objectName() == QLatin1String("L1") ? QStringLiteral("L1A") : box->objectName();
+        if (name == QLatin1String("L50"))
+            box->setChecked(State.UpdateNotification);
+        else
+            box->setChecked(State.Checks.value(name));
+    }
+    ui->ProjectFolder->setText(State.ProjectFolder);
+    ui->Database_Selection->blockSignals(true);
+    ui->Database_Selection->setCurrentIndex(State.DatabaseItem);
+    ui->Database_Selection->blockSignals(false);
+    Database_SelectionChange(State.DatabaseItem);
+}
+
+void TPSetup::Database_SelectionChange(int item)
+{
+    const Database_Record *r = Database_For_Item(item);
+    ui->DBInfo->setText(r ? r->Description : QString());
+    ui->VersionLabel->setText(r ? r->Revision_Number : QString());
+}
+
+void TPSetup::FolderSelectButtonClick()
+{
+    const QString chosen = Browse_Folder ? Browse_Folder(this, ui->ProjectFolder->text()) : QString();
+    if (!chosen.isEmpty())
+        ui->ProjectFolder->setText(chosen);
+}
+
+void TPSetup::SaveClick()
+{
+    // Shown boxes replace their values; hidden options keep what the store held.
+    for (QCheckBox *box : findChildren<QCheckBox *>()) {
+        const QString name = box->objectName() == QLatin1String("L1") ? QStringLiteral("L1A") : box->objectName();
+        if (name == QLatin1String("L50"))
+            State.UpdateNotification = box->isChecked();
+        else
+            State.Checks[name] = box->isChecked();
+    }
+    if (Update_Notification_Changed)
+        Update_Notification_Changed(State.UpdateNotification);
+    State.ProjectFolder = ui->ProjectFolder->text();
+    State.DatabaseItem = ui->Database_Selection->currentIndex();
+    Save(State);
+    accept();
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The "Options" window: shows the program options of the options model and
+// writes them back on Accept. One instance, created at start-up.
+
+#include "Setup.h"
+
+#include <QDialog>
+#include <functional>
+
+namespace Ui {
+class TPSetup;
+}
+
+class TPSetup : public QDialog, public TSetupModel {
+    Q_OBJECT
+
+public:
+    explicit TPSetup(QWidget *parent = nullptr);
+    ~TPSetup() override;
+
+    // Services of other windows: the help topic "Program_Setup" and the
+    // update window's proxy settings. Without them their controls are off.
+    std::function<void(const QString &)> Help_Requested;
+    std::function<void()> Proxy_Settings_Requested;
+    // The update window's switch, when it exists.
+    std::function<void(bool)> Update_Notification_Changed;
+    // The folder browser (replaceable by the tests): returns the chosen folder or empty.
+    std::function<QString(QWidget *, const QString &)> Browse_Folder;
+
+    // Display name of the selected database item (the start-up message names it).
+    QString Database_Selection_Text() const;
+
+    void FormShow();   // fills the controls from the store
+    void SaveClick();  // Accept
+    void FolderSelectButtonClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void Fill_Database_List();
+    void Database_SelectionChange(int item);
+    void Connect_Services();
+
+    Ui::TPSetup *ui;
+    TSetupFormState State;
+};
+
+extern TPSetup *PSetup;

@@ -1,0 +1,65 @@
+#include "StartupSelection.h"
+#include "ui_TProjectView.h"
+
+#include "Pictures.h"
+
+#include <QLabel>
+#include <QToolButton>
+
+TProjectView *ProjectView = nullptr;
+
+TProjectView::TProjectView(QWidget *parent) : QDialog(parent), ui(new Ui::TProjectView)
+{
+    ui->setupUi(this);
+    setFixedSize(483, 368);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    ui->ChoicePanel->setAutoFillBackground(true);
+    QPalette pal = ui->ChoicePanel->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    ui->ChoicePanel->setPalette(pal);
+    QFont big = ui->Label1->font();
+    big.setPointSizeF(big.pointSizeF() * 1.2);
+    big.setBold(true);
+    ui->Label1->setFont(big);
+
+    // Each picture and its link label have the same effect.
+    const struct {
+        QToolButton *image;
+        QLabel *link;
+        const char *icon;
+        int code;
+    } items[] = {
+        {ui->ViewEditImage, ui->ViewEditLink, "overview", 2},
+        {ui->SimulatorImage, ui->SimulatorLink, "simulator", 3},
+        {ui->PrintImage, ui->PrintLink, "print", 4},
+    };
+    for (const auto &item : items) {
+        item.image->setIcon(Ribbon_Icon(QString::fromLatin1(item.icon)));
+        item.image->setCursor(Qt::PointingHandCursor);
+        item.link->setCursor(Qt::PointingHandCursor);
+        item.link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+        const int code = item.code;
+        connect(item.image, &QToolButton::clicked, this, [this, code] { Choose(code); });
+        connect(item.link, &QLabel::linkActivated, this, [this, code] { Choose(code); });
+    }
+    connect(ui->CloseButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TProjectView::~TProjectView()
+{
+    delete ui;
+    if (ProjectView == this)
+        ProjectView = nullptr;
+}
+
+void TProjectView::Choose(int code)
+{
+    Choice = code;
+    accept();
+}
+
+void TProjectView::showEvent(QShowEvent *event)
+{
+    Choice = -1;
+    QDialog::showEvent(event);
+}

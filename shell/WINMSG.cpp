@@ -1,0 +1,87 @@
+#include "WINMSG.h"
+#include "ui_TShowMessageTN.h"
+
+#include "Pictures.h"
+
+#include <QKeyEvent>
+#include <QPushButton>
+
+TShowMessageTN *ShowMessageTN = nullptr;
+
+TShowMessageTN::TShowMessageTN(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
+      ui(new Ui::TShowMessageTN)
+{
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("ShowMessageTN"));
+    setFixedSize(810, 172);
+    setModal(true);
+    ui->IconImage->setPixmap(Shell_Picture(QStringLiteral("message"), QSize(64, 64)));
+    QPalette pal = ui->MessagePanel->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    ui->MessagePanel->setPalette(pal);
+    ui->ButtonPanel->setStyleSheet(QStringLiteral("#ButtonPanel { border-top: 1px solid #b9cde8; }"));
+    connect(ui->CloseB, &QPushButton::clicked, this, [this] { done(mrAbort); });
+    connect(ui->OkButton, &QPushButton::clicked, this, [this] { done(mrOk); });
+    connect(ui->CancelButton, &QPushButton::clicked, this, [this] { done(mrCancel); });
+    connect(ui->NoButton, &QPushButton::clicked, this, [this] { done(mrNo); });
+    connect(ui->YesButton, &QPushButton::clicked, this, [this] { done(mrYes); });
+    ButtonMode = 0;
+}
+
+TShowMessageTN::~TShowMessageTN()
+{
+    delete ui;
+    if (ShowMessageTN == this)
+        ShowMessageTN = nullptr;
+}
+
+QPushButton *TShowMessageTN::CloseB() const { return ui->CloseB; }
+QPushButton *TShowMessageTN::OkButton() const { return ui->OkButton; }
+QPushButton *TShowMessageTN::CancelButton() const { return ui->CancelButton; }
+QPushButton *TShowMessageTN::NoButton() const { return ui->NoButton; }
+QPushButton *TShowMessageTN::YesButton() const { return ui->YesButton; }
+QString TShowMessageTN::Headline() const { return ui->MainLabel->text(); }
+QString TShowMessageTN::Explanation() const { return ui->CommentsLabel->text(); }
+
+int TShowMessageTN::ShowMessageBox(const QString &headline, const QString &explanation, int mode)
+{
+    ui->MainLabel->setText(headline);
+    ui->CommentsLabel->setText(explanation);
+    ButtonMode = mode;
+    if (parentWidget())
+        move(parentWidget()->window()->geometry().center() - rect().center());
+    return exec();
+}
+
+void TShowMessageTN::showEvent(QShowEvent *event)
+{
+    const bool okCancel = ButtonMode == 1;
+    const bool yesNoCancel = ButtonMode == 2;
+    const bool yesCancel = ButtonMode == 3;
+    const bool known = okCancel || yesNoCancel || yesCancel;
+    ui->OkButton->setVisible(okCancel);
+    ui->YesButton->setVisible(yesNoCancel || yesCancel);
+    ui->NoButton->setVisible(yesNoCancel);
+    ui->CancelButton->setVisible(known);
+    ui->CloseB->setVisible(!known);
+    QDialog::showEvent(event);
+    (known ? (okCancel ? ui->OkButton : ui->YesButton) : ui->CloseB)->setFocus();
+}
+
+void TShowMessageTN::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        // Escape presses whichever of Cancel and Close is shown.
+        (ui->CancelButton->isVisible() ? ui->CancelButton : ui->CloseB)->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TShowMessageTN::reject()
+{
+    // The close box of the window.
+    done(mrCancel);
+}

@@ -1,0 +1,149 @@
+// Services on a loaded drive: change rows for the scripts and the
+// simulator, and monitor ranges from linked parameters.
+#include "ScriptEngine.h"
+#include "test_database_fixture.h"
+
+using namespace fixture;
+
+class ServicesTest : public DatabaseTest {
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        Make_Sample();
+        ASSERT_TRUE(Open());
+        Select_Drive(3);
+        ASSERT_TRUE(ddb_->Create_Drive_Data(1, false));
+    }
+    Drive_Prm_Array &D() { return *Drive_Slot(1); }
+};
+
+TEST_F(ServicesTest, ChangeRowsWithPresentFlags)
+{
+    uint16_t count = 99;
+    ASSERT_TRUE(ddb_->Count_Change_Values(1, 1, 2, 0, count));
+    EXPECT_EQ(count, 4);
+    ASSERT_TRUE(ddb_->Count_Change_Values(1, 2, 2, 0, count));
+    EXPECT_EQ(count, 0); // removed by the 1020 delta
+
+    std::vector<Change_Value_Row> rows;
+    ASSERT_TRUE(ddb_->Read_Change_Rows(1, 1, 2, 0, 3, rows));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].ParameterID, 7);
+    EXPECT_EQ(rows[0].MaxVal, 500);
+    EXPECT_EQ(rows[0].MaxValPresent, 1);
+    EXPECT_EQ(rows[0].MinValPresent, 0);
+    EXPECT_EQ(rows[0].DefValPresent, 1);
+    EXPECT_EQ(rows[2].MinVal, 10);
+    EXPECT_EQ(rows[2].DefVal, -1);
+    ASSERT_TRUE(ddb_->Read_Change_Rows(1, 1, 2, 0, 10, rows));
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[3].MinValPresent, 0); // an empty text is no value
+
+    std::array<int32_t, 301> values{};
+    int32_t n = 0;
+    ASSERT_TRUE(ddb_->Read_Change_Values(1, 1, 2, 0, values, n));
+    EXPECT_EQ(n, 2); // DefVal 0, 5, -1, 7
+    EXPECT_EQ(values[1], 5);
+    EXPECT_EQ(values[2], 7);
+    EXPECT_EQ(values[3], -1);
+    EXPECT_EQ(values[300], -1);
+}
+
+TEST_F(ServicesTest, ChangeRowQueryErrorsAreFailuresNotExceptions)
+{
+    uint16_t count = 5;
+    std::vector<Change_Value_Row> rows(2);
+    EXPECT_FALSE(ddb_->Count_Change_Values(2, 1, 2, 0, count)); // slot 2 has no tables
+    EXPECT_EQ(count, 0);
+    ASSERT_TRUE(ddb_->Execute_SQL(QStringLiteral("DROP TABLE cache.K9300_1030_ChangeParamVal")));
+    EXPECT_FALSE(ddb_->Count_Change_Values(1, 1, 2, 0, count));
+    EXPECT_FALSE(ddb_->Read_Change_Rows(1, 1, 2, 0, 4, rows));
+    EXPECT_TRUE(rows.empty());
+    std::array<int32_t, 301> values{};
+    int32_t n = 9;
+    EXPECT_FALSE(ddb_->Read_Change_Values(1, 1, 2, 0, values, n));
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(values[1], -1);
+}
+
+TEST_F(ServicesTest, MonitorRangeFromLinkedParameters)
+{
+    Drive_Prm_Array &d = D();
+    MON_Rec &torque = *d.Monitors[5]; // MinTag and MaxTag both b2-01
+    PRM_Rec &b2 = *d.Parameters[torque.MaxTagIndex];
+    Init_Scriptable_Integer(b2.Value, 500);
+    ASSERT_TRUE(ddb_->Calculate_Monitor_Value(1, 5));
+    EXPECT_EQ(torque.MinRange, -500);
+    EXPECT_EQ(torque.MaxRange, 3000);
+    EXPECT_EQ(torque.UnitID.Committed, 1);
+    EXPECT_EQ(torque.UnitName, QStringLiteral("Hertz"));
+    EXPECT_EQ(torque.UnitDigit.Committed, 2);
+
+    // A parameter coefficient of 0 counts as 1: no division by zero.
+    Init_Scriptable_Float(b2.UnitCoef, 0);
+    Init_Scriptable_Float(torque.UnitCoef, 0.5);
+    ASSERT_TRUE(ddb_->Calculate_Monitor_Value(1, 5));
+    EXPECT_EQ(torque.MinRange, -1000);
+    EXPECT_EQ(torque.MaxRange, 3000);
+    // A monitor coefficient of 0: MinRange 0, MaxRange 1000.
+    Init_Scriptable_Float(torque.UnitCoef, 0);
+    ASSERT_TRUE(ddb_->Calculate_Monitor_Value(1, 5));
+    EXPECT_EQ(torque.MinRange, 0);
+    EXPECT_EQ(torque.MaxRange, 1000);
+
+    // Range from the parameter named by PrmUnitID; DispType 10 takes its value.
+    MON_Rec &power = *d.Monitors[3];
+    power.PrmUnitID = 8; // C1-01
+    power.DispType = 10;
+    ASSERT_TRUE(ddb_->Calculate_Monitor_Value(1, 3));
+    EXPECT_EQ(power.MinRange, 0);
+    EXPECT_EQ(power.MaxRange, 100);
+    EXPECT_DOUBLE_EQ(power.UnitCoef.Committed, 0.1);
+    EXPECT_EQ(power.UnitDigit.Committed, 1);
+    // A PrmUnitID naming no parameter leaves the monitor as it was.
+    power.PrmUnitID = 4242;
+    power.MaxRange = 77;
+    ASSERT_TRUE(ddb_->Calculate_Monitor_Value(1, 3));
+    EXPECT_EQ(power.MaxRange, 77);
+
+    // MaxActualTag: MaxRange -1 takes the scaled value.
+    MON_Rec &status = *d.Monitors[2];
+    status.MaxActualTagIndex = torque.MaxTagIndex;
+    status.MaxRange = -1;
+    Init_Scriptable_Float(b2.UnitCoef, 0.01);
+    Init_Scriptable_Float(status.UnitCoef, 0.1);
+    ASSERT_TRUE(ddb_->Calculate_Monitor_Value(1, 2));
+    EXPECT_EQ(status.MaxRange, 50);
+    ASSERT_TRUE(ddb_->Calculate_Monitor_Value(1, 2));
+    EXPECT_EQ(status.MaxRange, 500); // coefficient taken over from b2-01
+    EXPECT_DOUBLE_EQ(status.UnitCoef.Committed, 0.01);
+
+    EXPECT_FALSE(ddb_->Calculate_Monitor_Value(1, 0));
+    EXPECT_FALSE(ddb_->Calculate_Monitor_Value(1, 99));
+}
+
+TEST_F(ServicesTest, DependencyScriptsReadTheDrivesChangeRows)
+{
+    ASSERT_EQ(Change_Row_Source(), static_cast<IChangeRowSource *>(ddb_.get()));
+    Drive_Prm_Array &d = D();
+    int a102 = -1, b201 = -1;
+    for (int i = 1; i <= d.ParameterCount; ++i) {
+        if (d.Parameters[i]->Constant == QLatin1String("A1-02"))
+            a102 = i;
+        if (d.Parameters[i]->Constant == QLatin1String("b2-01"))
+            b201 = i;
+    }
+    ASSERT_GT(a102, 0);
+    d.Parameters[a102]->DependScript = QStringLiteral("CONTROL\nREF ROWS (1 0 A1-02)");
+    d.Parameters[a102]->HasScript = 1;
+    EXPECT_EQ(executescript(1, 2, d.Parameters, nullptr, nullptr, a102, d.ParameterCount), ScriptResult::Ok);
+    EXPECT_EQ(d.Parameters[b201]->MaxVal.Pending, 500);
+    Roll_Back_Scriptable_Integer(d.Parameters[b201]->MaxVal);
+
+    // A failing read is the script's error, not an exception.
+    ASSERT_TRUE(ddb_->Execute_SQL(QStringLiteral("DROP TABLE cache.K9300_1030_ChangeParamVal")));
+    EXPECT_EQ(executescript(1, 2, d.Parameters, nullptr, nullptr, a102, d.ParameterCount),
+              ScriptResult::RefArguments);
+    EXPECT_EQ(d.Parameters[b201]->MaxVal.Pending, 3000);
+}

@@ -1,0 +1,134 @@
+#include "DataModel.h"
+#include "PSetup.h"
+#include "uReg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QSettings>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The window's controls by their names.
+struct Controls {
+    explicit Controls(QWidget &w)
+        : SetupTabs(w.findChild<QTabWidget *>("SetupTabs")), L1(w.findChild<QCheckBox *>("L1")),
+          L13(w.findChild<QCheckBox *>("L13")), L24(w.findChild<QCheckBox *>("L24")), L60(w.findChild<QCheckBox *>("L60")),
+          Database_Selection(w.findChild<QComboBox *>("Database_Selection")), DBInfo(w.findChild<QLabel *>("DBInfo")),
+          VersionLabel(w.findChild<QLabel *>("VersionLabel")), ProjectFolder(w.findChild<QLineEdit *>("ProjectFolder"))
+    {
+    }
+    QTabWidget *SetupTabs;
+    QCheckBox *L1, *L13, *L24, *L60;
+    QComboBox *Database_Selection;
+    QLabel *DBInfo, *VersionLabel;
+    QLineEdit *ProjectFolder;
+};
+
+class SetupWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QSettings(QSettings::IniFormat, QSettings::UserScope, "VELMORA", "K9300SIM").clear();
+        Database_List.Clear();
+        Database_Count = 0;
+        Add("BROKEN.SIMDATA", false, "Broken", "unreadable");
+        Add("STD.SIMDATA", true, "K9300 Standard Database", "Drive database of the K9300 series, all software versions.", "1.0.4");
+        Add("EXT.SIMDATA", true, "K9300 Extended Database", "Extended drive database.", "2.1.0");
+    }
+    void TearDown() override
+    {
+        Database_List.Clear();
+        Database_Count = 0;
+        QSettings(QSettings::IniFormat, QSettings::UserScope, "VELMORA", "K9300SIM").clear();
+    }
+    static void Add(const QString &file, bool valid, const QString &name, const QString &description, const QString &rev = "")
+    {
+        Database_Record *r = Database_List.Ensure(++Database_Count);
+        r->FileName = file;
+        r->Valid = valid;
+        r->DBDisplayName = name;
+        r->Description = description;
+        r->Revision_Number = rev;
+    }
+    TReg reg{"SOFTWARE\\VELMORA\\K9300SIM\\SETUP"};
+};
+
+TEST_F(SetupWindowTest, ShowsTheStoredOptionsAndAcceptsThem)
+{
+    reg.WriteString("PRG", "ACTIVE_DB", "ext.simdata");
+    reg.WriteBool("PRG", "L13", false);
+    reg.WriteString("PRG", "PW", "hidden-value");
+    TPSetup w;
+    EXPECT_EQ(w.windowTitle(), "Options");
+    const Controls c(w);
+    const Controls *ui = &c;
+    QStringList pages;
+    for (int i = 0; i < ui->SetupTabs->count(); ++i)
+        pages << ui->SetupTabs->tabText(i);
+    EXPECT_EQ(pages, QStringList({" Software ", "Startup ", "Dialog Boxes / Parameter Overview / User Information ", "Data"}));
+    w.FormShow();
+    EXPECT_TRUE(ui->L1->isChecked());
+    EXPECT_FALSE(ui->L13->isChecked());
+    EXPECT_TRUE(ui->L60->isChecked()); // absent: checked
+    EXPECT_EQ(ui->Database_Selection->count(), 2);
+    EXPECT_EQ(ui->Database_Selection->currentText(), "K9300 Extended Database");
+    EXPECT_EQ(ui->DBInfo->text(), "Extended drive database.");
+    EXPECT_EQ(ui->VersionLabel->text(), "2.1.0");
+    EXPECT_EQ(w.Database_Selection_Text(), "K9300 Extended Database");
+    // The password appears in no control of the window.
+    for (QWidget *child : w.findChildren<QWidget *>())
+        EXPECT_FALSE(child->property("text").toString().contains("hidden-value")) << child->objectName().toStdString();
+    // Choosing another database shows its description and revision.
+    ui->Database_Selection->setCurrentIndex(0);
+    EXPECT_EQ(ui->DBInfo->text(), "Drive database of the K9300 series, all software versions.");
+    EXPECT_EQ(ui->VersionLabel->text(), "1.0.4");
+    // The folder browser's choice replaces the folder; a cancelled browse keeps it.
+    w.Browse_Folder = [](QWidget *, const QString &) { return QString("/home/user/K9300 Projects"); };
+    w.FolderSelectButtonClick();
+    w.Browse_Folder = [](QWidget *, const QString &) { return QString(); };
+    w.FolderSelectButtonClick();
+    EXPECT_EQ(ui->ProjectFolder->text(), "/home/user/K9300 Projects");
+    ui->L24->setChecked(false);
+    w.SaveClick();
+    EXPECT_EQ(reg.ReadString("PRG", "ACTIVE_DB", ""), "STD.SIMDATA");
+    EXPECT_EQ(reg.ReadString("PRG", "L24", ""), "0");
+    EXPECT_EQ(reg.ReadString("PRG", "L60", ""), "1");
+    EXPECT_EQ(reg.ReadString("PRG", "PW", ""), "hidden-value");
+    EXPECT_FALSE(w.Show_Startup_Selection);
+    EXPECT_EQ(w.Default_Project_Folder, "/home/user/K9300 Projects");
+}
+
+TEST_F(SetupWindowTest, CancelWritesNothing)
+{
+    TPSetup w;
+    w.FormShow();
+    w.findChild<QCheckBox *>("L8")->setChecked(false);
+    w.findChild<QPushButton *>("Cancel")->click();
+    EXPECT_EQ(reg.ReadString("PRG", "L8", "absent"), "absent");
+    EXPECT_TRUE(w.Open_Info_After_Load);
+}
+
+TEST_F(SetupWindowTest, GrabLooksFinished)
+{
+    TPSetup w;
+    w.Proxy_Settings_Requested = [] {};
+    QTimer::singleShot(0, &w, [&] {
+        const QString dir = qEnvironmentVariableIsSet("K9_GRAB_DIR") ? qEnvironmentVariable("K9_GRAB_DIR") : QDir::tempPath();
+        w.findChild<QTabWidget *>("SetupTabs")->setCurrentIndex(0);
+        EXPECT_TRUE(w.grab().save(dir + "/options_software.png"));
+        w.findChild<QTabWidget *>("SetupTabs")->setCurrentIndex(3);
+        EXPECT_TRUE(w.grab().save(dir + "/options_data.png"));
+        w.reject();
+    });
+    w.exec();
+}
+
+} // namespace

@@ -1,0 +1,358 @@
+// The project life cycle through the real main window and the real drive
+// database module over a small sample database: a project created, saved,
+// closed and opened again; the save question; the recent-file list; the file
+// name rules of Save and Save As; refusals that keep the open project.
+
+#include "FileProject.h"
+#include "Main.h"
+#include "PSetup.h"
+#include "StartupSelection.h"
+#include "core/test_database_fixture.h"
+#include "test_project_support.h"
+
+#include <QFile>
+#include <QMenu>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+
+class ProjectLifeCycle : public fixture::DatabaseTest {
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        Set_Status_Window(&status);
+        Make_Sample();
+        ASSERT_TRUE(Open());
+        TMainform1::Information_Box = [this](QWidget *, const QString &, const QString &text) { infos << text; };
+        form = new TMainform1;
+        PSetup = new TPSetup(form);
+        PSetup->Show_Startup_Selection = false;
+        PSetup->Open_Info_After_Load = false;
+        form->Change_drive_setup = [this](int32_t slot, bool) {
+            ++driveDialogs;
+            Select_Drive(chosenVersion, slot);
+            return chosenAnswer;
+        };
+        form->Show_Project_Info = [](QString &name, QString &user, QString &notes) {
+            name = QStringLiteral("Cooling tower");
+            user = QString::fromUtf8("Zoë");
+            notes = QStringLiteral("{\\rtf1\\ansi\r\n\\par Fan\r\n}");
+            return 1;
+        };
+    }
+    void TearDown() override
+    {
+        delete form;
+        PSetup = nullptr; // owned by the main window
+        Set_Status_Window(nullptr);
+        DatabaseTest::TearDown();
+    }
+    QString File(const QString &name) const { return Path(name); }
+    void Touch(const QString &path) const
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    // A project opened by "New" with the sample's drive.
+    void New_Project()
+    {
+        form->NewProjectClick();
+        ASSERT_TRUE(Project_Active) << dialogs.Texts().toStdString();
+        ASSERT_GT(Active_Drive().ParameterCount, 0);
+    }
+
+    THeadlessStatus status;
+    Dialogs_Guard guard;
+    Scripted_Dialogs &dialogs = guard.Dialogs;
+    QStringList infos;
+    TMainform1 *form = nullptr;
+    int driveDialogs = 0;
+    int32_t chosenVersion = 2;
+    int chosenAnswer = 1;
+};
+
+struct Field_Snapshot {
+    QString code;
+    std::array<int32_t, 9> fields;
+    bool operator==(const Field_Snapshot &o) const { return code == o.code && fields == o.fields; }
+};
+
+std::vector<Field_Snapshot> Snapshot(const Drive_Prm_Array &d)
+{
+    std::vector<Field_Snapshot> out;
+    for (int i = 1; i <= d.ParameterCount; ++i) {
+        Field_Snapshot s{d.Parameters[i]->Constant, {}};
+        for (int code = 0; code <= 8; ++code)
+            s.fields[code] = Get_Parameter_Field(Drives, 1, i, code);
+        out.push_back(s);
+    }
+    return out;
+}
+
+TEST_F(ProjectLifeCycle, ACreatedProjectSavedClosedAndOpenedShowsTheSameValues)
+{
+    New_Project();
+    EXPECT_EQ(driveDialogs, 1);
+    EXPECT_GT(form->ParameterGroupTree->topLevelItemCount(), 0);
+    Drive_Prm_Array &d = Active_Drive();
+    // Working values the user changed.
+    int changed = 0;
+    for (int i = 1; i <= d.ParameterCount && changed < 3; ++i) {
+        PRM_Rec &p = *d.Parameters[i];
+        if (p.MaxVal.Committed > p.Value.Committed) {
+            Init_Scriptable_Integer(p.Value, p.MaxVal.Committed);
+            Init_Scriptable_Integer(p.PrevVal, p.Value.Committed - 1);
+            ++changed;
+        }
+    }
+    ASSERT_GT(changed, 0);
+    d.Modified = 1;
+    const auto before = Snapshot(d);
+
+    dialogs.File_Names.push_back(File("tower.old"));
+    form->SaveAsProjectClick();
+    const QString saved = File("tower.DIRUZProj");
+    ASSERT_TRUE(QFile::exists(saved)) << dialogs.Texts().toStdString();
+    EXPECT_EQ(dialogs.Last_Proposed, QStringLiteral("Cooling tower"));
+    EXPECT_FALSE(Any_Drive_Modified());
+    EXPECT_EQ(form->Recent_Files_Pane(), QStringList{saved});
+
+    dialogs.Messages.clear();
+    form->CloseProjectClick();
+    EXPECT_TRUE(dialogs.Messages.empty()) << "an unchanged project closes without a question";
+    EXPECT_FALSE(Project_Active);
+    EXPECT_EQ(Active_Drive().ParameterCount, 0);
+
+    form->OpenFile(saved);
+    ASSERT_TRUE(Project_Active) << dialogs.Texts().toStdString();
+    EXPECT_EQ(Drives.ProjectName, QStringLiteral("Cooling tower"));
+    EXPECT_EQ(Drives.UserName, QString::fromUtf8("Zoë"));
+    EXPECT_EQ(Drives.ProjectNotes, QStringLiteral("{\\rtf1\\ansi\r\n\\par Fan\r\n}"));
+    EXPECT_EQ(Drives.ProjectFile, saved);
+    EXPECT_TRUE(Snapshot(Active_Drive()) == before);
+    EXPECT_FALSE(Project_Modified || Any_Drive_Modified());
+    EXPECT_GT(form->ParameterGroupTree->topLevelItemCount(), 0);
+}
+
+TEST_F(ProjectLifeCycle, SaveQuestionAsATable)
+{
+    using B = QMessageBox;
+    struct Case {
+        bool modified;
+        B::StandardButton answer;
+        bool saveWorks;
+        bool goesOn;
+        bool asked;
+    };
+    const Case cases[] = {
+        {false, B::Yes, true, true, false}, {true, B::No, true, true, true},    {true, B::Abort, true, false, true},
+        {true, B::Yes, true, true, true},   {true, B::Yes, false, false, true},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(n);
+        New_Project();
+        Drives.ProjectFile = c.saveWorks ? File(QStringLiteral("q%1.DIRUZProj").arg(n)) : File("no/such/folder/q.DIRUZProj");
+        Active_Drive().Modified = c.modified;
+        dialogs.Messages.clear();
+        dialogs.Answers = {c.answer};
+        EXPECT_EQ(form->Check_Project_Active_Save(), c.goesOn);
+        EXPECT_EQ(!dialogs.Messages.empty() && dialogs.Messages[0].text == QStringLiteral("Save active project?"), c.asked);
+        EXPECT_EQ(Project_Active, !c.goesOn);
+        EXPECT_EQ(QFile::exists(Drives.ProjectFile) || QFile::exists(File(QStringLiteral("q%1.DIRUZProj").arg(n))),
+                  c.answer == B::Yes && c.saveWorks && c.modified);
+        if (Project_Active)
+            form->Set_Project_Status(false);
+        ++n;
+    }
+}
+
+TEST_F(ProjectLifeCycle, RecentFilesDropMissingFilesAndDuplicatesAndKeepTwenty)
+{
+    TReg reg(QStringLiteral("SOFTWARE\\VELMORA\\K9300SIM\\SETUP"));
+    QStringList files;
+    for (int i = 0; i < 22; ++i) {
+        files << File(QStringLiteral("r%1.DIRUZProj").arg(i));
+        Touch(files.last());
+    }
+    reg.WriteString("FILE_HISTORY", "F1", files[0]);
+    reg.WriteString("FILE_HISTORY", "F2", File("gone.DIRUZProj"));
+    reg.WriteString("FILE_HISTORY", "F3", files[1]);
+    reg.WriteString("FILE_HISTORY", "F4", files[0]);
+    reg.WriteString("FILE_HISTORY", "F5", files[2]);
+    form->Load_Project_History();
+    EXPECT_EQ(form->Recent_Files_Pane(), (QStringList{files[0], files[1], files[2]}));
+    EXPECT_EQ(Recent_Files.Count, 3);
+    EXPECT_TRUE(form->windowTitle().startsWith(QStringLiteral("r0.DIRUZProj - ")));
+
+    form->Add_Recent_File_to_History(File("missing.DIRUZProj"));
+    EXPECT_EQ(Recent_Files.Count, 3);
+    form->Add_Recent_File_to_History(files[2]);
+    EXPECT_EQ(form->Recent_Files_Pane(), (QStringList{files[2], files[0], files[1]}));
+    for (int i = 3; i < 22; ++i)
+        form->Add_Recent_File_to_History(files[i]);
+    const QStringList pane = form->Recent_Files_Pane();
+    ASSERT_EQ(pane.size(), 20);
+    EXPECT_EQ(pane.first(), files[21]);
+    EXPECT_EQ(pane.last(), files[2]) << "the oldest two went";
+    EXPECT_FALSE(pane.contains(files[0]) || pane.contains(files[1]));
+
+    QFile::remove(files[21]);
+    form->Save_Project_History();
+    form->Load_Project_History();
+    EXPECT_EQ(form->Recent_Files_Pane().first(), files[20]);
+    EXPECT_EQ(reg.ReadString("FILE_HISTORY", "F20", "x"), files[2]);
+    form->Save_Project_History();
+    EXPECT_EQ(reg.ReadString("FILE_HISTORY", "F20", "x"), QString()) << "empty places are written empty";
+
+    // A click on a pane item opens that file.
+    form->RecentProjectsMenu->actions().first()->trigger();
+    EXPECT_FALSE(Project_Active) << "an empty file is no project";
+    EXPECT_EQ(dialogs.Texts(), QStringLiteral("The file holds no drive record, file transfer aborted!"));
+}
+
+TEST_F(ProjectLifeCycle, SaveAndSaveAsFixTheExtensionOnTheFileNameOnly)
+{
+    New_Project();
+    QDir(Path("a.b")).mkpath(".");
+    dialogs.File_Names.push_back(Path("a.b/proj"));
+    EXPECT_TRUE(form->SaveProjectAs());
+    EXPECT_EQ(Drives.ProjectFile, Path("a.b/proj.DIRUZProj"));
+    EXPECT_TRUE(QFile::exists(Path("a.b/proj.DIRUZProj")));
+
+    // Save As onto an existing file asks; No writes nothing.
+    dialogs.File_Names.push_back(Path("a.b/proj.txt"));
+    dialogs.Answers = {QMessageBox::No};
+    dialogs.Messages.clear();
+    EXPECT_FALSE(form->SaveProjectAs());
+    EXPECT_EQ(dialogs.Texts(), Path("a.b/proj.DIRUZProj") + " already exists!\rDo you want to replace it?");
+
+    // Save with another extension asks to correct it.
+    Drives.ProjectFile = Path("other.Prj");
+    dialogs.Messages.clear();
+    dialogs.Answers = {QMessageBox::Cancel};
+    EXPECT_FALSE(form->SaveProject());
+    EXPECT_EQ(dialogs.Texts(),
+              QStringLiteral("The current project filename extention (.Prj) does not match the default filename extention "
+                             "(.DIRUZProj) the program will automatically update the active project filename extention to "
+                             "the default extention."));
+    dialogs.Messages.clear();
+    dialogs.Answers = {QMessageBox::Ok};
+    EXPECT_TRUE(form->SaveProject());
+    EXPECT_EQ(Drives.ProjectFile, Path("other.DIRUZProj"));
+    EXPECT_EQ(dialogs.Messages.back().text, QStringLiteral("Project Saved!"));
+
+    // Overwrite answered Cancel keeps the "Modified" mark.
+    Active_Drive().Modified = 1;
+    dialogs.Messages.clear();
+    dialogs.Answers = {QMessageBox::Cancel};
+    form->SaveClickProject();
+    EXPECT_EQ(dialogs.Texts(), QStringLiteral("Overwrite project file?"));
+    EXPECT_TRUE(Any_Drive_Modified());
+}
+
+TEST_F(ProjectLifeCycle, ProposedFileName)
+{
+    New_Project();
+    struct Case {
+        QString file, name, proposed;
+    };
+    const Case cases[] = {
+        {"/home/a.b/pump.DIRUZProj", "x", "pump"},
+        {"/home/a.b/pump.v2.DIRUZProj", "x", "pump.v2"},
+        {"", "Line 3: A/B <new>?", "Line 3_ A_B _new__"},
+        {"", "", "DIRUZ Project"},
+    };
+    for (const Case &c : cases) {
+        Drives.ProjectFile = c.file;
+        Drives.ProjectName = c.name;
+        EXPECT_EQ(form->Get_active_project_filename(), c.proposed);
+    }
+}
+
+TEST_F(ProjectLifeCycle, OpeningARefusedFileKeepsTheOpenProjectAndAsksNothing)
+{
+    New_Project();
+    Active_Drive().Modified = 1;
+    const int32_t count = Active_Drive().ParameterCount;
+    const QString bad = File("bad.DIRUZProj");
+    {
+        QFile f(bad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[PROJECT NAME]\r\n\r\nnothing else\r\n");
+    }
+    dialogs.Messages.clear();
+    form->OpenFile(bad);
+    EXPECT_EQ(dialogs.Texts(), QStringLiteral("The file holds no drive record, file transfer aborted!"));
+    EXPECT_TRUE(Project_Active);
+    EXPECT_EQ(Active_Drive().ParameterCount, count);
+    EXPECT_TRUE(Any_Drive_Modified());
+
+    dialogs.Messages.clear();
+    form->OpenFile(File("none.DIRUZProj"));
+    EXPECT_EQ(dialogs.Texts(), QStringLiteral("File does not exist!"));
+    EXPECT_TRUE(Project_Active);
+}
+
+TEST_F(ProjectLifeCycle, AFailedDriveChangeKeepsTheOldDrive)
+{
+    New_Project();
+    const auto before = Snapshot(Active_Drive());
+    const int32_t version = Active_Drive().VersionIndex;
+    chosenVersion = 77; // no such version: its data cannot be built
+    dialogs.Messages.clear();
+    EXPECT_EQ(form->DriveSelection(), 1);
+    EXPECT_EQ(Active_Drive().VersionIndex, version);
+    EXPECT_TRUE(Snapshot(Active_Drive()) == before);
+    EXPECT_TRUE(Project_Active);
+    EXPECT_EQ(dialogs.Texts(),
+              QStringLiteral("The data of the selected drive could not be created, the project keeps its drive!"));
+
+    // Kept identity: the data stays, the overview is refilled.
+    chosenVersion = version;
+    chosenAnswer = 2;
+    EXPECT_EQ(form->DriveSelection(), 2);
+    EXPECT_TRUE(Snapshot(Active_Drive()) == before);
+}
+
+TEST_F(ProjectLifeCycle, CancelledNewProjectStaysClosedAndUnlocked)
+{
+    chosenAnswer = -1;
+    form->NewProjectClick();
+    EXPECT_FALSE(Project_Active);
+    EXPECT_EQ(Active_Drive().ParameterCount, 0);
+    EXPECT_TRUE(form->ParameterGroupTree->isEnabled());
+    // Without a project the project information offers a new one.
+    chosenAnswer = 1;
+    dialogs.Answers = {QMessageBox::Yes};
+    form->projectInformationButtonClick();
+    EXPECT_TRUE(Project_Active);
+}
+
+TEST_F(ProjectLifeCycle, StartupChooserAfterANewProject)
+{
+    PSetup->Show_Startup_Selection = true;
+    // Answers the chooser once it is on the screen.
+    QTimer answer;
+    std::function<void()> act = [] { ProjectView->Choose(2); };
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (ProjectView && ProjectView->isVisible()) {
+            ProjectView->grab().save(Test_Home_Dir() + QStringLiteral("/projectview.png"));
+            act();
+        }
+    });
+    answer.start(20);
+    New_Project();
+    EXPECT_EQ(ProjectView->Choice, 2);
+    EXPECT_NE(form->ParameterGroupTree->currentItem(), nullptr);
+
+    form->Set_Project_Status(false);
+    act = [] { ProjectView->reject(); };
+    New_Project();
+    EXPECT_EQ(ProjectView->Choice, -1);
+    PSetup->Show_Startup_Selection = false;
+}
+
+} // namespace

@@ -1,0 +1,143 @@
+#include "DataModel.h"
+#include "Helpers.h"
+#include "K9Application.h"
+#include "Main.h"
+#include "Startup.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString Program()
+{
+    return Test_Bin_Dir() + "/k9300sim";
+}
+
+QString Hand_Over(const QString &name)
+{
+    QSettings s(QSettings::IniFormat, QSettings::UserScope, "VELMORA", "K9300SIM");
+    return s.value("SOFTWARE/VELMORA/K9300SIM/SETUP/OpenFile/" + name, "absent").toString();
+}
+
+TEST(SingleCopy, SecondStartWritesTheHandOverAndEnds)
+{
+    ASSERT_TRUE(QFile::exists(Program()));
+    const auto lock = Acquire_Single_Copy();
+    ASSERT_TRUE(lock);
+    // While this process holds the lock, a second lock is refused.
+    EXPECT_FALSE(Acquire_Single_Copy());
+    struct Case {
+        QStringList args;
+        QString active, fileName;
+    };
+    const std::vector<Case> cases = {{{"a", "b"}, "1", "a b"}, {{}, "0", ""}, {{"/tmp/x y.DIRUZProj"}, "1", "/tmp/x y.DIRUZProj"}};
+    for (const Case &c : cases) {
+        QProcess p;
+        p.start(Program(), c.args);
+        ASSERT_TRUE(p.waitForFinished(20000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0);
+        EXPECT_EQ(Hand_Over("Active"), c.active) << c.args.join(' ').toStdString();
+        EXPECT_EQ(Hand_Over("FileName"), c.fileName) << c.args.join(' ').toStdString();
+    }
+}
+
+TEST(SingleCopy, LockOfACrashedCopyIsRecovered)
+{
+    ASSERT_TRUE(QFile::exists(Program()));
+    // A first copy starts and takes the lock; it is then killed, leaving its lock file behind.
+    QProcess first;
+    first.start(Program(), {});
+    ASSERT_TRUE(first.waitForStarted());
+    // Watched without touching the lock, so the first copy is never the second.
+    bool held = false;
+    for (int i = 0; i < 400 && !held; ++i) {
+        QThread::msleep(25);
+        QLockFile probe(Single_Copy_Lock_Path());
+        qint64 pid = 0;
+        QString host, app;
+        held = probe.getLockInfo(&pid, &host, &app) && pid == first.processId();
+    }
+    ASSERT_TRUE(held) << "the first copy never took the lock";
+    first.kill();
+    first.waitForFinished();
+    EXPECT_TRUE(QFile::exists(Single_Copy_Lock_Path()));
+    // The next start takes the lock over.
+    EXPECT_TRUE(Acquire_Single_Copy());
+}
+
+class ExceptionHandlerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Init_Data_Model();
+        Mainform1 = new TMainform1;
+        Mainform1->Emergency_Save_Hook = [this](const QString &name) {
+            saved << name;
+            return true;
+        };
+        TK9Application::Terminate = [this](int code) { exitCode = code; };
+        TK9Application::Error_Box = [this](const QString &text) { errors << text; };
+        TK9Application::Rescue_File_Question = [this]() { return answers.isEmpty() ? QString() : answers.takeFirst(); };
+        open = dir.filePath("open.DIRUZProj");
+        QFile f(open);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[PROJECT]\n");
+    }
+    void TearDown() override
+    {
+        delete Mainform1;
+        Project_Active = false;
+        Project_Modified = false;
+        Init_Data_Model();
+    }
+    QTemporaryDir dir;
+    QString open;
+    QStringList saved, errors, answers;
+    int exitCode = -1;
+};
+
+TEST_F(ExceptionHandlerTest, WithoutProjectTheProgramEndsAfterTheMessage)
+{
+    TK9Application::Handle_Exception("Access violation");
+    EXPECT_EQ(errors, QStringList({"EXCEPTION ERROR : Access violation Program Aborted!"}));
+    EXPECT_TRUE(saved.isEmpty());
+    EXPECT_EQ(exitCode, EXIT_FAILURE);
+}
+
+TEST_F(ExceptionHandlerTest, ModifiedProjectIsSavedUnderANewNameOnly)
+{
+    Project_Active = true;
+    Project_Modified = true;
+    Drives.ProjectFile = open;
+    // The open file is refused (also through another spelling of its path), then a new name is taken.
+    answers = {open, dir.path() + "/./open.DIRUZProj", dir.filePath("rescued.DIRUZProj")};
+    TK9Application::Handle_Exception("bad index");
+    ASSERT_EQ(errors.size(), 3);
+    EXPECT_EQ(errors[0], "EXCEPTION ERROR : bad index Program Aborted!");
+    EXPECT_EQ(saved, QStringList({dir.filePath("rescued.DIRUZProj")}));
+    EXPECT_EQ(exitCode, EXIT_FAILURE);
+}
+
+TEST_F(ExceptionHandlerTest, NothingIsAskedForAnUnchangedProjectOrWhenDeclined)
+{
+    Project_Active = true;
+    answers = {dir.filePath("never.DIRUZProj")};
+    TK9Application::Handle_Exception("x");
+    EXPECT_TRUE(saved.isEmpty());
+    EXPECT_EQ(answers.size(), 1); // not asked
+    Active_Drive().Modified = 1;
+    answers.clear(); // declined
+    TK9Application::Handle_Exception("x");
+    EXPECT_TRUE(saved.isEmpty());
+    EXPECT_EQ(exitCode, EXIT_FAILURE);
+}
+
+} // namespace

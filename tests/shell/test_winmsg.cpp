@@ -1,0 +1,98 @@
+#include "WINMSG.h"
+
+#include <QDir>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ModeCase {
+    int mode;
+    QStringList visible; // captions of the visible buttons, left to right
+};
+
+QStringList Visible_Captions(TShowMessageTN &box)
+{
+    QStringList out;
+    for (QPushButton *b : {box.NoButton(), box.OkButton(), box.YesButton(), box.CancelButton(), box.CloseB()})
+        if (b->isVisible())
+            out << b->text();
+    return out;
+}
+
+// Runs ShowMessageBox and, once it is shown, records the buttons and acts.
+int Show_And_Act(TShowMessageTN &box, int mode, QStringList &visible, const std::function<void()> &act)
+{
+    QTimer::singleShot(0, &box, [&] {
+        visible = Visible_Captions(box);
+        act();
+    });
+    return box.ShowMessageBox("Headline", "Explanation", mode);
+}
+
+TEST(ShowMessageTN, CreationAndCaptions)
+{
+    TShowMessageTN box;
+    EXPECT_EQ(box.ButtonMode, 0);
+    EXPECT_EQ(box.size(), QSize(810, 172));
+    EXPECT_TRUE(box.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(box.YesButton()->text(), "&yes");
+    EXPECT_EQ(box.CloseB()->text(), "&Close");
+}
+
+TEST(ShowMessageTN, ModeButtonsAndResults)
+{
+    const std::vector<ModeCase> cases = {
+        {1, {"&Ok", "&Cancel"}},
+        {2, {"&No", "&yes", "&Cancel"}},
+        {3, {"&yes", "&Cancel"}},
+        {0, {"&Close"}},
+        {4, {"&Close"}},
+        {-1, {"&Close"}},
+    };
+    for (const ModeCase &c : cases) {
+        TShowMessageTN box;
+        QStringList visible;
+        // Every visible button gives its own result.
+        const std::vector<std::pair<QString, int>> results = {
+            {"&Ok", 1}, {"&Cancel", 2}, {"&Close", 3}, {"&No", 7}, {"&yes", 6}};
+        for (const auto &[caption, expected] : results) {
+            if (!c.visible.contains(caption))
+                continue;
+            const int rc = Show_And_Act(box, c.mode, visible, [&] {
+                for (QPushButton *b : box.findChildren<QPushButton *>())
+                    if (b->text() == caption && b->isVisible())
+                        b->click();
+            });
+            EXPECT_EQ(visible, c.visible) << "mode " << c.mode;
+            EXPECT_EQ(rc, expected) << "mode " << c.mode << " " << caption.toStdString();
+            EXPECT_EQ(box.ButtonMode, c.mode);
+            EXPECT_EQ(box.Headline(), "Headline");
+            EXPECT_EQ(box.Explanation(), "Explanation");
+        }
+        // The close box always answers cancel.
+        EXPECT_EQ(Show_And_Act(box, c.mode, visible, [&] { box.close(); }), 2) << "mode " << c.mode;
+        // Escape presses the shown one of Cancel and Close.
+        const int escape = c.visible.contains("&Cancel") ? 2 : 3;
+        EXPECT_EQ(Show_And_Act(box, c.mode, visible, [&] { QTest::keyClick(&box, Qt::Key_Escape); }), escape) << "mode " << c.mode;
+    }
+}
+
+TEST(ShowMessageTN, GrabLooksFinished)
+{
+    TShowMessageTN box;
+    box.ButtonMode = 2;
+    QStringList visible;
+    QTimer::singleShot(0, &box, [&] {
+        const QString dir = qEnvironmentVariableIsSet("K9_GRAB_DIR") ? qEnvironmentVariable("K9_GRAB_DIR") : QDir::tempPath();
+        EXPECT_TRUE(box.grab().save(dir + "/message.png"));
+        box.CancelButton()->click();
+    });
+    box.ShowMessageBox("Restore K9300 parameters in the active project to factory default?",
+                       "Parameters will be set to factory default for the selected drive rating, control and initialization mode.", 2);
+}
+
+} // namespace
