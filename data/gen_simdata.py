@@ -992,9 +992,13 @@ def apply_firm_ops(model, ops, versions, version_rows):
 # Benchmark padding
 # ---------------------------------------------------------------------------
 
-def pad_parameters(model, cat, total):
-    """Adds plain parameters until the series has `total` in its base table."""
+def pad_parameters(model, cat, total, version_rows):
+    """Adds plain parameters until the software version with the most
+    parameters has `total` of them (the others have a few less)."""
     table = KINDS["Parameter"][0]
+    base = model.rows_of(table)
+    most = max(len(apply_deltas(model, "Parameter", base, chain_of(version_rows, r["Version"]))) for r in version_rows)
+    total -= most - len(base)
     have = {r["Constant"] for r in model.rows_of(table)}
     have |= {r["Constant"] for k, _v, _c, r in model.deltas if k == "Parameter"}
     used_addr = {r["Address"] for r in model.rows_of(table)} | {r["Address"] for r in model.rows_of(KINDS["Monitor"][0])}
@@ -1132,7 +1136,7 @@ def build(schema_path, source, out, bench):
             model.add_row("StrCategory", {"CategoryNameID": cid, "DefLang": name, "HelpID": None, "Lang1": lang1})
 
         if bench:
-            pad_parameters(model, cat, bench)
+            pad_parameters(model, cat, bench, version_rows)
 
         check_model(model, cat)
 
