@@ -117,10 +117,10 @@ const char *StatusStyle = R"(
 #StatusBar QToolButton { border: 1px solid transparent; border-radius: 2px; padding: 1px 6px; color: #15428b; }
 #StatusBar QToolButton:hover { border: 1px solid #e3c26a; background: #fff2c4; }
 #StatusBar QLabel { color: #15428b; padding: 0 6px; }
-#stFaultLabel { color: white; background: #c8281e; font-weight: bold; border-radius: 2px; }
-#stDriveReady { color: white; background: #2e8b3e; font-weight: bold; border-radius: 2px; }
-#stModified { font-weight: bold; color: #a0301e; }
-#AutoUpdate_Label { font-weight: bold; color: #a06000; }
+#StatusBar #stFaultLabel { color: white; background: #c8281e; font-weight: bold; border-radius: 2px; }
+#StatusBar #stDriveReady { color: white; background: #2e8b3e; font-weight: bold; border-radius: 2px; }
+#StatusBar #stModified { font-weight: bold; color: #a0301e; }
+#StatusBar #AutoUpdate_Label { font-weight: bold; color: #a06000; }
 )";
 
 QString Ribbon_Caption(const QString &text)

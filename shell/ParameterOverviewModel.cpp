@@ -39,6 +39,7 @@ constexpr std::array<ColumnInfo, OverviewColumnCount> Columns = {{
 }};
 
 const QColor Grey(128, 128, 128);
+const QColor Red(220, 36, 36);
 
 bool Valid_Column(int c)
 {
@@ -232,7 +233,7 @@ QVariant ParameterOverviewModel::data(const QModelIndex &index, int role) const
         return c == ModifiedChecked ? QVariant() : QVariant((*row)[c]);
     case Qt::BackgroundRole:
         if (redValue)
-            return QBrush(Qt::red);
+            return QBrush(Red);
         if (yellowDrive)
             return QBrush(Qt::yellow);
         return {};

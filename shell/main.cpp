@@ -4,6 +4,7 @@
 
 #include "DataModel.h"
 #include "DrvDatabase.h"
+#include "DrvDatabaseStatus.h"
 #include "Helpers.h"
 #include "K9Application.h"
 #include "Loadscr.h"
@@ -51,8 +52,9 @@ int main(int argc, char **argv)
         return 0;
     }
 
-    // 2. the database module
+    // 2. the database module and its "Status" window
     DDB = new TDDB;
+    auto *status = new TDDBStatus;
 
     // 3. title, look, pictures
     QApplication::setApplicationName(QStringLiteral("Velmora K9300 Simulator"));
@@ -74,6 +76,7 @@ int main(int argc, char **argv)
 
     // 7. the windows, created once in their order and kept until the end
     Create_Program_Windows();
+    status->Set_Owner_Widget(TStatusOwner::MainWindow, Mainform1);
 
     // 8. the message loop, the main window centred on its screen
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -85,6 +88,7 @@ int main(int argc, char **argv)
     const int rc = app.exec();
     Destroy_Program_Windows();
     Free_Loading_Screen();
+    delete status;
     delete DDB;
     // At the very end the hand-over text is cleared.
     Startup_File.clear();

@@ -238,6 +238,14 @@ TEST_F(MainFormTest, StatusRefreshDriveDetails)
     link.Busy = false;
     form->StatusBarInfoUpdateTimer();
     EXPECT_EQ(link.Asked, 1);
+    if (qEnvironmentVariableIsSet("K9_GRAB_DIR")) {
+        Active_Drive().Monitors[1]->RawValue = 0x4040;
+        Active_Drive().Set_Monitor_Position(1015, 1);
+        form->show();
+        form->StatusBarInfoUpdateTimer();
+        QTest::qWait(30);
+        form->StatusBar->grab().save(qEnvironmentVariable("K9_GRAB_DIR") + "/statusbar.png");
+    }
 }
 
 TEST_F(MainFormTest, LockAndUnlockEveryCommandSurface)

@@ -1,39 +1,21 @@
 // The overview grid's rows over a hand-made drive: texts, marks, colours and
 // the refresh of changed rows only.
 #include "ParameterOverviewModel.h"
-#include "core/test_values_fixture.h"
+#include "shell_drive_fixture.h"
 
 #include <QBrush>
 #include <QSignalSpy>
 
 namespace {
 
-class OverviewModel : public DriveFixture {
+class OverviewModel : public ShellDrive {
 protected:
     void SetUp() override
     {
-        DriveFixture::SetUp();
-        Drive().ControlMethodIndex = 1;
+        ShellDrive::SetUp();
+        access = Add_Access_Level();
         Param_Spec s;
-        s.Constant = "A1-01";
-        s.Name = "Access Level Selection";
-        s.Max = 2;
-        s.Value = 2;
-        s.Def = 2;
-        s.FixedId = 2;
-        s.ControlDisp = "0000";
-        access = Add_Param(s);
-        s = Param_Spec();
-        s.Constant = "C1-01";
-        s.Name = "Acceleration Time 1";
-        s.Max = 60000;
-        s.Value = 100;
-        s.Def = 100;
-        s.Coef = 0.1;
-        s.Digits = 1;
-        s.UnitName = "sec";
-        s.ControlDisp = "1B20";
-        accel = Add_Param(s);
+        accel = Add_Acceleration("1B20");
         s = Param_Spec();
         s.Constant = "U9-99";
         s.Available = false;
@@ -120,7 +102,7 @@ TEST_F(OverviewModel, RefreshRewritesOnlyMarkedRowsAndColoursModifiedValues)
     EXPECT_EQ(changed.at(0).at(1).toModelIndex().row(), r);
 
     // Red background, white text for a working value that differs from the default.
-    EXPECT_EQ(model.data(model.index(r, WORKVALUE), Qt::BackgroundRole).value<QBrush>().color(), QColor(Qt::red));
+    EXPECT_EQ(model.data(model.index(r, WORKVALUE), Qt::BackgroundRole).value<QBrush>().color(), QColor(220, 36, 36));
     EXPECT_EQ(model.data(model.index(r, WORKVALUE), Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::white));
     // Yellow drive cell where the drive value differs from the working value.
     EXPECT_EQ(model.data(model.index(r, DriveSetting), Qt::BackgroundRole).value<QBrush>().color(), QColor(Qt::yellow));

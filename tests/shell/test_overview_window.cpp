@@ -3,9 +3,10 @@
 #include "MODSELECT.h"
 #include "Main.h"
 #include "ParameterOverviewModel.h"
-#include "core/test_values_fixture.h"
+#include "shell_drive_fixture.h"
 #include "seachit.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,11 +17,11 @@
 
 namespace {
 
-class OverviewWindow : public DriveFixture {
+class OverviewWindow : public ShellDrive {
 protected:
     void SetUp() override
     {
-        DriveFixture::SetUp();
+        ShellDrive::SetUp();
         Database_Open = true;
         Project_Active = true;
         TMainform1::Information_Box = [this](QWidget *, const QString &, const QString &text) { messages << text; };
@@ -33,28 +34,11 @@ protected:
         Add_Item("Tuning", "All Parameters", false, true);        // 5
         Add_Item("Modified Parameters", "All Parameters", false, true, MODIFIED_PARAMETERS_NODE); // 6
 
+        access = Add_Access_Level();
         Param_Spec s;
-        s.Constant = "A1-01";
-        s.Name = "Access Level Selection";
-        s.Max = 2;
-        s.Value = 2;
-        s.Def = 2;
-        s.FixedId = 2;
-        s.ControlDisp = "0000";
-        access = Add_Param(s);
         P(access).GroupID = 2;
         P(access).GroupItem = 2;
-        s = Param_Spec();
-        s.Constant = "C1-01";
-        s.Name = "Acceleration Time 1";
-        s.Max = 60000;
-        s.Value = 100;
-        s.Def = 100;
-        s.Coef = 0.1;
-        s.Digits = 1;
-        s.UnitName = "sec";
-        s.ControlDisp = "4444";
-        accel = Add_Param(s);
+        accel = Add_Acceleration("4444");
         P(accel).GroupID = 2;
         P(accel).GroupItem = 3;
         s = Param_Spec();

@@ -1,0 +1,43 @@
+#pragma once
+// The hand-made drive of the shell tests: the drive of the value tests with
+// the parameters the overview and the edit dialogs are shown on.
+
+#include "core/test_values_fixture.h"
+
+class ShellDrive : public DriveFixture {
+protected:
+    void SetUp() override
+    {
+        DriveFixture::SetUp();
+        Drive().ControlMethodIndex = 1;
+    }
+    // A1-01, the access level (fixed_id 2), at level 2 ("B").
+    int32_t Add_Access_Level()
+    {
+        Param_Spec s;
+        s.Constant = "A1-01";
+        s.Name = "Access Level Selection";
+        s.Max = 2;
+        s.Value = 2;
+        s.Def = 2;
+        s.FixedId = 2;
+        s.ControlDisp = "0000";
+        return Add_Param(s);
+    }
+    // C1-01, 10.0 sec, default 10.0 sec, 0.0 .. 6000.0 sec.
+    int32_t Add_Acceleration(const QString &controlDisp = QStringLiteral("4444"))
+    {
+        Param_Spec s;
+        s.Constant = "C1-01";
+        s.Name = "Acceleration Time 1";
+        s.Max = 60000;
+        s.Value = 100;
+        s.Def = 100;
+        s.Coef = 0.1;
+        s.Digits = 1;
+        s.UnitName = "sec";
+        s.EditType = 1;
+        s.ControlDisp = controlDisp;
+        return Add_Param(s);
+    }
+};
