@@ -27,7 +27,9 @@ int32_t Round_To_Raw(long double x)
         return std::numeric_limits<int32_t>::min();
     if (x >= hi)
         return std::numeric_limits<int32_t>::max();
-    return RoundHalfAway(x);
+    // Taken to six decimals first: 12.35 / 0.1 is 123.4999... in binary and
+    // must round as the decimal 123.5 the user meant.
+    return RoundHalfAway(std::round(x * 1e6L) / 1e6L);
 }
 
 QString Format_Fixed(double value, int32_t digits)

@@ -36,7 +36,9 @@ QString Format_Hex(int32_t value, int32_t digits);
 bool Parse_Number(const QString &text, double &value);
 // One to eight hexadecimal digits (blanks around them ignored) as a 32-bit value.
 bool Parse_Hex(const QString &text, int32_t &value);
-// RoundHalfAway of x, held within the 32-bit range.
+// RoundHalfAway of x taken to six decimals (so that binary fractions such as
+// 12.35 / 0.1 round as the decimal value they stand for), held within the
+// 32-bit range.
 int32_t Round_To_Raw(long double x);
 
 // ---------------------------------------------------------------------------

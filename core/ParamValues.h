@@ -70,3 +70,42 @@ int32_t Find_Init_Mode(int32_t series, int32_t code);
 // 0x8000..0xFFFF for a negative number. Only values within the register's
 // unsigned range are register images; any other value is returned unchanged.
 int32_t Sign_Extend_Register(int32_t value, int32_t size);
+
+// ---------------------------------------------------------------------------
+// Set operations. slot is the drive slot (1 or 2) of drive.
+
+// The one set operation: checks the value against the limits and the
+// selection list, runs the parameter's dependency processing (confirm: ask
+// for the "Related Parameters" dialog when other parameters change;
+// showProgress: show the progress window), marks the change and applies the
+// after-effects of the drive model, access level, control method and
+// initialization mode. Returns a SET_ result.
+int32_t Set_Parameter_Value(int32_t slot, Drive_Prm_Array &drive, int32_t index, int32_t value, bool confirm,
+                            bool showProgress);
+// The engineering value divided by the committed coefficient, rounded.
+int32_t Set_Parameter_Value_Scaled(int32_t slot, Drive_Prm_Array &drive, int32_t index, double value, bool confirm,
+                                   bool showProgress);
+// The value carried by the selected item of the parameter's combo box
+// (EditCombo, filled by Fill_Selection_Combo). No selected item -> 1; a
+// position beyond the committed selection count -> 2.
+int32_t Set_Parameter_From_Combo(int32_t slot, Drive_Prm_Array &drive, int32_t index, bool confirm);
+// The selected item k (0-based) of the parameter's user-parameter combo box
+// stands for user-parameter entry k + 1; its register address becomes the
+// value. No selected item -> 1; a position beyond the list -> 2.
+int32_t Set_User_Parameter_From_Combo(int32_t slot, Drive_Prm_Array &drive, int32_t index, bool confirm);
+
+// Stores a value read from the drive in DriveVal after the limit checks
+// (0, 1, 2 or 4); no dependencies, no marks.
+int32_t Set_Parameter_Drive_Value(int32_t slot, Drive_Prm_Array &drive, int32_t index, int32_t value);
+
+// Converts an edit text into a raw value (0, 1, 2, or 4 for a text that is not
+// a number) with the same limit rules as the set operation. The text is
+// replaced by the formatted result: the value, the nearer limit, or the
+// previous value when the text was not a number. On 0, result holds the raw
+// value (both halves).
+int32_t Parameter_Text_To_Value(int32_t slot, int32_t index, QString &text, TScriptableInteger &result);
+
+// Stores a simulated engineering value in a monitor (1..MonitorCount) as its raw value.
+int32_t Set_Monitor_Value(int32_t slot, Drive_Prm_Array &drive, int32_t monitor, double value);
+// Stores a raw monitor value, sign-extended when the monitor's range is signed.
+int32_t Store_Monitor_Raw(int32_t slot, Drive_Prm_Array &drive, int32_t monitor, int32_t raw);

@@ -306,30 +306,54 @@ private:
     std::array<QString, kNamedLevels + 1> names_;
     bool tracePrinted_ = false;
     bool callLimitHit_ = false; // a CALL was refused by the nesting limit; unwind the CALL chain
-    bool mapsBuilt_ = false;
+    bool mapsBuilt_ = false; // checked in this run
+    struct Map_Key {
+        const PRM_Rec *Record;
+        int32_t ParameterID;
+        QString Constant;
+    };
+    const TParameterLinks *cacheTable_ = nullptr;
+    std::vector<Map_Key> cacheKeys_;
     QHash<QString, int> byCode_;
     QHash<int32_t, int> byId_;
 };
 
 Script_Run g_run;
 
+// The look-up maps of codes and ids are kept from one run to the next while
+// the table holds the same records with the same codes and ids; checking
+// that costs far less than building the maps again.
 void Script_Run::Build_Maps()
 {
+    mapsBuilt_ = true;
+    // Walks 1, 2, ... up to the first index without a record.
+    int n = 0;
+    while (n < count_ && Rec(n + 1))
+        ++n;
+    bool same = cacheTable_ == table_ && static_cast<int>(cacheKeys_.size()) == n;
+    for (int i = 1; same && i <= n; ++i) {
+        const PRM_Rec *p = Rec(i);
+        const Map_Key &k = cacheKeys_[static_cast<size_t>(i - 1)];
+        same = k.Record == p && k.ParameterID == p->ParameterID && k.Constant == p->Constant;
+    }
+    if (same)
+        return;
+    cacheTable_ = table_;
+    cacheKeys_.clear();
     byCode_.clear();
     byId_.clear();
-    // Walks 1, 2, ... up to the first index without a record; the first
-    // parameter of a code or id wins, as a linear search would find it.
-    for (int i = 1; i <= count_; ++i) {
+    byCode_.reserve(n);
+    byId_.reserve(n);
+    for (int i = 1; i <= n; ++i) {
         const PRM_Rec *p = Rec(i);
-        if (!p)
-            break;
+        cacheKeys_.push_back({p, p->ParameterID, p->Constant});
+        // the first parameter of a code or id wins, as a linear search finds it
         const QString key = p->Constant.toCaseFolded();
         if (!byCode_.contains(key))
             byCode_.insert(key, i);
         if (!byId_.contains(p->ParameterID))
             byId_.insert(p->ParameterID, i);
     }
-    mapsBuilt_ = true;
 }
 
 int Script_Run::Find_Code(const QString &code)
@@ -1004,8 +1028,6 @@ uint32_t Script_Run::Execute(int32_t slot, int32_t newValue, const TParameterLin
     }
     Trace_Format(QStringLiteral("*** executescript_stp"), {});
     table_ = nullptr;
-    byCode_.clear();
-    byId_.clear();
     return result;
 }
 

@@ -264,15 +264,20 @@ bool TProjectFileReader::Parse_Parameter_Line(const QString &line)
 {
     if (line.isEmpty())
         return false;
-    if (!lineRe_.isValid() || lineRe_.pattern().isEmpty()) {
-        QString first = QStringLiteral("^([^%sepr%]+)%sepr%(-?[0-9]+)%term%");
-        first.replace(QLatin1String("%sepr%"), QLatin1String("=")).replace(QLatin1String("%term%"), QLatin1String(";"));
-        QString second = QStringLiteral("([A-Z]{3}:)(-?[0-9]+)%term%");
-        second.replace(QLatin1String("%term%"), QLatin1String(";"));
-        lineRe_.setPattern(first);
-        attrRe_.setPattern(second);
-        lineRe_.optimize();
-        attrRe_.optimize();
+    if (lineRe_.pattern().isEmpty()) {
+        // Compiled once for the program; a pass takes its copies on first use.
+        static const auto compiled = [] {
+            QString first = QStringLiteral("^([^%sepr%]+)%sepr%(-?[0-9]+)%term%");
+            first.replace(QLatin1String("%sepr%"), QLatin1String("=")).replace(QLatin1String("%term%"), QLatin1String(";"));
+            QString second = QStringLiteral("([A-Z]{3}:)(-?[0-9]+)%term%");
+            second.replace(QLatin1String("%term%"), QLatin1String(";"));
+            std::pair<QRegularExpression, QRegularExpression> re{QRegularExpression(first), QRegularExpression(second)};
+            re.first.optimize();
+            re.second.optimize();
+            return re;
+        }();
+        lineRe_ = compiled.first;
+        attrRe_ = compiled.second;
     }
     const QRegularExpressionMatch m = lineRe_.match(line);
     if (!m.hasMatch() || m.lastCapturedIndex() < 2)
@@ -285,9 +290,7 @@ bool TProjectFileReader::Parse_Parameter_Line(const QString &line)
     const QString rest = line.mid(m.capturedEnd(0));
     if (rest.isEmpty())
         return true;
-    static const QString tags[Parameter_Data::Slot_Count] = {
-        QStringLiteral("DEF:"), QStringLiteral("DFL:"), QStringLiteral("DTY:"), QStringLiteral("MAX:"),
-        QStringLiteral("MIN:"), QStringLiteral("PRV:"), QStringLiteral("SID:"), QStringLiteral("UID:")};
+    static const char tags[Parameter_Data::Slot_Count][4] = {"DEF", "DFL", "DTY", "MAX", "MIN", "PRV", "SID", "UID"};
     bool any = false;
     auto it = attrRe_.globalMatch(rest);
     while (it.hasNext()) {
@@ -296,10 +299,11 @@ bool TProjectFileReader::Parse_Parameter_Line(const QString &line)
         int32_t v = 0;
         if (!To_Int32(a.capturedView(2), v))
             return false;
+        // The pattern guarantees three capitals and a colon.
         const QStringView tag = a.capturedView(1);
         int slot = -1;
-        for (int i = 0; i < Parameter_Data::Slot_Count; ++i)
-            if (tag == tags[i])
+        for (int i = 0; i < Parameter_Data::Slot_Count && slot < 0; ++i)
+            if (tag[0] == QLatin1Char(tags[i][0]) && tag[1] == QLatin1Char(tags[i][1]) && tag[2] == QLatin1Char(tags[i][2]))
                 slot = i;
         if (slot < 0)
             return false;
@@ -418,6 +422,11 @@ bool TProjectFileReader::Read(const QByteArray &content, int pass, int32_t slot)
 {
     Reset();
     Drive_Prm_Array *target = pass == 2 ? Drive_Slot(slot) : nullptr;
+    const bool reuse = pass == 2 && content.isSharedWith(parsedContent_);
+    if (pass == 1) {
+        parsed_.clear();
+        parsedContent_.clear();
+    }
     if (pass == 2 && !target)
         return Fail(File_Error_Text, IProjectDialogs::Warning);
     const QString text = Decode_Windows1252(content);
@@ -514,8 +523,12 @@ bool TProjectFileReader::Read(const QByteArray &content, int pass, int32_t slot)
         case Kind_Parameter:
             if (!inDrive)
                 break;
-            if (!Parse_Parameter_Line(info_.LineTrimmed))
+            if (reuse && parsed_.contains(lineNo))
+                prm_ = parsed_.value(lineNo);
+            else if (!Parse_Parameter_Line(info_.LineTrimmed))
                 return Fail(QStringLiteral("Parameter Line : ") + number + QStringLiteral(" error, file transfer aborted!"));
+            if (pass == 1)
+                parsed_.insert(lineNo, prm_);
             if (pass == 2 && Apply_Parameter_Line(slot, *target) == -1)
                 return Fail(QStringLiteral("Parameter : ") + prm_.Code + QStringLiteral(" line #: ") + number +
                             QStringLiteral(" not found, file transfer aborted!"));
@@ -530,6 +543,8 @@ bool TProjectFileReader::Read(const QByteArray &content, int pass, int32_t slot)
         }
     }
     Finish_Notes();
+    if (pass == 1)
+        parsedContent_ = content;
     if (info_.InsideDrive)
         return Fail(QStringLiteral("Device Record line : ") + QString::number(lineNo) +
                     QStringLiteral(" error, the drive record has no end, file transfer aborted!"));

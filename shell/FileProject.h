@@ -198,6 +198,10 @@ private:
     // Upper-cased code -> first parameter index, built once per pass 2.
     QHash<QString, int32_t> codeIndex_;
     const Drive_Prm_Array *indexedDrive_ = nullptr;
+    // Parameter lines parsed by the last pass 1, by line number, and the
+    // bytes they came from: pass 2 over the same bytes takes them as parsed.
+    QHash<int32_t, Parameter_Data> parsed_;
+    QByteArray parsedContent_;
 };
 
 // The reader of the program (its state lives for one pass).

@@ -3,6 +3,7 @@
 #include "DataModel.h"
 #include "Helpers.h"
 #include "Main.h"
+#include "PSetup.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -22,7 +23,7 @@ std::function<QString()> TK9Application::Rescue_File_Question = []() -> QString 
                                              "Save it under a new name before the program ends?"),
                               QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes)
         return QString();
-    return QFileDialog::getSaveFileName(nullptr, QStringLiteral("Save Project As"), QString(),
+    return QFileDialog::getSaveFileName(nullptr, QStringLiteral("Save Project As"), PSetup ? PSetup->Default_Project_Folder : QString(),
                                         QStringLiteral("Project files (*.DIRUZProj)"));
 };
 

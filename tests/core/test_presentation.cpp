@@ -83,6 +83,9 @@ TEST(Rounding, ToRawHoldsTheRange)
 {
     EXPECT_EQ(Round_To_Raw(2.5L), 3);
     EXPECT_EQ(Round_To_Raw(-2.5L), -3);
+    EXPECT_EQ(Round_To_Raw(static_cast<long double>(12.35) / 0.1), 124) << "the decimal half, not the binary error";
+    EXPECT_EQ(Round_To_Raw(static_cast<long double>(-12.35) / 0.1), -124);
+    EXPECT_EQ(Round_To_Raw(123.4999L), 123);
     EXPECT_EQ(Round_To_Raw(1e12L), std::numeric_limits<int32_t>::max());
     EXPECT_EQ(Round_To_Raw(-1e12L), std::numeric_limits<int32_t>::min());
     EXPECT_EQ(Unit_Coefficient(0), 1.0);

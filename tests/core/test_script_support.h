@@ -6,6 +6,7 @@
 #include "DataModel.h"
 #include "Helpers.h"
 #include "ScriptEngine.h"
+#include "ScriptEngineChanges.h"
 
 #include <QStringList>
 #include <map>
@@ -52,29 +53,48 @@ struct Script_Test_Drive {
         return executescript(1, P(idx)->Value.Pending, Drive->Parameters, progress, owner, idx,
                              Drive->ParameterCount);
     }
-    // No pending half differs and no mark is left.
-    bool Nothing_Pending() const
-    {
-        for (int i = 1; i <= Drive->ParameterCount; ++i) {
-            const PRM_Rec *p = Drive->Parameters[i];
-            if (p->ScriptTouched)
+    bool Nothing_Pending() const;
+};
+
+// No pending half of the drive differs from its committed half and no mark is left.
+inline bool Nothing_Pending(const Drive_Prm_Array &drive)
+{
+    for (int i = 1; i <= drive.ParameterCount; ++i) {
+        const PRM_Rec *p = drive.Parameters[i];
+        if (p->ScriptTouched)
+            return false;
+        for (const TScriptableInteger *f : {&p->Value, &p->MinVal, &p->MaxVal, &p->DefVal, &p->UnitID,
+                                            &p->DisplayFlag, &p->PrevVal, &p->SelectID, &p->DispType,
+                                            &p->UnitDigit, &p->Selection.Count})
+            if (Scriptable_Integer_Differs(*f))
                 return false;
-            for (const TScriptableInteger *f : {&p->Value, &p->MinVal, &p->MaxVal, &p->DefVal, &p->UnitID,
-                                                &p->DisplayFlag, &p->PrevVal, &p->SelectID, &p->DispType,
-                                                &p->UnitDigit, &p->Selection.Count})
-                if (Scriptable_Integer_Differs(*f))
-                    return false;
-            if (Scriptable_String_Differs(p->UnitName) || Scriptable_String_Differs(p->Unit) ||
-                Scriptable_Float_Differs(p->UnitCoef))
+        if (Scriptable_String_Differs(p->UnitName) || Scriptable_String_Differs(p->Unit) ||
+            Scriptable_Float_Differs(p->UnitCoef))
+            return false;
+        for (int e = 1; e <= p->Selection.Allocated(); ++e) {
+            const Selection_Entry *s = p->Selection.Peek(e);
+            if (Scriptable_String_Differs(s->SelectName) || Scriptable_String_Differs(s->OperatorText) ||
+                Scriptable_String_Differs(s->ControlDisp) || Scriptable_Integer_Differs(s->Value))
                 return false;
-            for (int e = 1; e <= p->Selection.Allocated(); ++e) {
-                const Selection_Entry *s = p->Selection.Peek(e);
-                if (Scriptable_String_Differs(s->SelectName) || Scriptable_String_Differs(s->OperatorText) ||
-                    Scriptable_String_Differs(s->ControlDisp) || Scriptable_Integer_Differs(s->Value))
-                    return false;
-            }
         }
-        return true;
+    }
+    return true;
+}
+
+inline bool Script_Test_Drive::Nothing_Pending() const { return ::Nothing_Pending(*Drive); }
+
+// Plays the "Related Parameters" dialog: answers as told and keeps the rows.
+class Scripted_Answer : public IRelatedChangesConfirmation {
+public:
+    explicit Scripted_Answer(bool accept = true) : Answer(accept ? DEP_RESULT_OK : DEP_RESULT_CANCEL) {}
+    int Answer;
+    int Shown = 0;
+    std::vector<TRelatedChangeRow> Rows;
+    int Confirm_Related_Changes(const std::vector<TRelatedChangeRow> &rows) override
+    {
+        ++Shown;
+        Rows = rows;
+        return Answer;
     }
 };
 

@@ -17,13 +17,15 @@
 
 namespace {
 
-class ProjectLifeCycle : public fixture::DatabaseTest {
-protected:
+class ProjectLifeCycleBase : public fixture::DatabaseTest {
+public:
     void SetUp() override
     {
         DatabaseTest::SetUp();
         Set_Status_Window(&status);
-        Make_Sample();
+        Make_Database_File();
+        if (HasFatalFailure() || IsSkipped())
+            return;
         ASSERT_TRUE(Open());
         TMainform1::Information_Box = [this](QWidget *, const QString &, const QString &text) { infos << text; };
         form = new TMainform1;
@@ -49,6 +51,9 @@ protected:
         Set_Status_Window(nullptr);
         DatabaseTest::TearDown();
     }
+    // The small database of the database tests; the sample variant below
+    // takes the program's generated STD.SIMDATA.
+    virtual void Make_Database_File() { Make_Sample(); }
     QString File(const QString &name) const { return Path(name); }
     void Touch(const QString &path) const
     {
@@ -72,6 +77,7 @@ protected:
     int32_t chosenVersion = 2;
     int chosenAnswer = 1;
 };
+using ProjectLifeCycle = ProjectLifeCycleBase;
 
 struct Field_Snapshot {
     QString code;
@@ -91,10 +97,39 @@ std::vector<Field_Snapshot> Snapshot(const Drive_Prm_Array &d)
     return out;
 }
 
+// A project created through "New", changed, saved with "Save As", closed
+// and opened again shows the same values.
+void Round_Trip(ProjectLifeCycleBase &t);
+
 TEST_F(ProjectLifeCycle, ACreatedProjectSavedClosedAndOpenedShowsTheSameValues)
 {
-    New_Project();
-    EXPECT_EQ(driveDialogs, 1);
+    Round_Trip(*this);
+}
+
+// The same over the program's generated sample database.
+class ProjectLifeCycleOnSample : public ProjectLifeCycle {
+protected:
+    void Make_Database_File() override
+    {
+        const QString sample = Test_Bin_Dir() + QStringLiteral("/STD.SIMDATA");
+        if (!QFileInfo::exists(sample))
+            GTEST_SKIP() << "the sample drive database is not built";
+        ASSERT_TRUE(QFile::copy(sample, Path(QStringLiteral("STD.SIMDATA"))));
+    }
+};
+
+TEST_F(ProjectLifeCycleOnSample, ACreatedProjectSavedClosedAndOpenedShowsTheSameValues)
+{
+    chosenVersion = 3;
+    Round_Trip(*this);
+}
+
+void Round_Trip(ProjectLifeCycleBase &t)
+{
+    TMainform1 *form = t.form;
+    Scripted_Dialogs &dialogs = t.dialogs;
+    t.New_Project();
+    EXPECT_EQ(t.driveDialogs, 1);
     EXPECT_GT(form->ParameterGroupTree->topLevelItemCount(), 0);
     Drive_Prm_Array &d = Active_Drive();
     // Working values the user changed.
@@ -111,9 +146,9 @@ TEST_F(ProjectLifeCycle, ACreatedProjectSavedClosedAndOpenedShowsTheSameValues)
     d.Modified = 1;
     const auto before = Snapshot(d);
 
-    dialogs.File_Names.push_back(File("tower.old"));
+    dialogs.File_Names.push_back(t.File("tower.old"));
     form->SaveAsProjectClick();
-    const QString saved = File("tower.DIRUZProj");
+    const QString saved = t.File("tower.DIRUZProj");
     ASSERT_TRUE(QFile::exists(saved)) << dialogs.Texts().toStdString();
     EXPECT_EQ(dialogs.Last_Proposed, QStringLiteral("Cooling tower"));
     EXPECT_FALSE(Any_Drive_Modified());
@@ -294,6 +329,26 @@ TEST_F(ProjectLifeCycle, OpeningARefusedFileKeepsTheOpenProjectAndAsksNothing)
     form->OpenFile(File("none.DIRUZProj"));
     EXPECT_EQ(dialogs.Texts(), QStringLiteral("File does not exist!"));
     EXPECT_TRUE(Project_Active);
+}
+
+TEST_F(ProjectLifeCycle, ValuesOutsideTheLimitsAreLoadedAndListed)
+{
+    New_Project();
+    PRM_Rec &p = *Active_Drive().Parameters[1];
+    const QString code = p.Constant;
+    const int32_t above = p.MaxVal.Committed + 5;
+    Init_Scriptable_Integer(p.Value, above);
+    const QString file = File("limits.DIRUZProj");
+    ASSERT_TRUE(Write_Project_File(file));
+    form->Set_Project_Status(false);
+    dialogs.Messages.clear();
+    form->OpenFile(file);
+    ASSERT_TRUE(Project_Active);
+    EXPECT_EQ(Active_Drive().Parameters[1]->Value.Committed, above) << "stored as the file has it";
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_EQ(dialogs.Messages[0].kind, IProjectDialogs::Warning);
+    EXPECT_TRUE(dialogs.Messages[0].text.contains(QStringLiteral("%1 = %2 (limits ").arg(code).arg(above)))
+        << dialogs.Texts().toStdString();
 }
 
 TEST_F(ProjectLifeCycle, AFailedDriveChangeKeepsTheOldDrive)

@@ -1,6 +1,7 @@
 #include "DataModel.h"
 #include "Helpers.h"
 #include "K9Application.h"
+#include "Loadscr.h"
 #include "Main.h"
 #include "Startup.h"
 #include "TestSupport.h"
@@ -138,6 +139,38 @@ TEST_F(ExceptionHandlerTest, NothingIsAskedForAnUnchangedProjectOrWhenDeclined)
     TK9Application::Handle_Exception("x");
     EXPECT_TRUE(saved.isEmpty());
     EXPECT_EQ(exitCode, EXIT_FAILURE);
+}
+
+} // namespace
+
+namespace {
+
+TEST(LoadingScreen, CommandLineAndOneDatabaseOpening)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("my project.DIRUZProj");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    // Arguments 1..n joined with one blank name the file.
+    const QStringList parts = file.split(' ');
+    TLOADING screen(parts);
+    EXPECT_EQ(Startup_File, file);
+    EXPECT_TRUE(Startup_File_Exists);
+    EXPECT_EQ(screen.size(), QSize(588, 275));
+    EXPECT_TRUE(screen.windowFlags() & Qt::FramelessWindowHint);
+    int opened = 0;
+    screen.Open_Database = [&] { return ++opened > 0; };
+    screen.show();
+    screen.FormActivate();
+    screen.FormActivate();
+    EXPECT_EQ(opened, 1);
+    if (qEnvironmentVariableIsSet("K9_GRAB_DIR"))
+        screen.grab().save(qEnvironmentVariable("K9_GRAB_DIR") + "/loading.png");
+    TLOADING other({"missing", "file"});
+    EXPECT_EQ(Startup_File, "missing file");
+    EXPECT_FALSE(Startup_File_Exists);
+    Startup_File.clear();
 }
 
 } // namespace

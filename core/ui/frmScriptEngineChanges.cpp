@@ -1,0 +1,121 @@
+#include "frmScriptEngineChanges.h"
+
+#include "ui_frmScriptEngineChanges.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QScreen>
+#include <QStyle>
+#include <QStyledItemDelegate>
+
+namespace {
+
+enum Column { cgtChngNumber, Title, Setting, NewSetting, Description, NewDescription, PrmNum, ColumnCount };
+
+// The two background styles the columns alternate between.
+const QColor kColumnBackground[2] = {QColor(0xFF, 0xFF, 0xFF), QColor(0xEC, 0xF1, 0xF8)};
+
+// The selected row is drawn bold, yellow on blue.
+class TSelectedRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (option->state & QStyle::State_Selected) {
+            option->font.setBold(true);
+            option->palette.setColor(QPalette::Highlight, QColor(0x00, 0x00, 0xC0));
+            option->palette.setColor(QPalette::HighlightedText, QColor(0xFF, 0xFF, 0x00));
+        }
+    }
+};
+
+} // namespace
+
+TfrmScriptEngineChangesDialog::TfrmScriptEngineChangesDialog(QWidget *owner)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), ui(new Ui::frmScriptEngineChanges)
+{
+    ui->setupUi(this);
+    setFixedSize(1000, 281);
+
+    QTableWidget *grid = ui->cxGrid;
+    grid->setColumnCount(ColumnCount);
+    grid->setColumnHidden(PrmNum, true);
+    grid->verticalHeader()->setVisible(false);
+    grid->verticalHeader()->setDefaultSectionSize(22);
+    grid->setItemDelegate(new TSelectedRowDelegate(grid));
+    QHeaderView *header = grid->horizontalHeader();
+    header->setHighlightSections(false);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    const int widths[] = {70, 250, 150, 150, 170};
+    for (int c = cgtChngNumber; c <= Description; ++c)
+        grid->setColumnWidth(c, widths[c]);
+    header->setSectionResizeMode(NewDescription, QHeaderView::Stretch);
+    grid->installEventFilter(this);
+
+    ui->imgInfo->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
+    connect(ui->btnOk, &QPushButton::clicked, this, &TfrmScriptEngineChangesDialog::btnOkClick);
+    connect(ui->btnCncl, &QPushButton::clicked, this, &TfrmScriptEngineChangesDialog::btnCnclClick);
+
+    frmScriptEngineChanges.Set_Confirmation(this);
+}
+
+TfrmScriptEngineChangesDialog::~TfrmScriptEngineChangesDialog()
+{
+    if (frmScriptEngineChanges.Confirmation() == this)
+        frmScriptEngineChanges.Set_Confirmation(nullptr);
+}
+
+void TfrmScriptEngineChangesDialog::Fill_Grid(const std::vector<TRelatedChangeRow> &rows)
+{
+    QTableWidget *grid = ui->cxGrid;
+    grid->clearContents();
+    grid->setRowCount(static_cast<int>(rows.size()));
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        const TRelatedChangeRow &row = rows[static_cast<size_t>(r)];
+        const QString texts[ColumnCount] = {row.Number,      row.Title,          row.Setting,
+                                            row.NewSetting,  row.Description,    row.NewDescription,
+                                            QString::number(row.PrmNum)};
+        for (int c = 0; c < ColumnCount; ++c) {
+            auto *item = new QTableWidgetItem(texts[c]);
+            item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+            item->setBackground(kColumnBackground[c % 2]);
+            grid->setItem(r, c, item);
+        }
+    }
+    if (!rows.empty())
+        grid->selectRow(0);
+}
+
+int TfrmScriptEngineChangesDialog::Confirm_Related_Changes(const std::vector<TRelatedChangeRow> &rows)
+{
+    Fill_Grid(rows);
+    Center_On_Owner();
+    return exec() == DEP_RESULT_OK ? DEP_RESULT_OK : DEP_RESULT_CANCEL;
+}
+
+void TfrmScriptEngineChangesDialog::btnOkClick() { done(DEP_RESULT_OK); }
+
+void TfrmScriptEngineChangesDialog::btnCnclClick() { done(DEP_RESULT_CANCEL); }
+
+void TfrmScriptEngineChangesDialog::reject() { done(DEP_RESULT_CANCEL); }
+
+bool TfrmScriptEngineChangesDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->cxGrid && event->type() == QEvent::Enter)
+        ui->cxGrid->raise();
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfrmScriptEngineChangesDialog::Center_On_Owner()
+{
+    QRect area;
+    if (QWidget *owner = parentWidget(); owner && owner->isVisible())
+        area = owner->frameGeometry();
+    else if (QScreen *screen = this->screen())
+        area = screen->availableGeometry();
+    if (area.isValid())
+        move(area.center() - rect().center());
+}
