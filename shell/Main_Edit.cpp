@@ -8,6 +8,7 @@
 #include "PRMGRP2.h"
 #include "ParamPresentation.h"
 #include "ParameterOverviewModel.h"
+#include "ScriptEngineChanges.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -37,6 +38,8 @@ void TMainform1::Setup_Edit()
 {
     connect(PRMGRID, &QTableView::clicked, this, &TMainform1::ParameterCellClick);
     connect(PRMGRID, &QTableView::doubleClicked, this, &TMainform1::ParameterCellDblClick);
+    // While the edit dialog is open the dependency progress shows over it.
+    frmScriptEngineChanges.Edit_Dialog_Visible = [] { return GroupPRM2 && GroupPRM2->isVisible(); };
 }
 
 void TMainform1::ParameterCellClick(const QModelIndex &index)
