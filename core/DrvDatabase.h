@@ -126,6 +126,12 @@ public:
     int32_t Progress_Position = 0;
 
     // ---- services on a loaded drive
+    bool Restore_Default_Values(int32_t slot);
+    // n: 1-based position in the series' initialization modes, control
+    // methods, or models of the drive's version.
+    bool Set_Init_Mode(int32_t slot, int32_t n);
+    bool Set_Control_Method(int32_t slot, int32_t n);
+    bool Set_Drive_Model(int32_t slot, int32_t n);
     bool Count_Change_Values(int32_t slot, int32_t id, int32_t setVal, int32_t grpVal, uint16_t &count) override;
     bool Read_Change_Rows(int32_t slot, int32_t id, int32_t setVal, int32_t grpVal, uint16_t n,
                           std::vector<Change_Value_Row> &rows) override;
@@ -152,6 +158,7 @@ private:
     void Load_Alarms(Drive_Prm_Array &drive, const Drive_Series_Rec &series);
     void Set_Identity_Parameters(Drive_Prm_Array &drive, const Drive_Series_Rec &series);
 
+    bool Select_Identity(int32_t slot, int kind, int32_t n);
     bool Load_Selection_Rows(Drive_Prm_Array &drive, int32_t index, int mode); // throws TDatabaseError
 
     QString connection_;

@@ -4,6 +4,7 @@
 #include "DrvDatabaseSql.h"
 #include "ParamPresentation.h"
 #include "ParamValues.h"
+#include "ScriptEngineChanges.h"
 #include "StatusProgress.h"
 
 #include <QRegularExpression>
@@ -189,6 +190,11 @@ bool TDDB::Load_Drive_Parameters(int32_t slot)
         p.ReadVal = 0;
         p.CompareVal = p.DefVal.Committed;
     }
+    frmScriptEngineChanges.ProgressMaximum = static_cast<uint16_t>(series->NOC_InitModeScript_Status & 0xFFFF);
+    const int32_t trigger = d->ResetTriggerParam();
+    if (const PRM_Rec *t = d->Parameter(trigger))
+        frmScriptEngineChanges.Process_Dependencies(slot, *d, trigger, t->Value.Committed, 2,
+                                                    QStringLiteral("Please wait processing dependencies..."));
     Build_User_Parameter_List(*d);
     Process_Messages();
     return true;

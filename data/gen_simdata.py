@@ -316,20 +316,25 @@ def parse_int(where, text):
 
 def load_units(model, cat):
     for row in model.rows_of("Units"):
-        cat.units[f"{row['UnitName']}/{row['UnitCoef']:g}"] = row["UnitID"]
+        cat.units[f"{row['UnitName'] or '-'}/{row['UnitCoef']:g}"] = row["UnitID"]
 
 
 def unit_id(cat, where, key, model):
-    """Unit key: '-' none, else 'name' or 'name/coef' (for example Hz/0.01)."""
+    """Unit key: 'name' or 'name/coef' (for example Hz/0.01); '-' is the
+    unit without a name (with a coefficient: -/0.01)."""
     if key == "-":
-        return next(u["UnitID"] for u in model.rows_of("Units") if not u.get("UnitName"))
-    if "/" not in key:
-        matches = [uid for k, uid in cat.units.items() if k.split("/")[0] == key]
+        key = "-/1"
+    name, _sep, coef = key.rpartition("/")
+    try:
+        coef_value = float(coef) if name else None
+    except ValueError:
+        coef_value = None
+    if coef_value is None:
+        matches = [uid for k, uid in cat.units.items() if k.rpartition("/")[0] == key]
         if len(matches) != 1:
             fail(where, f"unit {key!r} is {'ambiguous' if matches else 'unknown'}; write name/coef")
         return matches[0]
-    name, coef = key.split("/", 1)
-    norm = f"{name}/{float(coef):g}"
+    norm = f"{name}/{coef_value:g}"
     if norm not in cat.units:
         fail(where, f"unknown unit {key!r}")
     return cat.units[norm]
@@ -556,8 +561,42 @@ def load_parameters(model, cat, path, versions):
         cat.param_order.append(code)
 
 
+SCRIPT_LIST = re.compile(r"@LIST\(([^)\s]+)\)")
+SCRIPT_CODE = re.compile(r"(?<![0-9A-Za-z])([A-Za-z][0-9]-[0-9]{2})(?![0-9A-Za-z])")
+
+
+def resolve_script(cat, code, text, used_lists):
+    """Puts the SelectID of each @LIST(name) into the script and checks that
+    every parameter code the script names exists in every software version
+    (a script naming a missing parameter fails on that version)."""
+    def list_id(m):
+        name = m.group(1)
+        if name not in cat.lists:
+            raise SourceError(f"script of {code}: unknown selection list {name}")
+        used_lists.add(name)
+        return str(cat.lists[name])
+
+    text = SCRIPT_LIST.sub(list_id, text)
+    owner = cat.params[code]
+    for line in text.split("\r\n")[1:]:
+        for ref in SCRIPT_CODE.findall(line):
+            target = next((r for c, r in cat.params.items() if c.lower() == ref.lower()), None)
+            if target is None:
+                raise SourceError(f"script of {code} names {ref}, which is no parameter")
+            if (target["_since"], target["_until"]) != (None, None) and \
+                    (target["_since"], target["_until"]) != (owner["_since"], owner["_until"]):
+                raise SourceError(f"script of {code} names {ref}, which not every version of {code} has")
+    return text
+
+
 def file_parameters(model, cat):
     used_lists = set()
+    for code in cat.scripts:
+        if code not in cat.params:
+            raise SourceError(f"script for unknown parameter {code}")
+    for code in cat.param_order:
+        if code in cat.scripts:
+            cat.scripts[code] = resolve_script(cat, code, cat.scripts[code], used_lists)
     for code in cat.param_order:
         row = cat.params[code]
         if "_list" in row:
@@ -573,9 +612,6 @@ def file_parameters(model, cat):
             model.deltas.append(("Parameter", since, 2, row))
         if until is not None:
             model.deltas.append(("Parameter", until, 3, dict(row)))
-    for code in cat.scripts:
-        if code not in cat.params:
-            raise SourceError(f"script for unknown parameter {code}")
     return used_lists
 
 
@@ -672,53 +708,116 @@ def file_monitors(model, cat):
 # Change rows (ChangeParamVal) by code
 # ---------------------------------------------------------------------------
 
-def load_changes(model, path, versions, known_codes):
+def load_changes(model, path, versions, known_codes, addresses):
+    """ChangeParamVal rows, written by parameter code.
+
+    @ref <ID> <GrpVal> <SetVal> [+V] [-V]
+        <code> <min> <max> <default> [+V|-V]
+    @grid <ID> <column> ...          (a column is code, code.min, code.max or code.def)
+        <GrpVal> <SetVal> <value> ... [+V|-V]
+    @preset <SetVal> <code> ...      (ID 14: the registers of an application preset)
+    '-' leaves a field alone (NULL); a code whose fields are all '-' gets no row.
+    """
     head = None
-    since = until = None
-    for no, line in read_lines(path):
+    grid = None
+    lines = list(read_lines(path))
+
+    def version_opt(where, token):
+        v = int(token[1:])
+        if v not in versions:
+            fail(where, f"version {v} is not a version of the series")
+        return v
+
+    def add(where, ident, grp, setval, code, fields, since, until):
+        if code not in known_codes:
+            fail(where, f"unknown parameter {code}")
+        if all(fields.get(k) is None for k in ("MinVal", "MaxVal", "DefVal")):
+            return
+        row = {"ID": ident, "GrpVal": grp, "SetVal": setval, "ParameterID": parameter_id(code),
+               "MinVal": fields.get("MinVal"), "MaxVal": fields.get("MaxVal"), "DefVal": fields.get("DefVal")}
+        if since is None:
+            model.add_row(KINDS["ChangeParamVal"][0], row)
+        else:
+            model.deltas.append(("ChangeParamVal", since, 2, row))
+        if until is not None:
+            model.deltas.append(("ChangeParamVal", until, 3, dict(row)))
+
+    def cell(where, t):
+        return None if t == "-" else parse_int(where, t)
+
+    for no, line in lines:
         where = f"{path}:{no}"
         tokens = line.split()
         if tokens[0] == "@ref":
             if len(tokens) < 4:
                 fail(where, "@ref needs: ID GrpVal SetVal")
-            head = [parse_int(where, t) for t in tokens[1:4]]
-            since = until = None
+            head = [parse_int(where, t) for t in tokens[1:4]] + [None, None]
+            grid = None
             for t in tokens[4:]:
                 if re.fullmatch(r"\+\d+", t):
-                    since = int(t[1:])
+                    head[3] = version_opt(where, t)
                 elif re.fullmatch(r"-\d+", t):
-                    until = int(t[1:])
+                    head[4] = version_opt(where, t)
                 else:
                     fail(where, f"unknown option {t!r}")
             continue
+        if tokens[0] == "@grid":
+            if len(tokens) < 3:
+                fail(where, "@grid needs: ID and columns")
+            cols = []
+            for t in tokens[2:]:
+                code, _dot, field = t.partition(".")
+                field = {"": "DefVal", "def": "DefVal", "min": "MinVal", "max": "MaxVal"}.get(field.lower())
+                if field is None:
+                    fail(where, f"bad column {t!r}")
+                cols.append((code, field))
+            grid = (parse_int(where, tokens[1]), cols)
+            head = None
+            continue
+        if tokens[0] == "@preset":
+            if len(tokens) < 3:
+                fail(where, "@preset needs: SetVal and codes")
+            setval = parse_int(where, tokens[1])
+            for code in tokens[2:]:
+                if code not in addresses:
+                    fail(where, f"unknown parameter {code}")
+                add(where, 14, 0, setval, code, {"DefVal": addresses[code]}, None, None)
+            head = grid = None
+            continue
+        if grid is not None:
+            ident, cols = grid
+            values = tokens[:len(cols) + 2]
+            if len(values) != len(cols) + 2 or len(tokens) > len(cols) + 3:
+                fail(where, f"expected GrpVal, SetVal and {len(cols)} values [+V|-V]")
+            since = until = None
+            if len(tokens) == len(cols) + 3:
+                t = tokens[-1]
+                if t.startswith("+"):
+                    since = version_opt(where, t)
+                elif t.startswith("-"):
+                    until = version_opt(where, t)
+                else:
+                    fail(where, f"unknown option {t!r}")
+            grp, setval = parse_int(where, values[0]), parse_int(where, values[1])
+            per_code = {}
+            for (code, field), t in zip(cols, values[2:]):
+                per_code.setdefault(code, {})[field] = cell(where, t)
+            for code, fields in per_code.items():
+                add(where, ident, grp, setval, code, fields, since, until)
+            continue
         if head is None:
-            fail(where, "row before '@ref'")
+            fail(where, "row before '@ref', '@grid' or '@preset'")
         if len(tokens) not in (4, 5):
             fail(where, "expected: code min max def [+V|-V]")
-        code = tokens[0]
-        if code not in known_codes:
-            fail(where, f"unknown parameter {code}")
-
-        def cell(t):
-            return None if t == "-" else parse_int(where, t)
-
-        row = {"ID": head[0], "GrpVal": head[1], "SetVal": head[2], "ParameterID": parameter_id(code),
-               "MinVal": cell(tokens[1]), "MaxVal": cell(tokens[2]), "DefVal": cell(tokens[3])}
-        rsince, runtil = since, until
+        since, until = head[3], head[4]
         if len(tokens) == 5:
             if tokens[4].startswith("+"):
-                rsince = int(tokens[4][1:])
+                since = version_opt(where, tokens[4])
             else:
-                runtil = int(tokens[4][1:])
-        for v in (rsince, runtil):
-            if v is not None and v not in versions:
-                fail(where, f"version {v} is not a version of the series")
-        if rsince is None:
-            model.add_row(KINDS["ChangeParamVal"][0], row)
-        else:
-            model.deltas.append(("ChangeParamVal", rsince, 2, row))
-        if runtil is not None:
-            model.deltas.append(("ChangeParamVal", runtil, 3, dict(row)))
+                until = version_opt(where, tokens[4])
+        add(where, head[0], head[1], head[2], tokens[0],
+            {"MinVal": cell(where, tokens[1]), "MaxVal": cell(where, tokens[2]), "DefVal": cell(where, tokens[3])},
+            since, until)
 
 
 # ---------------------------------------------------------------------------
@@ -893,9 +992,13 @@ def apply_firm_ops(model, ops, versions, version_rows):
 # Benchmark padding
 # ---------------------------------------------------------------------------
 
-def pad_parameters(model, cat, total):
-    """Adds plain parameters until the series has `total` in its base table."""
+def pad_parameters(model, cat, total, version_rows):
+    """Adds plain parameters until the software version with the most
+    parameters has `total` of them (the others have a few less)."""
     table = KINDS["Parameter"][0]
+    base = model.rows_of(table)
+    most = max(len(apply_deltas(model, "Parameter", base, chain_of(version_rows, r["Version"]))) for r in version_rows)
+    total -= most - len(base)
     have = {r["Constant"] for r in model.rows_of(table)}
     have |= {r["Constant"] for k, _v, _c, r in model.deltas if k == "Parameter"}
     used_addr = {r["Address"] for r in model.rows_of(table)} | {r["Address"] for r in model.rows_of(KINDS["Monitor"][0])}
@@ -1014,7 +1117,8 @@ def build(schema_path, source, out, bench):
         model.list_ids = cat.lists
         load_monitors(model, cat, os.path.join(source, "monitors.txt"), versions)
         file_monitors(model, cat)
-        load_changes(model, os.path.join(source, "changes.txt"), versions, set(cat.params))
+        load_changes(model, os.path.join(source, "changes.txt"), versions, set(cat.params),
+                     {c: r["Address"] for c, r in cat.params.items()})
         apply_firm_ops(model, load_firm(os.path.join(source, "firm.txt"), versions), versions, version_rows)
 
         for row in model.rows_of(KINDS["Parameter"][0]):
@@ -1032,7 +1136,7 @@ def build(schema_path, source, out, bench):
             model.add_row("StrCategory", {"CategoryNameID": cid, "DefLang": name, "HelpID": None, "Lang1": lang1})
 
         if bench:
-            pad_parameters(model, cat, bench)
+            pad_parameters(model, cat, bench, version_rows)
 
         check_model(model, cat)
 

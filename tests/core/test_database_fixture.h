@@ -211,6 +211,15 @@ inline QStringList Sample_Scripts(const QString &revision = QStringLiteral("1.00
             Rev_Sql(revision, name), QString::fromLatin1(Sample_Rows)};
 }
 
+// Position of the parameter with that code in a loaded drive; -1 none.
+inline int Find(const Drive_Prm_Array &d, const QString &code)
+{
+    for (int i = 1; i <= d.ParameterCount; ++i)
+        if (d.Parameters[i]->Constant == code)
+            return i;
+    return -1;
+}
+
 // A test with its own program folder, a database module and the collected
 // messages of the module.
 class DatabaseTest : public ::testing::Test {
@@ -250,6 +259,14 @@ protected:
         ddb_ = std::make_unique<TDDB>();
         DDB = ddb_.get();
         return ddb_->Open_Database();
+    }
+    // The sample with extra statements run after its rows, opened, and slot 1
+    // set to version 1030.
+    void Open_Sample_With(const QString &extra)
+    {
+        Make(QStringLiteral("STD.SIMDATA"), Sample_Scripts() << extra);
+        ASSERT_TRUE(Open());
+        Select_Drive(3);
     }
     // Slot 1 set to the sample's series 1, the given version and first of
     // everything else.

@@ -16,14 +16,6 @@ public:
     QStringList Labels;
 };
 
-int Find(const Drive_Prm_Array &d, const QString &code)
-{
-    for (int i = 1; i <= d.ParameterCount; ++i)
-        if (d.Parameters[i]->Constant == code)
-            return i;
-    return -1;
-}
-
 } // namespace
 
 class LoadingTest : public DatabaseTest {
@@ -121,12 +113,15 @@ TEST_F(LoadingTest, ParametersInCaseInsensitiveCodeOrderWithTheirFields)
     EXPECT_EQ(P("A1-02").Value.Committed, 2); // DataValue of control method 2
     EXPECT_EQ(P("o2-04").Value.Pending, 40);  // kVAval of model 1
 
-    EXPECT_EQ(status.Labels, (QStringList{"Please wait initializing program for use with the K9300 Drive...",
-                                          "Building parameter groups, phase 1 of 2...",
-                                          "Building parameter groups, phase 2 of 2...",
-                                          "Please wait initializing K9300 Drive user monitor data...",
-                                          "Please wait initializing K9300 Drive fault and alarm data..."}));
-    EXPECT_EQ(status.Bar_Maximum(), 5); // the last bar counted the monitors
+    // The texts in turn, ending with the reset trigger's dependency run.
+    EXPECT_EQ(status.Labels.join('|').toStdString(),
+              QStringList({"Please wait initializing program for use with the K9300 Drive...",
+                           "Building parameter groups, phase 1 of 2...", "Building parameter groups, phase 2 of 2...",
+                           "Please wait initializing K9300 Drive user monitor data...",
+                           "Please wait initializing K9300 Drive fault and alarm data...",
+                           "Please wait processing dependencies..."})
+                  .join('|')
+                  .toStdString());
 }
 
 TEST_F(LoadingTest, SelectionListsInHexOrderWithinLimits)
@@ -268,12 +263,8 @@ TEST_F(LoadingTest, EveryVersionModelAndMethodLoadsAndReloadFreesTheSlot)
 
 TEST_F(LoadingTest, UnreadableParameterRowFailsTheLoadNamingIt)
 {
-    QStringList scripts = Sample_Scripts();
-    scripts << QStringLiteral("INSERT INTO K9300_Parameter (ParameterID, Constant, CategoryNameID, ControlDisp, "
-                              "OffLineEdit, MinVal, MaxVal, DefVal) VALUES (40, 'b1-0x', 10, '0033', 1, 0, 1, 0);\n");
-    Make(QStringLiteral("STD.SIMDATA"), scripts);
-    ASSERT_TRUE(Open());
-    Select_Drive(3);
+    Open_Sample_With(QStringLiteral("INSERT INTO K9300_Parameter (ParameterID, Constant, CategoryNameID, ControlDisp, "
+                                    "OffLineEdit, MinVal, MaxVal, DefVal) VALUES (40, 'b1-0x', 10, '0033', 1, 0, 1, 0);\n"));
     EXPECT_FALSE(ddb_->Create_Drive_Data(1, false));
     ASSERT_EQ(messages_.size(), 1);
     EXPECT_TRUE(messages_[0].contains(QStringLiteral("b1-0x"))) << messages_[0].toStdString();

@@ -2,6 +2,8 @@
 
 #include "test_script_support.h"
 
+#include "ScriptEngineChanges.h"
+
 #include <QLocale>
 #include <gtest/gtest.h>
 
@@ -584,6 +586,61 @@ TEST_F(RefTest, WriteMarksRaiseScriptWriteCountOncePerRun)
     EXPECT_EQ(d.P(a)->ScriptWriteCount, 1);
     EXPECT_EQ(d.P(b)->ScriptWriteCount, 0); // only limits were written
     EXPECT_EQ(d.P(src)->ScriptWriteCount, 0); // the source itself is not counted
+}
+
+} // namespace
+
+namespace {
+
+// Scripts made of random pieces of the language end, leave the depth and the
+// registers usable, and a Cancel leaves nothing pending, whatever they hold.
+TEST(ScriptEngineRobustness, RandomScriptsEndAndRollBackCleanly)
+{
+    Quiet_Trace quiet;
+    Init_Script_Engine();
+    Fake_Change_Rows rows;
+    Set_Change_Row_Source(&rows);
+    rows.Add(2, 1, 0, 2, 5, true, 1, true, 9, true);
+    rows.Add(3, 1, 1, 3, 7);
+    const QStringList pieces = {
+        "SET", "DSET", "SETDEP", "REG", "REGSET", "FREG", "FREGSET", "FSETS", "FSETL", "IF", "THEN", "ELSE",
+        "ENDIF", "CALL", "ENDCAL", "TRACE", "TEXT", "ALLVAL", "ALLVALF", "ACCESS", "ALLDISP", "REF", "DREF",
+        "REFINIT", "REFDEP", "REFVAL", "VAL", "REGVAL", "FREGVAL", "A1-01", "B1-01", "B1-02", "B1-01.VAL",
+        "B1-02.MAX", "A1-01.VAL", "R1", "F1", "=", "+", "-", "*", "/", "%", "&", "|", "AND", "OR", "==", "<",
+        ">=", "(", ")", "(2 1 A1-01)", "(B1-02 * 2)", "0", "1", "-1", "2147483647", "-2147483648", "0X7FFFFFFF",
+        "1.5", "1E30", "TRUE", "FALSE", "\r\n", "\r\n", "\r\n"};
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    Scripted_Answer cancel(false);
+    frmScriptEngineChanges.Set_Confirmation(&cancel);
+    for (int round = 0; round < 300; ++round) {
+        Script_Test_Drive d;
+        const int src = d.Add(QStringLiteral("A1-01"), 1, 1);
+        const int a = d.Add(QStringLiteral("B1-01"), 2, 3);
+        const int b = d.Add(QStringLiteral("B1-02"), 3, 4);
+        QStringList words[3];
+        for (QStringList &w : words) {
+            w << QStringLiteral("NAME\r\n");
+            const int n = 5 + static_cast<int>(next() % 40);
+            for (int i = 0; i < n; ++i)
+                w << pieces[static_cast<int>(next() % pieces.size())];
+        }
+        d.Set_Script(src, {words[0].join(' ')});
+        d.Set_Script(a, {words[1].join(' ')});
+        d.Set_Script(b, {words[2].join(' ')});
+        const QString before = d.P(a)->ControlDisp;
+        const bool ok = frmScriptEngineChanges.Process_Dependencies(1, *d.Drive, src, 2, DEP_CONFIRM, QString());
+        ASSERT_TRUE(d.Nothing_Pending()) << words[0].join(' ').toStdString();
+        if (!ok) {
+            EXPECT_EQ(d.P(src)->Value.Committed, 1);
+            EXPECT_EQ(d.P(a)->ControlDisp, before);
+        }
+    }
+    frmScriptEngineChanges.Set_Confirmation(nullptr);
+    Set_Change_Row_Source(nullptr);
 }
 
 } // namespace

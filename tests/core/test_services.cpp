@@ -1,6 +1,7 @@
 // Services on a loaded drive: change rows for the scripts and the
 // simulator, and monitor ranges from linked parameters.
 #include "ScriptEngine.h"
+#include "ScriptEngineChanges.h"
 #include "test_database_fixture.h"
 
 using namespace fixture;
@@ -127,13 +128,7 @@ TEST_F(ServicesTest, DependencyScriptsReadTheDrivesChangeRows)
 {
     ASSERT_EQ(Change_Row_Source(), static_cast<IChangeRowSource *>(ddb_.get()));
     Drive_Prm_Array &d = D();
-    int a102 = -1, b201 = -1;
-    for (int i = 1; i <= d.ParameterCount; ++i) {
-        if (d.Parameters[i]->Constant == QLatin1String("A1-02"))
-            a102 = i;
-        if (d.Parameters[i]->Constant == QLatin1String("b2-01"))
-            b201 = i;
-    }
+    const int a102 = Find(d, "A1-02"), b201 = Find(d, "b2-01");
     ASSERT_GT(a102, 0);
     d.Parameters[a102]->DependScript = QStringLiteral("CONTROL\nREF ROWS (1 0 A1-02)");
     d.Parameters[a102]->HasScript = 1;
@@ -146,4 +141,81 @@ TEST_F(ServicesTest, DependencyScriptsReadTheDrivesChangeRows)
     EXPECT_EQ(executescript(1, 2, d.Parameters, nullptr, nullptr, a102, d.ParameterCount),
               ScriptResult::RefArguments);
     EXPECT_EQ(d.Parameters[b201]->MaxVal.Pending, 3000);
+}
+
+TEST_F(ServicesTest, RestoreDefaultsKeepsTheIdentityParameters)
+{
+    Drive_Prm_Array &d = D();
+    PRM_Rec &dc = *d.Parameters[Find(d, "b2-01")];
+    Init_Scriptable_Integer(dc.Value, 77);
+    dc.DriveVal = dc.CompareVal = 77;
+    Init_Scriptable_Integer(d.Parameters[d.ControlMethodParam()]->Value, 0);
+    Init_Scriptable_Integer(d.Parameters[d.ModelParam()]->Value, 41);
+    Init_Scriptable_Integer(d.Parameters[d.InitModeParam()]->Value, 0);
+    frmScriptEngineChanges.ProgressMaximum = 7;
+    ASSERT_TRUE(ddb_->Restore_Default_Values(1));
+    EXPECT_EQ(dc.Value.Committed, 50);
+    EXPECT_EQ(dc.Value.Pending, 50);
+    EXPECT_EQ(dc.DriveVal, 50);
+    EXPECT_EQ(dc.CompareVal, 50);
+    EXPECT_EQ(d.Parameters[d.ControlMethodParam()]->Value.Committed, 0);
+    EXPECT_EQ(d.Parameters[d.ModelParam()]->Value.Committed, 41);
+    EXPECT_EQ(d.Parameters[d.InitModeParam()]->Value.Committed, 0);
+    EXPECT_EQ(frmScriptEngineChanges.ProgressMaximum, 912); // the reset trigger's scripts ran
+}
+
+TEST_F(ServicesTest, IdentitySelectionsSetValueIndexAndProgressMaximum)
+{
+    Drive_Prm_Array &d = D();
+    Drive_Series_Rec &s = *Series_List[1];
+    frmScriptEngineChanges.ProgressMaximum = 7;
+    EXPECT_TRUE(ddb_->Set_Control_Method(1, 2)); // already selected: nothing runs
+    EXPECT_EQ(frmScriptEngineChanges.ProgressMaximum, 7);
+
+    ASSERT_TRUE(ddb_->Set_Control_Method(1, 1));
+    EXPECT_EQ(d.ControlMethodIndex, 1);
+    EXPECT_EQ(d.Parameters[d.ControlMethodParam()]->Value.Committed, 0);
+    EXPECT_EQ(frmScriptEngineChanges.ProgressMaximum, 223);
+
+    ASSERT_TRUE(ddb_->Set_Init_Mode(1, 1));
+    EXPECT_EQ(d.InitModeIndex, 1);
+    EXPECT_EQ(d.Parameters[d.InitModeParam()]->Value.Committed, 0);
+    EXPECT_EQ(frmScriptEngineChanges.ProgressMaximum, 290);
+    s.NOC_InitModeScript_Status = 500;
+    ASSERT_TRUE(ddb_->Set_Init_Mode(1, 2));
+    EXPECT_EQ(d.Parameters[d.InitModeParam()]->Value.Pending, 1);
+    EXPECT_EQ(frmScriptEngineChanges.ProgressMaximum, 500);
+
+    ASSERT_TRUE(ddb_->Set_Drive_Model(1, 3));
+    EXPECT_EQ(d.ModelIndex, 3);
+    EXPECT_EQ(d.Parameters[d.ModelParam()]->Value.Committed, 42);
+    EXPECT_EQ(frmScriptEngineChanges.ProgressMaximum, 500); // the series' own maximum
+    EXPECT_FALSE(ddb_->Set_Drive_Model(1, 9));               // no such model
+    EXPECT_EQ(d.ModelIndex, 3);
+
+    d.Set_Special_Position(7, -1); // a drive without a model parameter
+    EXPECT_FALSE(ddb_->Set_Drive_Model(1, 1));
+}
+
+TEST_F(ServicesTest, FailingScriptLeavesTheIdentityAsItWas)
+{
+    Drive_Prm_Array &d = D();
+    PRM_Rec &cm = *d.Parameters[d.ControlMethodParam()];
+    cm.DependScript = QStringLiteral("CONTROL\nSET NOSUCH-01.VAL = 1");
+    cm.HasScript = 1;
+    EXPECT_FALSE(ddb_->Set_Control_Method(1, 1));
+    EXPECT_EQ(d.ControlMethodIndex, 2);
+    EXPECT_EQ(cm.Value.Committed, 2);
+    EXPECT_EQ(cm.Value.Pending, 2);
+}
+
+TEST_F(DatabaseTest, LoadRunsTheResetTriggersDependencies)
+{
+    Open_Sample_With(QStringLiteral("UPDATE K9300_Parameter SET DependScript = 'RESET' || char(10) || "
+                                     "'SET C1-01.DEF = 123' WHERE ParameterID = 14;\n"));
+    Series_List[1]->NOC_InitModeScript_Status = 0x10005;
+    ASSERT_TRUE(ddb_->Create_Drive_Data(1, false));
+    const Drive_Prm_Array &d = *Drive_Slot(1);
+    EXPECT_EQ(d.Parameters[Find(d, "C1-01")]->DefVal.Committed, 123);
+    EXPECT_EQ(frmScriptEngineChanges.ProgressMaximum, 5); // low 16 bits
 }
