@@ -5,6 +5,7 @@
 
 #include "FileProject.h"
 #include "Main.h"
+#include "ParamValues.h"
 #include "PSetup.h"
 #include "StartupSelection.h"
 #include "core/test_database_fixture.h"
@@ -132,18 +133,17 @@ void Round_Trip(ProjectLifeCycleBase &t)
     EXPECT_EQ(t.driveDialogs, 1);
     EXPECT_GT(form->ParameterGroupTree->topLevelItemCount(), 0);
     Drive_Prm_Array &d = Active_Drive();
-    // Working values the user changed.
+    // Working values the user changed through the set operation.
     int changed = 0;
     for (int i = 1; i <= d.ParameterCount && changed < 3; ++i) {
-        PRM_Rec &p = *d.Parameters[i];
-        if (p.MaxVal.Committed > p.Value.Committed) {
-            Init_Scriptable_Integer(p.Value, p.MaxVal.Committed);
-            Init_Scriptable_Integer(p.PrevVal, p.Value.Committed - 1);
+        const PRM_Rec &p = *d.Parameters[i];
+        if (!p.Available || p.SelectID.Committed > 0 || p.MaxVal.Committed <= p.Value.Committed)
+            continue;
+        if (Set_Parameter_Value(1, d, i, p.MaxVal.Committed, false, false) == 0)
             ++changed;
-        }
     }
     ASSERT_GT(changed, 0);
-    d.Modified = 1;
+    EXPECT_TRUE(Any_Drive_Modified());
     const auto before = Snapshot(d);
 
     dialogs.File_Names.push_back(t.File("tower.old"));
