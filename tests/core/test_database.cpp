@@ -409,3 +409,14 @@ TEST_F(DatabaseTest, VersionWithoutModelTableLeavesTheDatabaseClosedWithAMessage
     ASSERT_EQ(messages_.size(), 1);
     EXPECT_TRUE(messages_[0].contains(QStringLiteral("STD.SIMDATA")));
 }
+
+TEST_F(DatabaseTest, UnreadableUnitsTableIsReported)
+{
+    QStringList scripts = Sample_Scripts();
+    scripts << QStringLiteral("DROP TABLE Units;\nCREATE TABLE Units (UnitID INTEGER, UnitName TEXT);\n"
+                              "INSERT INTO Units VALUES (1, 'x');\n");
+    Make(QStringLiteral("STD.SIMDATA"), scripts);
+    EXPECT_TRUE(Open());
+    EXPECT_EQ(messages_, QStringList{QStringLiteral("Error : Units Table")});
+    EXPECT_EQ(Unit_Count, 0);
+}
