@@ -351,6 +351,40 @@ TEST_F(ProjectLifeCycle, ValuesOutsideTheLimitsAreLoadedAndListed)
         << dialogs.Texts().toStdString();
 }
 
+TEST_F(ProjectLifeCycle, RestoreDefaultsAsksWithHeadlineAndExplanation)
+{
+    New_Project();
+    Drive_Prm_Array &d = Active_Drive();
+    int32_t index = -1;
+    for (int i = 1; i <= d.ParameterCount && index < 0; ++i) {
+        const PRM_Rec &p = *d.Parameters[i];
+        if (p.fixed_id != 1 && p.fixed_id != 6 && p.fixed_id != 7 && p.fixed_id != 16 && p.MaxVal.Committed > p.DefVal.Committed)
+            index = i;
+    }
+    ASSERT_GT(index, 0);
+    PRM_Rec &p = *d.Parameters[index];
+    Init_Scriptable_Integer(p.Value, p.MaxVal.Committed);
+    d.Modified = 0;
+
+    dialogs.Box_Answers = {2};
+    form->RestoreParametersClick();
+    ASSERT_EQ(dialogs.Boxes.size(), 1);
+    EXPECT_EQ(dialogs.Boxes[0],
+              QStringLiteral("Restore K9300 parameters in the active project to factory default?|Parameters will be set to "
+                             "factory default for the selected drive rating, control and initialization mode."));
+    EXPECT_EQ(p.Value.Committed, p.MaxVal.Committed) << "Cancel changes nothing";
+
+    dialogs.Box_Answers = {1};
+    form->RestoreParametersClick();
+    EXPECT_EQ(p.Value.Committed, p.DefVal.Committed);
+    EXPECT_TRUE(Any_Drive_Modified()) << "the restored values are unsaved changes";
+
+    form->Set_Project_Status(false);
+    infos.clear();
+    form->RestoreParametersClick();
+    EXPECT_EQ(infos, QStringList{QStringLiteral("There is currently no project active!")});
+}
+
 TEST_F(ProjectLifeCycle, AFailedDriveChangeKeepsTheOldDrive)
 {
     New_Project();
