@@ -67,7 +67,10 @@ void TShowMessageTN::showEvent(QShowEvent *event)
     ui->CancelButton->setVisible(known);
     ui->CloseB->setVisible(!known);
     QDialog::showEvent(event);
-    (known ? (okCancel ? ui->OkButton : ui->YesButton) : ui->CloseB)->setFocus();
+    // Return presses the focused button, as on any dialog of the desktop.
+    QPushButton *first = known ? (okCancel ? ui->OkButton : ui->YesButton) : ui->CloseB;
+    first->setDefault(true);
+    first->setFocus();
 }
 
 void TShowMessageTN::keyPressEvent(QKeyEvent *event)

@@ -116,6 +116,25 @@ TEST_F(SetupWindowTest, CancelWritesNothing)
     EXPECT_TRUE(w.Open_Info_After_Load);
 }
 
+TEST_F(SetupWindowTest, ReturnPressesTheFocusedButton)
+{
+    // Return on a focused Cancel discards; Return elsewhere accepts.
+    for (const bool onCancel : {true, false}) {
+        QSettings(QSettings::IniFormat, QSettings::UserScope, "VELMORA", "K9300SIM").clear();
+        TPSetup w;
+        QTimer::singleShot(0, &w, [&] {
+            w.findChild<QCheckBox *>("L8")->setChecked(false);
+            QWidget *target = onCancel ? static_cast<QWidget *>(w.findChild<QPushButton *>("Cancel")) : w.findChild<QCheckBox *>("L8");
+            target->setFocus();
+            QTest::keyClick(target, Qt::Key_Return);
+        });
+        const int rc = w.exec();
+        SCOPED_TRACE(onCancel ? "Cancel focused" : "check box focused");
+        EXPECT_EQ(rc, onCancel ? QDialog::Rejected : QDialog::Accepted);
+        EXPECT_EQ(reg.ReadString("PRG", "L8", "absent"), onCancel ? "absent" : "0");
+    }
+}
+
 TEST_F(SetupWindowTest, GrabLooksFinished)
 {
     TPSetup w;

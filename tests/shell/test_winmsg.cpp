@@ -1,5 +1,6 @@
 #include "WINMSG.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QPushButton>
 #include <QTest>
@@ -29,6 +30,11 @@ int Show_And_Act(TShowMessageTN &box, int mode, QStringList &visible, const std:
     QTimer::singleShot(0, &box, [&] {
         visible = Visible_Captions(box);
         act();
+        // A key that pressed nothing must not leave the test waiting.
+        QTimer::singleShot(200, &box, [&] {
+            if (box.isVisible())
+                box.done(-1);
+        });
     });
     return box.ShowMessageBox("Headline", "Explanation", mode);
 }
@@ -75,6 +81,17 @@ TEST(ShowMessageTN, ModeButtonsAndResults)
         }
         // The close box always answers cancel.
         EXPECT_EQ(Show_And_Act(box, c.mode, visible, [&] { box.close(); }), 2) << "mode " << c.mode;
+        // Return presses the focused first button; after a Tab, Cancel.
+        const int first = c.mode == 1 ? 1 : (c.mode == 2 || c.mode == 3) ? 6 : 3;
+        EXPECT_EQ(Show_And_Act(box, c.mode, visible, [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); }),
+                  first) << "mode " << c.mode;
+        if (c.visible.size() > 1) {
+            EXPECT_EQ(Show_And_Act(box, c.mode, visible, [&] {
+                          QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                          QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                      }),
+                      2) << "mode " << c.mode;
+        }
         // Escape presses the shown one of Cancel and Close.
         const int escape = c.visible.contains("&Cancel") ? 2 : 3;
         EXPECT_EQ(Show_And_Act(box, c.mode, visible, [&] { QTest::keyClick(&box, Qt::Key_Escape); }), escape) << "mode " << c.mode;
