@@ -332,6 +332,8 @@ void TMainform1::Build_Ribbon()
         b->setDefaultAction(a);
         b->setIconSize(QSize(16, 16));
         b->setAutoRaise(true);
+        // A hidden command leaves the bar, as it leaves the menus.
+        QObject::connect(a, &QAction::changed, b, [a, b] { b->setVisible(a->isVisible()); });
         qatLayout->addWidget(b);
     }
     cornerLayout->addWidget(qat);

@@ -157,6 +157,12 @@ TEST_F(MainFormTest, FirstShowWithoutDatabaseShowsTheOutOfDateState)
     for (QAction *a : {form->OpenButton, form->OpenButtonSmall, form->SaveButton, form->SaveButtonSmall, form->SaveAsMenuButton,
                        form->SaveAsButtonProject, form->PrintButton, form->ProjectInfoButton, form->CloseProjectButton})
         EXPECT_FALSE(a->isVisible()) << a->objectName().toStdString();
+    // No button of a hidden command stays on screen (quick access bar included).
+    for (QToolButton *b : form->findChildren<QToolButton *>()) {
+        if (b->defaultAction() && !b->defaultAction()->isVisible()) {
+            EXPECT_FALSE(b->isVisibleTo(form)) << b->defaultAction()->objectName().toStdString();
+        }
+    }
     // The options and the help stay usable.
     EXPECT_TRUE(form->OptionsButton->isEnabled());
     EXPECT_TRUE(form->ExitButton->isVisible());
