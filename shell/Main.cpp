@@ -640,9 +640,20 @@ void TMainform1::Run_First_Show()
     }
 }
 
+// The system's short date format with the year in four digits: a two-digit
+// year would read back a century off ("12/12/26" as 1926) and make the
+// reminder due at every start.
+static QString Reminder_Date_Format(const QLocale &locale)
+{
+    QString format = locale.dateFormat(QLocale::ShortFormat);
+    if (!format.contains(QLatin1String("yyyy")))
+        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return format;
+}
+
 void TMainform1::Apply_Update_Reminder()
 {
-    const QString today = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
+    const QString today = QLocale::system().toString(QDate::currentDate(), Reminder_Date_Format(QLocale::system()));
     if (PSetup && PSetup->Update_Notification) {
         REGIST->WriteString(QStringLiteral("PRG"), QStringLiteral("AutoUpdateReminder"), today);
         return;
@@ -674,9 +685,14 @@ void TMainform1::Hide_Project_Commands()
 
 bool TMainform1::Update_Reminder_Due(const QString &stored, const QDate &today, QString &toWrite)
 {
-    const QString format = QLocale::system().dateFormat(QLocale::ShortFormat);
-    toWrite = QLocale::system().toString(today, format);
-    const QDate date = QLocale::system().toDate(stored, format);
+    return Update_Reminder_Due(stored, today, toWrite, QLocale::system());
+}
+
+bool TMainform1::Update_Reminder_Due(const QString &stored, const QDate &today, QString &toWrite, const QLocale &locale)
+{
+    const QString format = Reminder_Date_Format(locale);
+    toWrite = locale.toString(today, format);
+    const QDate date = locale.toDate(stored, format);
     if (!date.isValid())
         return false; // unreadable: today is written, nothing shown
     const qint64 days = std::llabs(date.daysTo(today));

@@ -30,6 +30,7 @@ class ParameterOverviewModel;
 class ParameterOverviewProxy;
 class QWidget;
 class QDate;
+class QLocale;
 class TReg;
 class TWelcomeBackground;
 
@@ -84,6 +85,7 @@ public:
     void Run_First_Show();
     // The weekly update reminder; true when the update window is due.
     static bool Update_Reminder_Due(const QString &stored, const QDate &today, QString &toWrite);
+    static bool Update_Reminder_Due(const QString &stored, const QDate &today, QString &toWrite, const QLocale &locale);
 
     void Set_Link_Status(ILinkStatus *link) { LinkStatus = link; }
     // Services of modules outside the shell, set where the program starts.

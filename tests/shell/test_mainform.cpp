@@ -339,4 +339,23 @@ TEST(UpdateReminder, SevenWholeDaysInEitherDirection)
     }
 }
 
+TEST(UpdateReminder, StoredDateReadsBackInLocalesWithTwoDigitYears)
+{
+    // Short formats such as M/d/yy must not read the stored date a century off.
+    const QDate today(2026, 12, 12);
+    for (const char *name : {"en_US", "de_DE", "en_GB", "C"}) {
+        const QLocale locale(name);
+        QString written;
+        TMainform1::Update_Reminder_Due(QString(), today, written, locale);
+        ASSERT_FALSE(written.isEmpty()) << name;
+        EXPECT_TRUE(written.contains("2026")) << name << " " << written.toStdString();
+        // The date written today is not due three or six days later, and is seven days later.
+        QString write;
+        EXPECT_FALSE(TMainform1::Update_Reminder_Due(written, today.addDays(3), write, locale)) << name;
+        EXPECT_TRUE(write.isEmpty()) << name;
+        EXPECT_FALSE(TMainform1::Update_Reminder_Due(written, today.addDays(6), write, locale)) << name;
+        EXPECT_TRUE(TMainform1::Update_Reminder_Due(written, today.addDays(7), write, locale)) << name;
+    }
+}
+
 } // namespace
