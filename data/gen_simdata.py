@@ -975,12 +975,22 @@ def apply_firm_ops(model, ops, versions, version_rows):
 # ---------------------------------------------------------------------------
 
 def pad_parameters(model, cat, total, version_rows):
-    """Adds plain parameters until the software version with the most
-    parameters has `total` of them (the others have a few less)."""
+    """Adds plain parameters until the base table holds `total`, then lets
+    each software version that adds parameters remove as many padding ones,
+    so that every version has exactly `total`."""
     table = KINDS["Parameter"][0]
-    base = model.rows_of(table)
-    most = max(len(apply_deltas(model, "Parameter", base, chain_of(version_rows, r["Version"]))) for r in version_rows)
-    total -= most - len(base)
+    padding = add_padding(model, cat, total, table)
+    for vrow in sorted(version_rows, key=lambda r: len(chain_of(version_rows, r["Version"]))):
+        v = vrow["Version"]
+        rows = apply_deltas(model, "Parameter", model.rows_of(table), chain_of(version_rows, v))
+        excess = len(rows) - total
+        present = {r["ParameterID"] for r in rows}
+        for row in [r for r in padding if r["ParameterID"] in present][:max(excess, 0)]:
+            model.deltas.append(("Parameter", v, 3, dict(row)))
+
+
+def add_padding(model, cat, total, table):
+    padding = []
     have = {r["Constant"] for r in model.rows_of(table)}
     have |= {r["Constant"] for k, _v, _c, r in model.deltas if k == "Parameter"}
     used_addr = {r["Address"] for r in model.rows_of(table)} | {r["Address"] for r in model.rows_of(KINDS["Monitor"][0])}
@@ -992,7 +1002,7 @@ def pad_parameters(model, cat, total, version_rows):
         for digit in range(1, 10):
             for number in range(1, 100):
                 if count >= total:
-                    return
+                    return padding
                 code = f"{letter}{digit}-{number:02d}"
                 if code in have:
                     continue
@@ -1010,6 +1020,7 @@ def pad_parameters(model, cat, total, version_rows):
                 row["ParamNameID"] = model.text_id("StrParameter", row["ParamName"], row["PName"])
                 fill_units(model, row)
                 model.add_row(table, row)
+                padding.append(row)
                 used_addr.add(address)
                 count += 1
     raise SourceError(f"no free codes left to reach {total} parameters")
