@@ -995,6 +995,7 @@ bool Script_Run::Nested_Run(int idx)
 uint32_t Script_Run::Execute(int32_t slot, int32_t newValue, const TParameterLinks &table,
                              TScriptProgressProc progress, void *owner, int32_t index, int32_t count)
 {
+    g_directWrites.clear(); // the journal belongs to this run only
     count = std::clamp<int32_t>(count, 0, TParameterLinks::Capacity);
     if (index < 1 || index > count)
         return ScriptResult::Ok;
@@ -1014,7 +1015,6 @@ uint32_t Script_Run::Execute(int32_t slot, int32_t newValue, const TParameterLin
     tracePrinted_ = false;
     callLimitHit_ = false;
     mapsBuilt_ = false;
-    g_directWrites.clear();
 
     Trace_Format(QStringLiteral("*** executescript_sta"), {});
     uint32_t result = ScriptResult::Ok;

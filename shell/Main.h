@@ -193,6 +193,7 @@ public:
     void DriveSelectionClick();
     int DriveSelection();
     void startup_window();
+    void RestoreParametersClick();
     void projectInformationButtonClick();
     void SimulatorClick();
     void ApplicationMenuExtraPaneItemClick(int index);

@@ -87,6 +87,7 @@ void TMainform1::Connect_Project_Commands()
     connect(CloseProjectButton, &QAction::triggered, this, &TMainform1::CloseProjectClick);
     connect(DriveSelectionButton, &QAction::triggered, this, &TMainform1::DriveSelectionClick);
     connect(SimulatorButton, &QAction::triggered, this, &TMainform1::SimulatorClick);
+    connect(RestoreDefaultButton, &QAction::triggered, this, &TMainform1::RestoreParametersClick);
     connect(stModified, &QToolButton::clicked, this, &TMainform1::SaveClickProject);
     for (QToolButton *b : {stProjectActive, stProjectClosed})
         connect(b, &QToolButton::clicked, this, &TMainform1::stProjectActiveClick);
@@ -319,6 +320,27 @@ void TMainform1::startup_window()
         break;
     default:
         break;
+    }
+}
+
+void TMainform1::RestoreParametersClick()
+{
+    if (No_Project_Active_Message())
+        return;
+    const Drive_Series_Rec *series = Series_List[Active_Drive().SeriesIndex];
+    const QString name = series ? series->SeriesName : QString();
+    if (Project_Dialogs().Message_Box(
+            QStringLiteral("Restore ") + name + QStringLiteral(" parameters in the active project to factory default?"),
+            QStringLiteral("Parameters will be set to factory default for the selected drive rating, control and "
+                           "initialization mode."),
+            1) != 1)
+        return;
+    if (DDB && DDB->Restore_Default_Values(Active_Drive_Slot)) {
+        // The restored values are unsaved changes of the project.
+        Active_Drive().Modified = 1;
+        clear_drive_setting_overview();
+        Initialize_parameter_tree(Active_Drive_Slot);
+        ParameterOverviewClick();
     }
 }
 

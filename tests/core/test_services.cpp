@@ -152,8 +152,12 @@ TEST_F(ServicesTest, RestoreDefaultsKeepsTheIdentityParameters)
     Init_Scriptable_Integer(d.Parameters[d.ControlMethodParam()]->Value, 0);
     Init_Scriptable_Integer(d.Parameters[d.ModelParam()]->Value, 41);
     Init_Scriptable_Integer(d.Parameters[d.InitModeParam()]->Value, 0);
+    PRM_Rec &trigger = *d.Parameters[d.ResetTriggerParam()];
+    trigger.DependScript = QStringLiteral("RESET\nSET C1-01.DEF = 123");
+    trigger.HasScript = 1;
     frmScriptEngineChanges.ProgressMaximum = 7;
     ASSERT_TRUE(ddb_->Restore_Default_Values(1));
+    EXPECT_EQ(d.Parameters[Find(d, "C1-01")]->DefVal.Committed, 123);
     EXPECT_EQ(dc.Value.Committed, 50);
     EXPECT_EQ(dc.Value.Pending, 50);
     EXPECT_EQ(dc.DriveVal, 50);

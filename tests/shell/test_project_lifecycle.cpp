@@ -5,6 +5,7 @@
 
 #include "FileProject.h"
 #include "Main.h"
+#include "ParamValues.h"
 #include "PSetup.h"
 #include "StartupSelection.h"
 #include "core/test_database_fixture.h"
@@ -132,18 +133,17 @@ void Round_Trip(ProjectLifeCycleBase &t)
     EXPECT_EQ(t.driveDialogs, 1);
     EXPECT_GT(form->ParameterGroupTree->topLevelItemCount(), 0);
     Drive_Prm_Array &d = Active_Drive();
-    // Working values the user changed.
+    // Working values the user changed through the set operation.
     int changed = 0;
     for (int i = 1; i <= d.ParameterCount && changed < 3; ++i) {
-        PRM_Rec &p = *d.Parameters[i];
-        if (p.MaxVal.Committed > p.Value.Committed) {
-            Init_Scriptable_Integer(p.Value, p.MaxVal.Committed);
-            Init_Scriptable_Integer(p.PrevVal, p.Value.Committed - 1);
+        const PRM_Rec &p = *d.Parameters[i];
+        if (!p.Available || p.SelectID.Committed > 0 || p.MaxVal.Committed <= p.Value.Committed)
+            continue;
+        if (Set_Parameter_Value(1, d, i, p.MaxVal.Committed, false, false) == 0)
             ++changed;
-        }
     }
     ASSERT_GT(changed, 0);
-    d.Modified = 1;
+    EXPECT_TRUE(Any_Drive_Modified());
     const auto before = Snapshot(d);
 
     dialogs.File_Names.push_back(t.File("tower.old"));
@@ -349,6 +349,40 @@ TEST_F(ProjectLifeCycle, ValuesOutsideTheLimitsAreLoadedAndListed)
     EXPECT_EQ(dialogs.Messages[0].kind, IProjectDialogs::Warning);
     EXPECT_TRUE(dialogs.Messages[0].text.contains(QStringLiteral("%1 = %2 (limits ").arg(code).arg(above)))
         << dialogs.Texts().toStdString();
+}
+
+TEST_F(ProjectLifeCycle, RestoreDefaultsAsksWithHeadlineAndExplanation)
+{
+    New_Project();
+    Drive_Prm_Array &d = Active_Drive();
+    int32_t index = -1;
+    for (int i = 1; i <= d.ParameterCount && index < 0; ++i) {
+        const PRM_Rec &p = *d.Parameters[i];
+        if (p.fixed_id != 1 && p.fixed_id != 6 && p.fixed_id != 7 && p.fixed_id != 16 && p.MaxVal.Committed > p.DefVal.Committed)
+            index = i;
+    }
+    ASSERT_GT(index, 0);
+    PRM_Rec &p = *d.Parameters[index];
+    Init_Scriptable_Integer(p.Value, p.MaxVal.Committed);
+    d.Modified = 0;
+
+    dialogs.Box_Answers = {2};
+    form->RestoreParametersClick();
+    ASSERT_EQ(dialogs.Boxes.size(), 1);
+    EXPECT_EQ(dialogs.Boxes[0],
+              QStringLiteral("Restore K9300 parameters in the active project to factory default?|Parameters will be set to "
+                             "factory default for the selected drive rating, control and initialization mode."));
+    EXPECT_EQ(p.Value.Committed, p.MaxVal.Committed) << "Cancel changes nothing";
+
+    dialogs.Box_Answers = {1};
+    form->RestoreParametersClick();
+    EXPECT_EQ(p.Value.Committed, p.DefVal.Committed);
+    EXPECT_TRUE(Any_Drive_Modified()) << "the restored values are unsaved changes";
+
+    form->Set_Project_Status(false);
+    infos.clear();
+    form->RestoreParametersClick();
+    EXPECT_EQ(infos, QStringList{QStringLiteral("There is currently no project active!")});
 }
 
 TEST_F(ProjectLifeCycle, AFailedDriveChangeKeepsTheOldDrive)
