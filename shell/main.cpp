@@ -10,6 +10,7 @@
 #include "Loadscr.h"
 #include "Main.h"
 #include "Pictures.h"
+#include "ScriptEngine.h"
 #include "Startup.h"
 
 #include <QScreen>
@@ -42,6 +43,7 @@ int main(int argc, char **argv)
 
     // The modules' own start-up.
     Init_Shared_Helpers(app.applicationFilePath());
+    Init_Script_Engine();
     Init_Data_Model();
     Init_Drive_Database_List();
 
