@@ -57,6 +57,7 @@ int main(int argc, char **argv)
     // 2. the database module and its "Status" window
     DDB = new TDDB;
     auto *status = new TDDBStatus;
+    Install_Database_Message_Box();
 
     // 3. title, look, pictures
     QApplication::setApplicationName(QStringLiteral("Velmora K9300 Simulator"));
