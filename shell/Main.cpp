@@ -211,6 +211,7 @@ TMainform1::TMainform1(QWidget *parent)
     CheckUpdateStartTimer = makeTimer("CheckUpdateStartTimer", 5000, false);
     connect(StatusBarInfoUpdate, &QTimer::timeout, this, &TMainform1::StatusBarInfoUpdateTimer);
     Setup_Overview();
+    Setup_Edit();
 
     // 3. welcome page
     ParameterTabs->setCurrentIndex(0);

@@ -277,6 +277,16 @@ public:
 
     // ---- parameter edit --------------------------------------------------
     // (branch grid: shell/Main_Edit.cpp)
+    // Connects the grid's click and double click; called once by the constructor.
+    void Setup_Edit();
+    void ParameterCellClick(const QModelIndex &index);
+    void ParameterCellDblClick(const QModelIndex &index);
+    void Edit_ParameterClick();
+    void display_parameter_group(int32_t index);
+    // Whether the simulated drive runs (the run lock of edits); the simulator
+    // registers it. Without a simulator the drive is stopped.
+    static std::function<bool()> Drive_Running_Hook;
+
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -420,3 +420,17 @@ TEST_F(DatabaseTest, UnreadableUnitsTableIsReported)
     EXPECT_EQ(messages_, QStringList{QStringLiteral("Error : Units Table")});
     EXPECT_EQ(Unit_Count, 0);
 }
+
+TEST_F(DatabaseTest, HundredSeriesAtMostWithOneMessage)
+{
+    QString rows;
+    for (int i = 1; i <= 102; ++i)
+        rows += QStringLiteral("INSERT INTO Inverters (InverterID, SeriesName, DispOrder) VALUES (%1, 'K9300', 0);\n")
+                    .arg(i);
+    Make(QStringLiteral("STD.SIMDATA"), {QString::fromLatin1(Global_Schema), Series_Sql(QStringLiteral("K9300")),
+                                         Rev_Sql(QStringLiteral("1"), QStringLiteral("x")), rows});
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(Series_Count, 100);
+    EXPECT_EQ(Series_List[100]->InverterID, 100);
+    EXPECT_EQ(messages_, QStringList{QStringLiteral("Maximum number of series reached!")});
+}

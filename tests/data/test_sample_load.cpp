@@ -226,25 +226,22 @@ TEST_F(SampleLoad, DeltasOfEachVersionReachTheLoadedDrive)
     EXPECT_TRUE(messages_.isEmpty()) << messages_.join('\n').toStdString();
 }
 
-// The benchmark database fills the parameter capacity in its largest version.
+// The benchmark database fills the parameter capacity in every version.
 class BenchLoad : public SampleLoad {
 protected:
     QString Db_File() const override { return Bench_Db_File(); }
 };
 
-TEST_F(BenchLoad, LargestVersionHoldsTheCapacity)
+TEST_F(BenchLoad, EveryVersionHoldsTheCapacity)
 {
     const Drive_Series_Rec &s = *Series_List[1];
-    int most = 0;
     for (int v = 1; v <= s.VersionCount; ++v) {
         ASSERT_TRUE(Load(v, 1, 1, 1)) << messages_.join('\n').toStdString();
-        most = std::max(most, D().ParameterCount);
-        EXPECT_LE(D().ParameterCount, Drive_Prm_Array::MaxParameters);
+        EXPECT_EQ(D().ParameterCount, Drive_Prm_Array::MaxParameters) << v;
         const int reset = D().Special_Position(16);
         ASSERT_GT(reset, 0);
         EXPECT_EQ(Run(reset), 0u);
     }
-    EXPECT_EQ(most, 2000);
 }
 
 } // namespace
