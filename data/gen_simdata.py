@@ -485,6 +485,14 @@ def load_parameters(model, cat, path, versions):
             letter, cid = tokens[1], parse_int(where, tokens[2])
             cat.categories[letter] = (cid, texts[0], texts[1])
             continue
+        if line.startswith("@grouptext"):
+            head, texts = split_texts(where, line, 3)
+            tokens = head.split()
+            if len(tokens) != 3 or tokens[1] not in cat.groups:
+                fail(where, "expected: @grouptext <defined group> <version> | name | keypad group | keypad sub-group")
+            version = version_mark(where, "+" + tokens[2], versions)
+            cat.groups[tokens[1]].setdefault("versions", {})[version] = tuple(texts[:3])
+            continue
         if line.startswith("@group"):
             head, texts = split_texts(where, line, 3)
             tokens = head.split()
@@ -1123,11 +1131,16 @@ def build(schema_path, source, out, bench):
             if _k == "Parameter":
                 fill_units(model, row)
 
-        # Sub-group texts
+        # Sub-group texts: one row per key, or one per version where a
+        # version names the sub-group its own way.
         for key, g in cat.groups.items():
-            model.add_row("StrCategory_Main", {"InvID": INVERTER_ID, "Version": 0, "CategoryNameID": key,
-                                               "DefLang": g["name"], "OperatorTextGroup": g["opgroup"],
-                                               "OperatorTextSubGroup": g["opsub"]})
+            texts = (g["name"], g["opgroup"], g["opsub"])
+            own = g.get("versions", {})
+            for version in ([0] if not own else versions):
+                name, opgroup, opsub = own.get(version, texts)
+                model.add_row("StrCategory_Main", {"InvID": INVERTER_ID, "Version": version, "CategoryNameID": key,
+                                                   "DefLang": name, "OperatorTextGroup": opgroup,
+                                                   "OperatorTextSubGroup": opsub})
         for letter, (cid, name, lang1) in cat.categories.items():
             model.add_row("StrCategory", {"CategoryNameID": cid, "DefLang": name, "HelpID": None, "Lang1": lang1})
 
