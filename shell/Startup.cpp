@@ -4,11 +4,16 @@
 #include "MODSELECT.h"
 #include "PSetup.h"
 #include "WINMSG.h"
+#include "frmScriptEngineChanges.h"
 #include "seachit.h"
 #include "uReg.h"
 
 #include <QDir>
 #include <QStandardPaths>
+
+// The "Related Parameters" window; the core reaches it only through its
+// confirmation interface.
+static TfrmScriptEngineChangesDialog *frmScriptEngineChangesDialog = nullptr;
 
 QString Single_Copy_Lock_Path()
 {
@@ -52,6 +57,9 @@ void Create_Program_Windows()
     ShowMessageTN = new TShowMessageTN(Mainform1);
     // 14 parameter search
     SearchIt = new TSearchIt(Mainform1);
+    // 17 "Related Parameters": registers itself as the confirmation of
+    // dependency changes for the whole program
+    frmScriptEngineChangesDialog = new TfrmScriptEngineChangesDialog(Mainform1);
     // 18 modified overview choice
     ModifiedSelection = new TModifiedSelection(Mainform1);
 }
@@ -60,6 +68,8 @@ void Destroy_Program_Windows()
 {
     delete ModifiedSelection;
     ModifiedSelection = nullptr;
+    delete frmScriptEngineChangesDialog;
+    frmScriptEngineChangesDialog = nullptr;
     delete SearchIt;
     SearchIt = nullptr;
     delete ShowMessageTN;

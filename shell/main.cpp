@@ -10,6 +10,7 @@
 #include "Loadscr.h"
 #include "Main.h"
 #include "Pictures.h"
+#include "ScriptEngine.h"
 #include "Startup.h"
 
 #include <QScreen>
@@ -42,6 +43,7 @@ int main(int argc, char **argv)
 
     // The modules' own start-up.
     Init_Shared_Helpers(app.applicationFilePath());
+    Init_Script_Engine();
     Init_Data_Model();
     Init_Drive_Database_List();
 
@@ -55,6 +57,7 @@ int main(int argc, char **argv)
     // 2. the database module and its "Status" window
     DDB = new TDDB;
     auto *status = new TDDBStatus;
+    Install_Database_Message_Box();
 
     // 3. title, look, pictures
     QApplication::setApplicationName(QStringLiteral("Velmora K9300 Simulator"));
