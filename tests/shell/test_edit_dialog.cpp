@@ -162,6 +162,19 @@ TEST_F(EditDialog, LeavingTheFieldClampsAndCancelKeepsThePreviousValue)
     EXPECT_EQ(Get_Scriptable_Integer(P(freq).PrevVal, 1), 1000) << "Cancel leaves PrevVal as it was";
     EXPECT_EQ(Get_Scriptable_Integer(P(freq).Value, 1), 1000);
 
+    // Enter is swallowed and moves on to the save button, which leaves the field.
+    Open(freq);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    dialog.Value_Edit()->setFocus();
+    dialog.Value_Edit()->setText("7");
+    QTest::keyClick(dialog.Value_Edit(), Qt::Key_Return);
+    EXPECT_TRUE(dialog.SavePrmButton()->hasFocus());
+    EXPECT_EQ(dialog.Value_Edit()->text(), "7.00");
+    EXPECT_TRUE(dialog.isVisible());
+    dialog.CancelButtonClick();
+
     // 999999 saved: the maximum is stored
     Open(freq);
     dialog.Value_Edit()->setText("999999");
