@@ -309,6 +309,7 @@ def split_texts(where, line, count):
 class Catalog:
     def __init__(self):
         self.categories = {}      # code letter -> (id, DefLang, Lang1)
+        self.category_help = {}   # code letter -> HelpID
         self.groups = {}          # key -> (address base, name, op group, op subgroup)
         self.units = {}           # unit key -> UnitID
         self.lists = {}           # list name -> SelectID
@@ -482,8 +483,11 @@ def load_parameters(model, cat, path, versions):
         if line.startswith("@category"):
             head, texts = split_texts(where, line, 2)
             tokens = head.split()
+            if len(tokens) != 4 or not tokens[3].startswith("help="):
+                fail(where, "expected: @category <letter> <id> help=<HelpID> | name | second language")
             letter, cid = tokens[1], parse_int(where, tokens[2])
             cat.categories[letter] = (cid, texts[0], texts[1])
+            cat.category_help[letter] = parse_int(where, tokens[3][5:])
             continue
         if line.startswith("@grouptext"):
             head, texts = split_texts(where, line, 3)
@@ -529,7 +533,8 @@ def load_parameters(model, cat, path, versions):
             "UnitID": unit_id(cat, where, sunit, model), "Changeflg": 0, "Dispflg": 1, "EditType": 0,
             "DispType": 0, "ControlDisp": ctrl, "PassEdit": 0, "OffLineEdit": 1, "UserConst": 0,
             "LimitCheck": 0, "DispMon": 0, "DispUser": 0, "MotorType": 0, "DependScript": None,
-            "HelpID": None, "HelpPath": None, "fixed_id": None if sfixed == "-" else parse_int(where, sfixed),
+            "HelpID": cat.category_help[code[0]], "HelpPath": None,
+            "fixed_id": None if sfixed == "-" else parse_int(where, sfixed),
             "KVADependent": 0, "OperatorText": texts[2],
         }
         since = until = None
@@ -635,8 +640,15 @@ MONITOR_KEYS = {"disp": "DispType", "fixed": "fixed_id", "bit": "BitPosition", "
 
 def load_monitors(model, cat, path, versions):
     mid = 1
+    help_id = None
     for no, line in read_lines(path):
         where = f"{path}:{no}"
+        if line.startswith("@help"):
+            tokens = line.split()
+            if len(tokens) != 2:
+                fail(where, "expected: @help <HelpID>")
+            help_id = parse_int(where, tokens[1])
+            continue
         parts = [p.strip() for p in line.split("|")]
         if len(parts) not in (4, 8):
             fail(where, "expected: code addr unit group ctrl [key=value...] | name | Lang1 | keypad"
@@ -649,7 +661,7 @@ def load_monitors(model, cat, path, versions):
                "GroupID": parse_int(where, sgroup), "OnBitNameID": None, "OffBitNameID": None,
                "BitPosition": 0, "BitRange": 0, "AdrType": 0, "Address": parse_int(where, saddr), "NewAddress": 0,
                "Size": 2, "UnitID": unit_id(cat, where, sunit, model), "PrmUnitID": 0, "EditType": 0,
-               "DispType": 0, "ControlDisp": ctrl, "Order": mid, "Order2": mid, "MotorType": 0, "HelpID": None,
+               "DispType": 0, "ControlDisp": ctrl, "Order": mid, "Order2": mid, "MotorType": 0, "HelpID": help_id,
                "HelpPath": None, "fixed_id": None, "MinTag": None, "MaxTag": None, "MaxActualTag": None,
                "MinRange": 0, "MaxRange": 0}
         since = until = None
@@ -1142,7 +1154,8 @@ def build(schema_path, source, out, bench):
                                                    "DefLang": name, "OperatorTextGroup": opgroup,
                                                    "OperatorTextSubGroup": opsub})
         for letter, (cid, name, lang1) in cat.categories.items():
-            model.add_row("StrCategory", {"CategoryNameID": cid, "DefLang": name, "HelpID": None, "Lang1": lang1})
+            model.add_row("StrCategory", {"CategoryNameID": cid, "DefLang": name, "HelpID": cat.category_help[letter],
+                                          "Lang1": lang1})
 
         if bench:
             pad_parameters(model, cat, bench, version_rows)

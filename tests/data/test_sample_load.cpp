@@ -162,6 +162,38 @@ TEST_P(SampleCombinations, EveryModelAndInitModeLoadsAndEveryScriptRuns)
     EXPECT_TRUE(messages_.isEmpty()) << messages_.join('\n').toStdString();
 }
 
+// Every script also runs without an error for every value its parameter can
+// take: each selection entry, or the limits and the default.
+TEST_P(SampleCombinations, EveryScriptRunsForEveryValueOfItsParameter)
+{
+    const Drive_Series_Rec &s = *Series_List[1];
+    const auto [v, c] = GetParam();
+    const int models[] = {1, s.Versions[v]->ModelCount};
+    int runs = 0;
+    for (int m : models) {
+        ASSERT_TRUE(Load(v, m, c, 2)) << messages_.join('\n').toStdString();
+        for (int k = 1; k <= D().ParameterCount; ++k) {
+            PRM_Rec &p = *D().Parameters[k];
+            if (!p.HasScript)
+                continue;
+            QList<int32_t> values;
+            for (int e = 1; e <= p.Selection.Count.Committed; ++e)
+                if (const Selection_Entry *entry = p.Selection.Peek(e))
+                    values << entry->Value.Committed;
+            if (values.isEmpty())
+                values = {p.MinVal.Committed, p.DefVal.Committed, p.MaxVal.Committed};
+            for (int32_t value : values) {
+                Set_Scriptable_Integer(p.Value, 0, value);
+                ++runs;
+                EXPECT_EQ(Run(k), 0u) << p.Constant.toStdString() << " = " << value << " (version "
+                                      << s.Versions[v]->Version << ", model " << m << ", method " << c << ")";
+                Roll_Back_All();
+            }
+        }
+    }
+    EXPECT_GT(runs, 2 * 100);
+}
+
 INSTANTIATE_TEST_SUITE_P(VersionsAndMethods, SampleCombinations,
                          ::testing::Combine(::testing::Range(1, 4), ::testing::Range(1, 7)));
 
