@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 
 TDrive_Select_Serial_Setup *Drive_Select_Serial_Setup = nullptr;
 
@@ -67,7 +68,9 @@ TDrive_Select_Serial_Setup::~TDrive_Select_Serial_Setup()
 
 void TDrive_Select_Serial_Setup::showEvent(QShowEvent *event)
 {
-    FormShow();
+    // A window restored by the system is not shown anew.
+    if (!event->spontaneous())
+        FormShow();
     QDialog::showEvent(event);
 }
 
