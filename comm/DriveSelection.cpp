@@ -168,9 +168,11 @@ void TDrive_Select_Serial_Setup::Update_Drive_Image()
         link.replace(QLatin1Char('\\'), QLatin1Char('/'));
         const QString file = Program_Folder + QLatin1Char('/') + link;
         if (QFileInfo(file).isFile() && picture.load(file)) {
-            const QSize room = DriveImage->parentWidget()->contentsRect().size() - QSize(12, 12);
-            const QSize fit = room.isValid() && !room.isEmpty() ? room.boundedTo(picture.size()) : picture.size();
-            DriveImage->setPixmap(picture.scaled(fit, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            // Larger pictures are scaled down to the picture panel's room.
+            const QSize room(180, 220);
+            if (picture.width() > room.width() || picture.height() > room.height())
+                picture = picture.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            DriveImage->setPixmap(picture);
         } else {
             picture = QPixmap();
         }
