@@ -117,6 +117,8 @@ TEST_F(EditDialog, ControlFollowsTheEditKindAndTheSelectionList)
     EXPECT_EQ(dialog.Value_Combo()->currentText(), "01:Terminals");
     EXPECT_EQ(dialog.Value_Combo()->geometry().topLeft(), QPoint(420, 25));
     EXPECT_EQ(dialog.ParameterTabs()->count(), 1) << "the previous parameter's page is gone";
+    EXPECT_EQ(P(freq).EditText, nullptr) << "no link to a destroyed control is kept";
+    EXPECT_EQ(P(fixed).EditCombo, dialog.Value_Combo());
     // values outside the list: an editable combo with the invitation below it
     const int32_t open = listed(2, true);
     Open(open);
