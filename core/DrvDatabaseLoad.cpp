@@ -646,10 +646,13 @@ bool TDDB::Load_Category_Text(int32_t slot, int32_t inverterId, int32_t version,
         groupText = r.Text("OperatorTextGroup");
         subGroupText = r.Text("OperatorTextSubGroup");
     };
+    // The key is compared without regard to case, as the drive database's
+    // text comparisons have always been.
     {
-        QSqlQuery q = Open_Query(Connection(),
-                                 QStringLiteral("SELECT * FROM main.StrCategory_Main WHERE InvID = ? AND CategoryNameID = ?"),
-                                 {inverterId, key});
+        QSqlQuery q = Open_Query(
+            Connection(),
+            QStringLiteral("SELECT * FROM main.StrCategory_Main WHERE InvID = ? AND CategoryNameID = ? COLLATE NOCASE"),
+            {inverterId, key});
         int rows = 0;
         while (q.next() && rows < 2) {
             if (++rows == 1)
@@ -660,7 +663,8 @@ bool TDDB::Load_Category_Text(int32_t slot, int32_t inverterId, int32_t version,
     }
     QSqlQuery q = Open_Query(
         Connection(),
-        QStringLiteral("SELECT * FROM main.StrCategory_Main WHERE InvID = ? AND Version = ? AND CategoryNameID = ?"),
+        QStringLiteral("SELECT * FROM main.StrCategory_Main WHERE InvID = ? AND Version = ? AND CategoryNameID = ? "
+                       "COLLATE NOCASE"),
         {inverterId, version, key});
     if (q.next()) {
         take(q);

@@ -214,7 +214,10 @@ int32_t Set_Parameter_Value(int32_t slot, Drive_Prm_Array &drive, int32_t index,
         return SET_CANCELLED;
 
     p->NonDefault = p->Value.Committed != p->DefVal.Committed ? 1 : 0;
-    drive.Modified = p->Value.Changed;
+    // Raised, never lowered: an accepted set that leaves the value as it was
+    // must not hide the unsaved changes of other parameters.
+    if (p->Value.Changed)
+        drive.Modified = 1;
 
     switch (p->fixed_id) {
     case 7: {

@@ -286,6 +286,19 @@ G register reference, L limit check, K model dependent, P password edit,
 Dn display kind n, En edit kind n, Fn display flag n, +V added in V, -V removed in V"""
 
 
+PARAM_FLAGS = {"R": ("Changeflg", 1), "U": ("UserConst", 1), "N": ("OffLineEdit", 0), "H": ("DispType", 5),
+               "G": ("DispType", 2005), "L": ("LimitCheck", 1), "K": ("KVADependent", 1), "P": ("PassEdit", 1)}
+PARAM_NUMBER_FLAGS = {"D": "DispType", "E": "EditType", "F": "Dispflg"}
+
+
+def version_mark(where, token, versions):
+    """The version of a +V / -V mark; it must be a version of the series."""
+    v = int(token[1:])
+    if v not in versions:
+        fail(where, f"version {v} is not a version of the series")
+    return v
+
+
 def split_texts(where, line, count):
     parts = [p.strip() for p in line.split("|")]
     if len(parts) < count + 1:
@@ -296,11 +309,13 @@ def split_texts(where, line, count):
 class Catalog:
     def __init__(self):
         self.categories = {}      # code letter -> (id, DefLang, Lang1)
+        self.category_help = {}   # code letter -> HelpID
         self.groups = {}          # key -> (address base, name, op group, op subgroup)
         self.units = {}           # unit key -> UnitID
         self.lists = {}           # list name -> SelectID
         self.list_rows = {}       # list name -> rows
         self.list_hex = {}
+        self.list_ctrl = {}       # list name -> default control classes of its entries
         self.params = {}          # code -> row
         self.param_order = []
         self.scripts = {}         # code -> text (CR LF)
@@ -356,7 +371,6 @@ def load_selects(model, cat, path, versions):
             cat.lists[current] = next_id
             cat.list_rows[current] = []
             cat.list_hex[current] = opts.get("hex") == "1"
-            cat.list_ctrl = getattr(cat, "list_ctrl", {})
             cat.list_ctrl[current] = opts.get("ctrl", "111111")
             next_id += 1
             continue
@@ -372,19 +386,16 @@ def load_selects(model, cat, path, versions):
         for t in tokens[1:]:
             if t.startswith("ctrl="):
                 entry["ctrl"] = t[5:]
-            elif t.startswith("+"):
-                entry["since"] = int(t[1:])
-            elif t.startswith("-"):
-                entry["until"] = int(t[1:])
+            elif re.fullmatch(r"\+\d+", t):
+                entry["since"] = version_mark(where, t, versions)
+            elif re.fullmatch(r"-\d+", t):
+                entry["until"] = version_mark(where, t, versions)
             else:
                 fail(where, f"unknown entry option {t!r}")
         try:
             entry["num"] = int(entry["val"], 16 if cat.list_hex[current] else 10)
         except ValueError:
             fail(where, f"value {entry['val']!r} is not a {'hexadecimal' if cat.list_hex[current] else 'decimal'} number")
-        for v in (entry.get("since"), entry.get("until")):
-            if v is not None and v not in versions:
-                fail(where, f"version {v} is not a version of the series")
         cat.list_rows[current].append(entry)
 
 
@@ -472,8 +483,19 @@ def load_parameters(model, cat, path, versions):
         if line.startswith("@category"):
             head, texts = split_texts(where, line, 2)
             tokens = head.split()
+            if len(tokens) != 4 or not tokens[3].startswith("help="):
+                fail(where, "expected: @category <letter> <id> help=<HelpID> | name | second language")
             letter, cid = tokens[1], parse_int(where, tokens[2])
             cat.categories[letter] = (cid, texts[0], texts[1])
+            cat.category_help[letter] = parse_int(where, tokens[3][5:])
+            continue
+        if line.startswith("@grouptext"):
+            head, texts = split_texts(where, line, 3)
+            tokens = head.split()
+            if len(tokens) != 3 or tokens[1] not in cat.groups:
+                fail(where, "expected: @grouptext <defined group> <version> | name | keypad group | keypad sub-group")
+            version = version_mark(where, "+" + tokens[2], versions)
+            cat.groups[tokens[1]].setdefault("versions", {})[version] = tuple(texts[:3])
             continue
         if line.startswith("@group"):
             head, texts = split_texts(where, line, 3)
@@ -511,44 +533,26 @@ def load_parameters(model, cat, path, versions):
             "UnitID": unit_id(cat, where, sunit, model), "Changeflg": 0, "Dispflg": 1, "EditType": 0,
             "DispType": 0, "ControlDisp": ctrl, "PassEdit": 0, "OffLineEdit": 1, "UserConst": 0,
             "LimitCheck": 0, "DispMon": 0, "DispUser": 0, "MotorType": 0, "DependScript": None,
-            "HelpID": None, "HelpPath": None, "fixed_id": None if sfixed == "-" else parse_int(where, sfixed),
+            "HelpID": cat.category_help[code[0]], "HelpPath": None,
+            "fixed_id": None if sfixed == "-" else parse_int(where, sfixed),
             "KVADependent": 0, "OperatorText": texts[2],
         }
         since = until = None
         for flag in flags:
-            if flag == "R":
-                row["Changeflg"] = 1
-            elif flag == "U":
-                row["UserConst"] = 1
-            elif flag == "N":
-                row["OffLineEdit"] = 0
-            elif flag == "H":
-                row["DispType"] = 5
-            elif flag == "G":
-                row["DispType"] = 2005
-            elif flag == "L":
-                row["LimitCheck"] = 1
-            elif flag == "K":
-                row["KVADependent"] = 1
-            elif flag == "P":
-                row["PassEdit"] = 1
-            elif re.fullmatch(r"D\d+", flag):
-                row["DispType"] = int(flag[1:])
-            elif re.fullmatch(r"E\d+", flag):
-                row["EditType"] = int(flag[1:])
-            elif re.fullmatch(r"F\d+", flag):
-                row["Dispflg"] = int(flag[1:])
+            if flag in PARAM_FLAGS:
+                column, value = PARAM_FLAGS[flag]
+                row[column] = value
+            elif re.fullmatch(r"[DEF]\d+", flag):
+                row[PARAM_NUMBER_FLAGS[flag[0]]] = int(flag[1:])
             elif re.fullmatch(r"@0x[0-9A-Fa-f]+", flag):
                 row["Address"] = int(flag[1:], 16)
-            elif re.fullmatch(r"\+\d+", flag):
-                since = int(flag[1:])
-            elif re.fullmatch(r"-\d+", flag):
-                until = int(flag[1:])
+            elif re.fullmatch(r"[+-]\d+", flag):
+                if flag[0] == "+":
+                    since = version_mark(where, flag, versions)
+                else:
+                    until = version_mark(where, flag, versions)
             else:
                 fail(where, f"unknown flag {flag!r} ({PARAM_FLAG_HELP})")
-        for v in (since, until):
-            if v is not None and v not in versions:
-                fail(where, f"version {v} is not a version of the series")
         if slist != "-":
             if slist not in cat.lists:
                 fail(where, f"unknown selection list {slist}")
@@ -636,8 +640,15 @@ MONITOR_KEYS = {"disp": "DispType", "fixed": "fixed_id", "bit": "BitPosition", "
 
 def load_monitors(model, cat, path, versions):
     mid = 1
+    help_id = None
     for no, line in read_lines(path):
         where = f"{path}:{no}"
+        if line.startswith("@help"):
+            tokens = line.split()
+            if len(tokens) != 2:
+                fail(where, "expected: @help <HelpID>")
+            help_id = parse_int(where, tokens[1])
+            continue
         parts = [p.strip() for p in line.split("|")]
         if len(parts) not in (4, 8):
             fail(where, "expected: code addr unit group ctrl [key=value...] | name | Lang1 | keypad"
@@ -650,16 +661,16 @@ def load_monitors(model, cat, path, versions):
                "GroupID": parse_int(where, sgroup), "OnBitNameID": None, "OffBitNameID": None,
                "BitPosition": 0, "BitRange": 0, "AdrType": 0, "Address": parse_int(where, saddr), "NewAddress": 0,
                "Size": 2, "UnitID": unit_id(cat, where, sunit, model), "PrmUnitID": 0, "EditType": 0,
-               "DispType": 0, "ControlDisp": ctrl, "Order": mid, "Order2": mid, "MotorType": 0, "HelpID": None,
+               "DispType": 0, "ControlDisp": ctrl, "Order": mid, "Order2": mid, "MotorType": 0, "HelpID": help_id,
                "HelpPath": None, "fixed_id": None, "MinTag": None, "MaxTag": None, "MaxActualTag": None,
                "MinRange": 0, "MaxRange": 0}
         since = until = None
         for t in tokens[5:]:
             if re.fullmatch(r"\+\d+", t):
-                since = int(t[1:])
+                since = version_mark(where, t, versions)
                 continue
             if re.fullmatch(r"-\d+", t):
-                until = int(t[1:])
+                until = version_mark(where, t, versions)
                 continue
             if "=" not in t:
                 fail(where, f"unknown monitor option {t!r}")
@@ -675,9 +686,6 @@ def load_monitors(model, cat, path, versions):
                 row[col] = parse_int(where, v)
         if len(parts) == 8:
             row["OnBitName"], row["OnBName"], row["OffBitName"], row["OffBName"] = parts[4:8]
-        for v in (since, until):
-            if v is not None and v not in versions:
-                fail(where, f"version {v} is not a version of the series")
         row["_since"], row["_until"], row["_where"] = since, until, where
         cat.monitors[mid] = row
         mid += 1
@@ -722,12 +730,6 @@ def load_changes(model, path, versions, known_codes, addresses):
     grid = None
     lines = list(read_lines(path))
 
-    def version_opt(where, token):
-        v = int(token[1:])
-        if v not in versions:
-            fail(where, f"version {v} is not a version of the series")
-        return v
-
     def add(where, ident, grp, setval, code, fields, since, until):
         if code not in known_codes:
             fail(where, f"unknown parameter {code}")
@@ -755,9 +757,9 @@ def load_changes(model, path, versions, known_codes, addresses):
             grid = None
             for t in tokens[4:]:
                 if re.fullmatch(r"\+\d+", t):
-                    head[3] = version_opt(where, t)
+                    head[3] = version_mark(where, t, versions)
                 elif re.fullmatch(r"-\d+", t):
-                    head[4] = version_opt(where, t)
+                    head[4] = version_mark(where, t, versions)
                 else:
                     fail(where, f"unknown option {t!r}")
             continue
@@ -793,9 +795,9 @@ def load_changes(model, path, versions, known_codes, addresses):
             if len(tokens) == len(cols) + 3:
                 t = tokens[-1]
                 if t.startswith("+"):
-                    since = version_opt(where, t)
+                    since = version_mark(where, t, versions)
                 elif t.startswith("-"):
-                    until = version_opt(where, t)
+                    until = version_mark(where, t, versions)
                 else:
                     fail(where, f"unknown option {t!r}")
             grp, setval = parse_int(where, values[0]), parse_int(where, values[1])
@@ -812,9 +814,9 @@ def load_changes(model, path, versions, known_codes, addresses):
         since, until = head[3], head[4]
         if len(tokens) == 5:
             if tokens[4].startswith("+"):
-                since = version_opt(where, tokens[4])
+                since = version_mark(where, tokens[4], versions)
             else:
-                until = version_opt(where, tokens[4])
+                until = version_mark(where, tokens[4], versions)
         add(where, head[0], head[1], head[2], tokens[0],
             {"MinVal": cell(where, tokens[1]), "MaxVal": cell(where, tokens[2]), "DefVal": cell(where, tokens[3])},
             since, until)
@@ -993,12 +995,22 @@ def apply_firm_ops(model, ops, versions, version_rows):
 # ---------------------------------------------------------------------------
 
 def pad_parameters(model, cat, total, version_rows):
-    """Adds plain parameters until the software version with the most
-    parameters has `total` of them (the others have a few less)."""
+    """Adds plain parameters until the base table holds `total`, then lets
+    each software version that adds parameters remove as many padding ones,
+    so that every version has exactly `total`."""
     table = KINDS["Parameter"][0]
-    base = model.rows_of(table)
-    most = max(len(apply_deltas(model, "Parameter", base, chain_of(version_rows, r["Version"]))) for r in version_rows)
-    total -= most - len(base)
+    padding = add_padding(model, cat, total, table)
+    for vrow in sorted(version_rows, key=lambda r: len(chain_of(version_rows, r["Version"]))):
+        v = vrow["Version"]
+        rows = apply_deltas(model, "Parameter", model.rows_of(table), chain_of(version_rows, v))
+        excess = len(rows) - total
+        present = {r["ParameterID"] for r in rows}
+        for row in [r for r in padding if r["ParameterID"] in present][:max(excess, 0)]:
+            model.deltas.append(("Parameter", v, 3, dict(row)))
+
+
+def add_padding(model, cat, total, table):
+    padding = []
     have = {r["Constant"] for r in model.rows_of(table)}
     have |= {r["Constant"] for k, _v, _c, r in model.deltas if k == "Parameter"}
     used_addr = {r["Address"] for r in model.rows_of(table)} | {r["Address"] for r in model.rows_of(KINDS["Monitor"][0])}
@@ -1010,7 +1022,7 @@ def pad_parameters(model, cat, total, version_rows):
         for digit in range(1, 10):
             for number in range(1, 100):
                 if count >= total:
-                    return
+                    return padding
                 code = f"{letter}{digit}-{number:02d}"
                 if code in have:
                     continue
@@ -1028,6 +1040,7 @@ def pad_parameters(model, cat, total, version_rows):
                 row["ParamNameID"] = model.text_id("StrParameter", row["ParamName"], row["PName"])
                 fill_units(model, row)
                 model.add_row(table, row)
+                padding.append(row)
                 used_addr.add(address)
                 count += 1
     raise SourceError(f"no free codes left to reach {total} parameters")
@@ -1084,6 +1097,9 @@ def build(schema_path, source, out, bench):
     if os.path.exists(tmp):
         os.remove(tmp)
     conn = sqlite3.connect(tmp)
+    # The temporary file is renamed only when complete: no journal needed.
+    conn.execute("PRAGMA journal_mode = OFF")
+    conn.execute("PRAGMA synchronous = OFF")
     try:
         with open(schema_path, encoding="utf-8") as f:
             conn.executescript(f.read())
@@ -1127,13 +1143,19 @@ def build(schema_path, source, out, bench):
             if _k == "Parameter":
                 fill_units(model, row)
 
-        # Sub-group texts
+        # Sub-group texts: one row per key, or one per version where a
+        # version names the sub-group its own way.
         for key, g in cat.groups.items():
-            model.add_row("StrCategory_Main", {"InvID": INVERTER_ID, "Version": 0, "CategoryNameID": key,
-                                               "DefLang": g["name"], "OperatorTextGroup": g["opgroup"],
-                                               "OperatorTextSubGroup": g["opsub"]})
+            texts = (g["name"], g["opgroup"], g["opsub"])
+            own = g.get("versions", {})
+            for version in ([0] if not own else versions):
+                name, opgroup, opsub = own.get(version, texts)
+                model.add_row("StrCategory_Main", {"InvID": INVERTER_ID, "Version": version, "CategoryNameID": key,
+                                                   "DefLang": name, "OperatorTextGroup": opgroup,
+                                                   "OperatorTextSubGroup": opsub})
         for letter, (cid, name, lang1) in cat.categories.items():
-            model.add_row("StrCategory", {"CategoryNameID": cid, "DefLang": name, "HelpID": None, "Lang1": lang1})
+            model.add_row("StrCategory", {"CategoryNameID": cid, "DefLang": name, "HelpID": cat.category_help[letter],
+                                          "Lang1": lang1})
 
         if bench:
             pad_parameters(model, cat, bench, version_rows)

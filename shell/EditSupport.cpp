@@ -75,6 +75,20 @@ QComboBox *Build_Value_Combo(QWidget *sheet, const QLabel *fontTemplate, int32_t
     return combo;
 }
 
+void Forget_Edit_Links(const Drive_Prm_Array *drive, int32_t index, const QObject *edit, const QObject *combo,
+                       const QObject *label)
+{
+    PRM_Rec *p = drive ? drive->Parameter(index) : nullptr;
+    if (!p)
+        return;
+    if (p->EditText && p->EditText == edit)
+        p->EditText = nullptr;
+    if (p->EditCombo && p->EditCombo == combo)
+        p->EditCombo = nullptr;
+    if (p->EditLabel && p->EditLabel == label)
+        p->EditLabel = nullptr;
+}
+
 void Clear_Edit_Pages(QTabWidget *tabs)
 {
     while (tabs->count() > 0) {

@@ -37,6 +37,10 @@ QLineEdit *Build_Value_Edit(QWidget *sheet, const QLabel *fontTemplate, int32_t 
 // "Cmb_" + index at left, top 25; white, a fixed list until made editable.
 QComboBox *Build_Value_Combo(QWidget *sheet, const QLabel *fontTemplate, int32_t index, int left, int width);
 
+// Clears the parameter's links to the controls a dialog is about to destroy
+// (only links that point at those controls).
+void Forget_Edit_Links(const Drive_Prm_Array *drive, int32_t index, const QObject *edit, const QObject *combo,
+                       const QObject *label);
 // Removes every page of the page control with the controls on it.
 void Clear_Edit_Pages(QTabWidget *tabs);
 // "Ext_" + index: a black label in the template's font at x, y.

@@ -731,9 +731,10 @@ void TMainform1::StatusBarInfoUpdateTimer()
             Set_Shown(stDriveReady, (status->RawValue & 0x40) != 0);
             Set_Shown(stFaultLabel, (status->RawValue & 0x4000) != 0);
         }
-        // 2.2 factory access level
+        // 2.2 factory access level; a drive without an access-level parameter
+        // is given full access for editing, but it is not in factory mode
         const QChar level = Get_Access_Level_Code(Active_Drive_Slot);
-        Set_Shown(stFactoryMode, level.toUpper() == QLatin1Char('F'));
+        Set_Shown(stFactoryMode, Active_Drive().AccessLevelParam() > 0 && level.toUpper() == QLatin1Char('F'));
         // 2.3, 2.4
         Set_Shown(stProjectActive, true);
         Set_Shown(stProjectClosed, false);

@@ -91,6 +91,7 @@ void TMainform1::display_parameter_group(int32_t index)
     drive->SelectedParameter = index;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     Creating_overview->show();
+    Creating_overview->raise();
     Creating_overview->repaint();
     TGroupPRM2 *dialog = Group_Edit_Dialog();
     dialog->Owner = this;

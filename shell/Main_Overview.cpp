@@ -85,6 +85,14 @@ void TMainform1::Setup_Overview()
 {
     SearchEdit = ui->SearchEdit;
     Creating_overview = ui->Creating_overview;
+    // The notice floats over the grid's header while a fill runs, so the grid
+    // does not jump down and up again on every fill.
+    ui->OverviewLayout->removeWidget(Creating_overview);
+    Creating_overview->setParent(PRMGRID);
+    Creating_overview->setAutoFillBackground(true);
+    Creating_overview->setContentsMargins(8, 1, 8, 1);
+    Creating_overview->adjustSize();
+    Creating_overview->move(2, 2);
     Creating_overview->hide();
 
     OverviewModel = new ParameterOverviewModel(this);
@@ -244,6 +252,7 @@ void TMainform1::Update_Parameter_Table(int32_t groupItem, int32_t slot, uint8_t
     Overview_Filter_Kind = filterKind;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     Creating_overview->show();
+    Creating_overview->raise();
     Creating_overview->repaint();
 
     if (rebuild)

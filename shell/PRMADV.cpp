@@ -37,12 +37,17 @@ TADVPRM::TADVPRM(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TAD
     connect(ui->Help_Button, &QPushButton::clicked, this, &TADVPRM::Help_ButtonClick);
 }
 
-TADVPRM::~TADVPRM() = default;
+TADVPRM::~TADVPRM()
+{
+    Forget_Edit_Links(drive_, PrmIndex, edit_, combo_, extLabel_);
+}
 
 QPushButton *TADVPRM::SetButton() const { return ui->SetButton; }
 
 void TADVPRM::Clear_Page()
 {
+    // No parameter keeps a link to a control that is destroyed here.
+    Forget_Edit_Links(drive_, PrmIndex, edit_, combo_, extLabel_);
     edit_ = nullptr;
     combo_ = nullptr;
     extLabel_ = nullptr;
@@ -56,8 +61,8 @@ void TADVPRM::FillControls(int32_t slot, Drive_Prm_Array &drive)
         Edit_Information(this, QStringLiteral("Invalid drive selection record, parameter edit currently unavailable!"));
         return;
     }
-    drive_ = &drive;
     Clear_Page();
+    drive_ = &drive;
     setWindowTitle(QStringLiteral("Initialize Drive (Online)"));
     PrmIndex = drive.SelectedParameter;
     PRM_Rec *p = drive.Parameter(PrmIndex);

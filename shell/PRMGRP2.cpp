@@ -78,7 +78,10 @@ TGroupPRM2::TGroupPRM2(QWidget *parent) : QDialog(parent), ui(std::make_unique<U
     connect(ui->Help_Button, &QPushButton::clicked, this, &TGroupPRM2::Help_ButtonClick);
 }
 
-TGroupPRM2::~TGroupPRM2() = default;
+TGroupPRM2::~TGroupPRM2()
+{
+    Forget_Edit_Links(drive_, PrmIndex, edit_, combo_, extLabel_);
+}
 
 QPushButton *TGroupPRM2::SavePrmButton() const { return ui->SavePrmButton; }
 QPushButton *TGroupPRM2::WriteToDrive() const { return ui->WriteToDrive; }
@@ -105,6 +108,8 @@ bool TGroupPRM2::Has_List() const
 
 void TGroupPRM2::Clear_Page()
 {
+    // No parameter keeps a link to a control that is destroyed here.
+    Forget_Edit_Links(drive_, PrmIndex, edit_, combo_, extLabel_);
     edit_ = nullptr;
     combo_ = nullptr;
     extLabel_ = nullptr;
@@ -120,8 +125,8 @@ void TGroupPRM2::FillControls(int32_t slot, Drive_Prm_Array &drive)
         Edit_Information(this, QStringLiteral("Invalid drive selection record, parameter edit currently unavailable!"));
         return;
     }
-    drive_ = &drive;
     Clear_Page();
+    drive_ = &drive;
     setWindowTitle(QStringLiteral("Single Parameter Overview"));
     PrmIndex = drive.SelectedParameter;
     PRM_Rec *p = drive.Parameter(PrmIndex);

@@ -3,6 +3,7 @@
 #include "Main.h"
 #include "MODSELECT.h"
 #include "PSetup.h"
+#include "Serial.h"
 #include "WINMSG.h"
 #include "frmScriptEngineChanges.h"
 #include "seachit.h"
@@ -51,6 +52,13 @@ void Create_Program_Windows()
 {
     // 1 main window
     Mainform1 = new TMainform1;
+    // 2 link dialog "Drive Selection": new projects and drive selection go
+    // through it
+    Drive_Select_Serial_Setup = new TDrive_Select_Serial_Setup(Mainform1);
+    Mainform1->Change_drive_setup = [](int32_t slot, bool quiet) {
+        return Drive_Select_Serial_Setup->Change_drive_setup(slot, quiet);
+    };
+    Mainform1->Load_Drive_Comm_Setup = [](int32_t slot) { Drive_Select_Serial_Setup->Load_Drive_Comm_Setup(slot); };
     // 6 options
     PSetup = new TPSetup(Mainform1);
     // 11 message box
@@ -74,5 +82,11 @@ void Destroy_Program_Windows()
     SearchIt = nullptr;
     delete ShowMessageTN;
     delete PSetup;
+    if (Mainform1) {
+        Mainform1->Change_drive_setup = nullptr;
+        Mainform1->Load_Drive_Comm_Setup = nullptr;
+    }
+    delete Drive_Select_Serial_Setup;
+    Drive_Select_Serial_Setup = nullptr;
     delete Mainform1;
 }

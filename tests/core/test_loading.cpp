@@ -279,6 +279,12 @@ TEST_F(LoadingTest, CategoryTextFallsBackToVersionThenKey)
     ddb_->Load_Category_Text(1, 5, 1030, QStringLiteral("b1"), name, group, sub);
     EXPECT_EQ(name, QStringLiteral("Operation Mode Selection"));
     EXPECT_EQ(sub, QStringLiteral("b1 SEL"));
+    // the key matches whatever the letter case of the stored one
+    name.clear();
+    ddb_->Load_Category_Text(1, 5, 1030, QStringLiteral("B1"), name, group, sub);
+    EXPECT_EQ(name, QStringLiteral("Operation Mode Selection"));
+    ddb_->Load_Category_Text(1, 5, 1010, QStringLiteral("B2"), name, group, sub);
+    EXPECT_EQ(group, QStringLiteral("DCOLD"));
     ddb_->Load_Category_Text(1, 5, 1010, QStringLiteral("b2"), name, group, sub);
     EXPECT_EQ(group, QStringLiteral("DCOLD"));
     ddb_->Load_Category_Text(1, 5, 1020, QStringLiteral("b2"), name, group, sub);

@@ -72,6 +72,21 @@ TEST_F(SetValue, AcceptedValueIsStoredAndMarked)
     EXPECT_EQ(P(i).NonDefault, 0) << "back at the default";
 }
 
+TEST_F(SetValue, AnUnchangedValueKeepsTheDriveModified)
+{
+    Param_Spec s;
+    s.Size = 1;
+    s.Min = -10;
+    s.Max = 10;
+    s.Value = -10;
+    const int32_t i = Add_Param(s);
+    Drive().Modified = 1; // unsaved changes of other parameters
+    // 0xF6 is the register image of -10: accepted, the value stays.
+    EXPECT_EQ(Set_Parameter_Value(1, Drive(), i, 0xF6, false, false), SET_OK);
+    EXPECT_EQ(P(i).Value.Committed, -10);
+    EXPECT_EQ(Drive().Modified, 1);
+}
+
 TEST_F(SetValue, SignExtensionOnlyForSignedParameters)
 {
     struct Case {

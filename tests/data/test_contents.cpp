@@ -302,6 +302,13 @@ TEST_F(SampleContents, TextsExistInBothLanguages)
                         "(SELECT 1 FROM StrCategory_Main m WHERE m.InvID = 9300 AND m.CategoryNameID = substr(p.Constant, 1, 2))")
                   .toInt(),
               0);
+    // Help topics of parameters, monitors, alarms and groups exist.
+    for (const char *t : {"K9300_Parameter", "K9300_Monitor", "K9300_Alarm", "StrCategory"})
+        EXPECT_EQ(db.scalar(QString("SELECT count(*) FROM %1 x WHERE x.HelpID IS NULL OR NOT EXISTS "
+                                    "(SELECT 1 FROM StrHelp h WHERE h.HelpID = x.HelpID)").arg(t))
+                      .toInt(),
+                  0)
+            << t;
     // Names filed in a text table are found there.
     EXPECT_EQ(db.scalar("SELECT count(*) FROM K9300_Parameter p WHERE NOT EXISTS (SELECT 1 FROM StrParameter s WHERE "
                         "s.ParamNameID = p.ParamNameID)").toInt(), 0);

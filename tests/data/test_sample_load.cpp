@@ -93,6 +93,13 @@ protected:
         }
     }
 
+    // The name of the sub-group tree item of a parameter.
+    QString Group_Name(const QString &code)
+    {
+        const int item = P(code).GroupItem;
+        return item >= 1 && item <= D().GroupItemCount ? D().GroupItems[item]->Name : QString();
+    }
+
     QTemporaryDir dir_;
     QString savedFolder_;
     QStringList messages_;
@@ -155,6 +162,38 @@ TEST_P(SampleCombinations, EveryModelAndInitModeLoadsAndEveryScriptRuns)
     EXPECT_TRUE(messages_.isEmpty()) << messages_.join('\n').toStdString();
 }
 
+// Every script also runs without an error for every value its parameter can
+// take: each selection entry, or the limits and the default.
+TEST_P(SampleCombinations, EveryScriptRunsForEveryValueOfItsParameter)
+{
+    const Drive_Series_Rec &s = *Series_List[1];
+    const auto [v, c] = GetParam();
+    const int models[] = {1, s.Versions[v]->ModelCount};
+    int runs = 0;
+    for (int m : models) {
+        ASSERT_TRUE(Load(v, m, c, 2)) << messages_.join('\n').toStdString();
+        for (int k = 1; k <= D().ParameterCount; ++k) {
+            PRM_Rec &p = *D().Parameters[k];
+            if (!p.HasScript)
+                continue;
+            QList<int32_t> values;
+            for (int e = 1; e <= p.Selection.Count.Committed; ++e)
+                if (const Selection_Entry *entry = p.Selection.Peek(e))
+                    values << entry->Value.Committed;
+            if (values.isEmpty())
+                values = {p.MinVal.Committed, p.DefVal.Committed, p.MaxVal.Committed};
+            for (int32_t value : values) {
+                Set_Scriptable_Integer(p.Value, 0, value);
+                ++runs;
+                EXPECT_EQ(Run(k), 0u) << p.Constant.toStdString() << " = " << value << " (version "
+                                      << s.Versions[v]->Version << ", model " << m << ", method " << c << ")";
+                Roll_Back_All();
+            }
+        }
+    }
+    EXPECT_GT(runs, 2 * 100);
+}
+
 INSTANTIATE_TEST_SUITE_P(VersionsAndMethods, SampleCombinations,
                          ::testing::Combine(::testing::Range(1, 4), ::testing::Range(1, 7)));
 
@@ -210,6 +249,8 @@ TEST_F(SampleLoad, DeltasOfEachVersionReachTheLoadedDrive)
     EXPECT_EQ(Index("b1-17"), 0);
     EXPECT_EQ(Index("H7-01"), 0);
     EXPECT_EQ(P("C1-01").MaxVal.Committed, 60000);
+    EXPECT_EQ(Group_Name("b8-01"), "Energy Saving");
+    EXPECT_EQ(Group_Name("b1-01"), "Operation Mode Selection");
     const int v1010 = D().ParameterCount;
 
     ASSERT_TRUE(Load(2, 1, 1, 1));
@@ -221,30 +262,28 @@ TEST_F(SampleLoad, DeltasOfEachVersionReachTheLoadedDrive)
     EXPECT_EQ(Index("A2-04"), 0);
     EXPECT_GT(Index("H7-01"), 0);
     EXPECT_EQ(P("C6-02").ParamName, "Carrier Frequency");
+    EXPECT_EQ(Group_Name("b8-01"), "Energy Saving Control");
     EXPECT_EQ(P("C1-01").MaxVal.Committed, 36000); // a 1020 change stays in 1030
     EXPECT_NE(D().ParameterCount, v1010);
     EXPECT_TRUE(messages_.isEmpty()) << messages_.join('\n').toStdString();
 }
 
-// The benchmark database fills the parameter capacity in its largest version.
+// The benchmark database fills the parameter capacity in every version.
 class BenchLoad : public SampleLoad {
 protected:
     QString Db_File() const override { return Bench_Db_File(); }
 };
 
-TEST_F(BenchLoad, LargestVersionHoldsTheCapacity)
+TEST_F(BenchLoad, EveryVersionHoldsTheCapacity)
 {
     const Drive_Series_Rec &s = *Series_List[1];
-    int most = 0;
     for (int v = 1; v <= s.VersionCount; ++v) {
         ASSERT_TRUE(Load(v, 1, 1, 1)) << messages_.join('\n').toStdString();
-        most = std::max(most, D().ParameterCount);
-        EXPECT_LE(D().ParameterCount, Drive_Prm_Array::MaxParameters);
+        EXPECT_EQ(D().ParameterCount, Drive_Prm_Array::MaxParameters) << v;
         const int reset = D().Special_Position(16);
         ASSERT_GT(reset, 0);
         EXPECT_EQ(Run(reset), 0u);
     }
-    EXPECT_EQ(most, 2000);
 }
 
 } // namespace

@@ -198,11 +198,10 @@ TEST(BenchDb, ParametersHaveUniqueCodesAndRegisters)
 {
     ReadOnlyDb db(Bench_Db_File());
     ASSERT_TRUE(db.isOpen()) << db.error().toStdString();
-    // The largest version reaches 2000 with the parameters its deltas add
-    // (checked through the loader in test_sample_load.cpp).
+    // Every version has 2000: a version that adds parameters drops as many
+    // padding ones (checked through the loader in test_sample_load.cpp).
     const int base = db.scalar("SELECT count(*) FROM K9300_Parameter").toInt();
-    EXPECT_GT(base, 1900);
-    EXPECT_LE(base, 2000);
+    EXPECT_EQ(base, 2000);
     EXPECT_EQ(db.scalar("SELECT count(DISTINCT Address) FROM K9300_Parameter").toInt(), base);
     EXPECT_EQ(db.scalar("SELECT count(DISTINCT Constant) FROM K9300_Parameter").toInt(), base);
 }

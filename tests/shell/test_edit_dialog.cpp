@@ -117,6 +117,8 @@ TEST_F(EditDialog, ControlFollowsTheEditKindAndTheSelectionList)
     EXPECT_EQ(dialog.Value_Combo()->currentText(), "01:Terminals");
     EXPECT_EQ(dialog.Value_Combo()->geometry().topLeft(), QPoint(420, 25));
     EXPECT_EQ(dialog.ParameterTabs()->count(), 1) << "the previous parameter's page is gone";
+    EXPECT_EQ(P(freq).EditText, nullptr) << "no link to a destroyed control is kept";
+    EXPECT_EQ(P(fixed).EditCombo, dialog.Value_Combo());
     // values outside the list: an editable combo with the invitation below it
     const int32_t open = listed(2, true);
     Open(open);
@@ -161,6 +163,19 @@ TEST_F(EditDialog, LeavingTheFieldClampsAndCancelKeepsThePreviousValue)
     dialog.CancelButtonClick();
     EXPECT_EQ(Get_Scriptable_Integer(P(freq).PrevVal, 1), 1000) << "Cancel leaves PrevVal as it was";
     EXPECT_EQ(Get_Scriptable_Integer(P(freq).Value, 1), 1000);
+
+    // Enter is swallowed and moves on to the save button, which leaves the field.
+    Open(freq);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    dialog.Value_Edit()->setFocus();
+    dialog.Value_Edit()->setText("7");
+    QTest::keyClick(dialog.Value_Edit(), Qt::Key_Return);
+    EXPECT_TRUE(dialog.SavePrmButton()->hasFocus());
+    EXPECT_EQ(dialog.Value_Edit()->text(), "7.00");
+    EXPECT_TRUE(dialog.isVisible());
+    dialog.CancelButtonClick();
 
     // 999999 saved: the maximum is stored
     Open(freq);

@@ -10,8 +10,10 @@
 #include "core/test_database_fixture.h"
 #include "test_project_support.h"
 #include "frmScriptEngineChanges.h"
+#include "seachit.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTimer>
@@ -123,7 +125,29 @@ TEST_F(EditEndToEnd, NewProjectEditConfirmedRelatedChangesAndModifiedMark)
     EXPECT_TRUE(form->stModified->isVisible());
     EXPECT_EQ(form->stModified->text(), "Modified");
     form->grab().save(Test_Home_Dir() + "/main_after_edit.png");
+
+    // The modified overview lists both changed parameters (and what the
+    // drive selection set away from its defaults).
+    form->ModifiedParameterOverviewClick();
+    QStringList modified;
+    for (int r = 0; r < form->PRMGRID->model()->rowCount(); ++r)
+        modified << form->PRMGRID->model()->index(r, ParameterNumber).data().toString();
+    EXPECT_TRUE(modified.contains("E1-04") && modified.contains("E1-06")) << modified.join(' ').toStdString();
+    EXPECT_FALSE(modified.contains("C1-01"));
+    form->grab().save(Test_Home_Dir() + "/modified_overview.png");
+
+    // A search in other letter case.
+    QTimer::singleShot(0, [] {
+        Search_Dialog()->SearchBox()->setEditText("FREQUENCY");
+        Search_Dialog()->SearchButtonClick();
+    });
+    form->FindParametersClick();
+    const int hits = form->PRMGRID->model()->rowCount();
+    EXPECT_GT(hits, 2);
+    for (int r = 0; r < hits; ++r)
+        EXPECT_TRUE(form->PRMGRID->model()->index(r, PRMSEARCH).data().toString().contains("frequency", Qt::CaseInsensitive));
+    form->grab().save(Test_Home_Dir() + "/search.png");
     if (!qEnvironmentVariableIsEmpty("K9_GRAB_DIR"))
-        for (const char *f : {"edit_dialog.png", "related.png", "main_after_edit.png"})
+        for (const char *f : {"edit_dialog.png", "related.png", "main_after_edit.png", "modified_overview.png", "search.png"})
             QFile::copy(Test_Home_Dir() + "/" + f, qEnvironmentVariable("K9_GRAB_DIR") + "/" + f);
 }

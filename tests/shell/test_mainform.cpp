@@ -168,6 +168,20 @@ TEST_F(MainFormTest, FirstShowWithoutDatabaseShowsTheOutOfDateState)
     EXPECT_TRUE(form->ExitButton->isVisible());
 }
 
+TEST_F(MainFormTest, DriveWithoutAccessLevelParameterIsNotInFactoryMode)
+{
+    Init_Data_Model();
+    Make_Drive(5, 0);
+    Project_Active = true;
+    form->StatusBarInfoUpdateTimer();
+    EXPECT_FALSE(form->stFactoryMode->isHidden());
+    // Full access for editing is not the factory level.
+    Active_Drive().Set_Special_Position(2, -1);
+    form->StatusBarInfoUpdateTimer();
+    EXPECT_TRUE(form->stFactoryMode->isHidden());
+    Project_Active = false;
+}
+
 struct StatusCase {
     bool project;
     bool online;

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -242,4 +243,33 @@ TEST_F(OverviewWindow, CompareShowsTheDriveColumnsWithEveryDriveValue)
     EXPECT_EQ(form->OverviewModel->Row(r)->Cells[DriveSetting], "50 %");
     form->clear_drive_setting_overview();
     EXPECT_TRUE(form->PRMGRID->isColumnHidden(DriveSetting));
+}
+
+TEST_F(OverviewWindow, MouseClickOnAnotherNodeRunsTheGroupChangeOnce)
+{
+    form->resize(1000, 600);
+    form->show();
+    QApplication::processEvents();
+    form->ParameterOverviewClick();
+    form->Initialize_parameter_tree(1);
+    form->show_drive_setting_overview();
+    QTreeWidget *tree = form->ParameterGroupTree;
+    int asked = 0;
+    auto *answer = new QTimer(form);
+    QObject::connect(answer, &QTimer::timeout, [&] {
+        if (ModifiedSelection && ModifiedSelection->isVisible()) {
+            ++asked;
+            ModifiedSelection->AcceptClick();
+        }
+    });
+    answer->start(5);
+    const QRect r = tree->visualItemRect(Node("Modified Parameters"));
+    ASSERT_TRUE(r.isValid());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, r.center());
+    EXPECT_EQ(tree->currentItem(), Node("Modified Parameters"));
+    EXPECT_EQ(asked, 1) << "the change ran from the selection; the click did not run it again";
+    // A second click on the same node runs it again (the modified item stays pending).
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, r.center());
+    EXPECT_EQ(asked, 2);
+    answer->stop();
 }

@@ -316,6 +316,24 @@ TEST_F(ProjectFile, RefusedFilesKeepTheOpenProject)
     }
 }
 
+TEST_F(ProjectFile, TheTwoPassesByName)
+{
+    Init_Scriptable_Integer(Drive_Slot(1)->Parameters[5]->Value, 555);
+    Saved_Text();
+    Init_Data_Model();
+    Fill_Test_Series();
+    Project_Active = true;
+    ASSERT_TRUE(Read_Project_File(Path("p.DIRUZProj"), 1));
+    EXPECT_FALSE(Project_Active) << "pass 1 marks the project closed";
+    EXPECT_EQ(Drives.ProjectName, QStringLiteral("Pump station"));
+    EXPECT_EQ(Drive_Slot(1)->ModelIndex, 2);
+    EXPECT_EQ(Drive_Slot(1)->Parameters[5]->Value.Committed, 5) << "pass 1 applies no values";
+    ASSERT_TRUE(Read_Project_File(Path("p.DIRUZProj"), 2));
+    EXPECT_EQ(Drive_Slot(1)->Parameters[5]->Value.Committed, 555);
+    EXPECT_FALSE(Read_Project_File(Path("nothing.DIRUZProj"), 1));
+    EXPECT_TRUE(dialogs.Texts().startsWith(QStringLiteral("FILE ERROR!")));
+}
+
 TEST_F(ProjectFile, AFailingDriveBuildAndACancelledQuestionKeepTheOpenProject)
 {
     Saved_Text();

@@ -204,6 +204,20 @@ TEST_F(ProjectLifeCycle, SaveQuestionAsATable)
     }
 }
 
+TEST_F(ProjectLifeCycle, ClosingTheWindowAsksAndAbortKeepsItOpen)
+{
+    New_Project();
+    form->show();
+    Active_Drive().Modified = 1;
+    dialogs.Answers = {QMessageBox::Abort};
+    EXPECT_FALSE(form->close());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(Project_Active);
+    dialogs.Answers = {QMessageBox::No};
+    EXPECT_TRUE(form->close());
+    EXPECT_FALSE(Project_Active);
+}
+
 TEST_F(ProjectLifeCycle, RecentFilesDropMissingFilesAndDuplicatesAndKeepTwenty)
 {
     TReg reg(QStringLiteral("SOFTWARE\\VELMORA\\K9300SIM\\SETUP"));

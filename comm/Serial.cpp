@@ -1,0 +1,97 @@
+// The link dialog as a window: creation, showing and the buttons.
+
+#include "Serial.h"
+#include "ui_TDrive_Select_Serial_Setup.h"
+
+#include "DataModel.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+
+TDrive_Select_Serial_Setup *Drive_Select_Serial_Setup = nullptr;
+
+std::function<QMessageBox::StandardButton(QWidget *, QMessageBox::Icon, const QString &, QMessageBox::StandardButtons)>
+    TDrive_Select_Serial_Setup::Message_Box =
+        [](QWidget *parent, QMessageBox::Icon icon, const QString &text, QMessageBox::StandardButtons buttons) {
+            QString title;
+            switch (icon) {
+            case QMessageBox::Critical: title = QStringLiteral("Error"); break;
+            case QMessageBox::Warning: title = QStringLiteral("Warning"); break;
+            case QMessageBox::Question: title = QStringLiteral("Confirm"); break;
+            default: title = QStringLiteral("Information"); break;
+            }
+            QMessageBox box(icon, title, text, buttons, parent);
+            return static_cast<QMessageBox::StandardButton>(box.exec());
+        };
+
+TDrive_Select_Serial_Setup::TDrive_Select_Serial_Setup(QWidget *parent)
+    : QDialog(parent), ui(new Ui::TDrive_Select_Serial_Setup)
+{
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("Drive_Select_Serial_Setup"));
+    MainPage = ui->MainPage;
+    DriveSelectionPage = ui->DriveSelectionPage;
+    DriveSeries_Combo = ui->DriveSeries_Combo;
+    SoftwareVersion_Combo = ui->SoftwareVersion_Combo;
+    ModelRating_Combo = ui->ModelRating_Combo;
+    ControlMethod_Combo = ui->ControlMethod_Combo;
+    Initialization_Combo = ui->Initialization_Combo;
+    DriveImage = ui->DriveImage;
+    NoImage = ui->NoImage;
+    OKButton = ui->OKButton;
+    CancelButton = ui->CancelButton;
+
+    // Fixed lists: the user picks, never types.
+    for (QComboBox *c : {DriveSeries_Combo, SoftwareVersion_Combo, ModelRating_Combo, ControlMethod_Combo,
+                         Initialization_Combo}) {
+        c->setEditable(false);
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        c->setMinimumContentsLength(40);
+    }
+    DriveImage->setVisible(false);
+    Initialization_Combo->setEnabled(false);
+
+    connect(DriveSeries_Combo, &QComboBox::currentIndexChanged, this,
+            [this] { DriveSeries_ComboPropertiesChange(); });
+    connect(SoftwareVersion_Combo, &QComboBox::currentIndexChanged, this,
+            [this] { SoftwareVersion_ComboPropertiesChange(); });
+    connect(OKButton, &QPushButton::clicked, this, &TDrive_Select_Serial_Setup::OKButtonClick);
+    connect(CancelButton, &QPushButton::clicked, this, &TDrive_Select_Serial_Setup::CancelButtonClick);
+}
+
+TDrive_Select_Serial_Setup::~TDrive_Select_Serial_Setup()
+{
+    delete ui;
+}
+
+void TDrive_Select_Serial_Setup::showEvent(QShowEvent *event)
+{
+    // A window restored by the system is not shown anew.
+    if (!event->spontaneous())
+        FormShow();
+    QDialog::showEvent(event);
+}
+
+void TDrive_Select_Serial_Setup::FormShow()
+{
+    // Closing the window any other way than "Select Drive" is a cancel.
+    ModalResultValue = Result_Cancelled;
+    Hold_Model_Refill = false;
+    MainPage->setCurrentWidget(DriveSelectionPage);
+    Load_Drive_Comm_Setup(Edit_Row);
+    OKButton->setFocus();
+}
+
+void TDrive_Select_Serial_Setup::OKButtonClick()
+{
+    ModalResultValue = Result_Select_Drive;
+    accept();
+}
+
+void TDrive_Select_Serial_Setup::CancelButtonClick()
+{
+    ModalResultValue = Result_Cancelled;
+    reject();
+}

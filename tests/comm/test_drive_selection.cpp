@@ -1,0 +1,381 @@
+// The drive selection page of the link dialog over the small database of the
+// database tests, with a second series added: the lists and their defaults,
+// the latest-version option, the series picture, and the results of
+// Change_drive_setup with the mismatch question.
+
+#include "Serial.h"
+
+#include "PSetup.h"
+#include "core/test_database_fixture.h"
+#include "drive_selection_support.h"
+
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <deque>
+
+namespace {
+
+// A second series, K9400 (InverterID 7): two versions with two ratings each,
+// its one control method not to be shown, no initialization modes. The
+// sample already holds that control method row.
+const char *Second_Series = R"SQL(
+INSERT INTO Inverters (InvID, InverterID, SeriesName, InverterType, DispOrder, Drive_Image_Link) VALUES (2, 7, 'K9400', 1, 2, 'pictures\k9400.png');
+INSERT INTO K9400_Version VALUES (7,3000,0,'K9400 Drive','',1), (7,3010,3000,'','fans',2);
+INSERT INTO K9400_InvForm VALUES (7,60,'K9400-A01','1.5',400), (7,61,'K9400-A02','2.2',400);
+CREATE TABLE K9400_3000_InvForm AS SELECT * FROM K9400_InvForm;
+CREATE TABLE K9400_3010_InvForm AS SELECT * FROM K9400_InvForm;
+UPDATE InvControlInit SET DefaultVisible = 0 WHERE InverterID = 7;
+)SQL";
+
+struct Question {
+    QMessageBox::Icon Icon;
+    QString Text;
+};
+
+class DriveSelection : public fixture::DatabaseTest {
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        Set_Status_Window(&status);
+        Make(QStringLiteral("STD.SIMDATA"),
+             fixture::Sample_Scripts() << fixture::Series_Sql(QStringLiteral("K9400")) << QString::fromLatin1(Second_Series));
+        ASSERT_TRUE(Open());
+        ASSERT_EQ(Series_Count, 2);
+        savedBox = TDrive_Select_Serial_Setup::Message_Box;
+        TDrive_Select_Serial_Setup::Message_Box = [this](QWidget *, QMessageBox::Icon icon, const QString &text,
+                                                         QMessageBox::StandardButtons) {
+            asked.push_back({icon, text});
+            if (answers.empty())
+                return QMessageBox::Cancel;
+            const auto a = answers.front();
+            answers.pop_front();
+            return a;
+        };
+        dialog = new TDrive_Select_Serial_Setup;
+    }
+    void TearDown() override
+    {
+        delete dialog;
+        delete PSetup;
+        PSetup = nullptr;
+        TDrive_Select_Serial_Setup::Message_Box = savedBox;
+        Set_Status_Window(nullptr);
+        DatabaseTest::TearDown();
+    }
+    void Set_Latest_Option(bool on)
+    {
+        if (!PSetup)
+            PSetup = new TPSetup;
+        PSetup->Default_Latest_Software = on;
+    }
+    // Runs `act` on the dialog once it is shown modally.
+    void When_Shown(std::function<void(TDrive_Select_Serial_Setup &)> act) { answer.When_Shown(dialog, act); }
+    static QStringList Items(const QComboBox *c)
+    {
+        QStringList l;
+        for (int i = 0; i < c->count(); ++i)
+            l << c->itemText(i);
+        return l;
+    }
+    // Slot 1 set to series 1, version 3 (1030), model 2, V/f, Pump; loaded.
+    void Load_Drive()
+    {
+        Select_Drive(3);
+        Drive_Slot(1)->ModelIndex = 2;
+        Drive_Slot(1)->ControlMethodIndex = 1;
+        ASSERT_TRUE(DDB->Create_Drive_Data(1, false));
+    }
+    struct Identity {
+        int32_t s, v, m, c, i;
+        bool operator==(const Identity &) const = default;
+    };
+    static Identity Of(const Drive_Prm_Array &d)
+    {
+        return {d.SeriesIndex, d.VersionIndex, d.ModelIndex, d.ControlMethodIndex, d.InitModeIndex};
+    }
+
+    THeadlessStatus status;
+    TDrive_Select_Serial_Setup *dialog = nullptr;
+    Dialog_Answer answer;
+    std::vector<Question> asked;
+    std::deque<QMessageBox::StandardButton> answers;
+    decltype(TDrive_Select_Serial_Setup::Message_Box) savedBox;
+};
+
+// A drive without a series opens on the first series with its lists filled
+// from the database; the version list follows the latest-version option.
+TEST_F(DriveSelection, ADriveWithoutSeriesOpensOnTheFirstSeriesWithItsDefaults)
+{
+    for (bool latest : {true, false}) {
+        SCOPED_TRACE(latest);
+        Set_Latest_Option(latest);
+        dialog->DriveSeries_Combo->clear(); // a fresh window
+        dialog->Load_Drive_Comm_Setup(1);
+        EXPECT_EQ(Items(dialog->DriveSeries_Combo), QStringList({"K9300 Drive", "K9400 Drive"}));
+        EXPECT_EQ(dialog->DriveSeries_Combo->currentIndex(), 0);
+        EXPECT_EQ(Items(dialog->SoftwareVersion_Combo), QStringList({"1010 base", "1020 second", "1030 third"}));
+        EXPECT_EQ(dialog->SoftwareVersion_Combo->currentIndex(), latest ? 2 : 0);
+        EXPECT_EQ(Items(dialog->ModelRating_Combo),
+                  latest ? QStringList({"4A0002", "4A0004", "4A0005"}) : QStringList({"4A0002", "4A0004"}));
+        EXPECT_EQ(dialog->ModelRating_Combo->currentIndex(), 0);
+        EXPECT_EQ(Items(dialog->ControlMethod_Combo), QStringList({"V/f", "Open Loop Vector"}));
+        EXPECT_TRUE(dialog->ControlMethod_Combo->isEnabled());
+        EXPECT_EQ(Items(dialog->Initialization_Combo), QStringList({"General Purpose", "Pump"}));
+        EXPECT_TRUE(dialog->Initialization_Combo->isEnabled());
+    }
+}
+
+// Defaults: the first entry whose DefaultValue (0 or more) equals its
+// DataValue (control method) or VerMin (initialization mode), else entry 0.
+TEST_F(DriveSelection, DefaultsAreTheFirstEntryWhoseDefaultMatchesItsValue)
+{
+    Series_List[1]->ControlMethods[1]->DefaultValue = 5; // V/f no longer its own default
+    Series_List[1]->InitModes[1]->DefaultValue = -1;     // General Purpose neither
+    Series_List[1]->InitModes[2]->DefaultValue = 1;      // Pump is (VerMin 1)
+    dialog->Load_Drive_Comm_Setup(1);
+    EXPECT_EQ(dialog->ControlMethod_Combo->currentIndex(), 1);
+    EXPECT_EQ(dialog->Initialization_Combo->currentIndex(), 1);
+
+    Series_List[1]->ControlMethods[2]->DefaultValue = -2; // none matches
+    dialog->Set_ControlMode_Default();
+    EXPECT_EQ(dialog->ControlMethod_Combo->currentIndex(), 0);
+}
+
+// Choosing another series selects its last version with the option on (its
+// first with it off), the first rating and the defaults; a series whose first
+// control method is not to be shown lists them in a disabled combo.
+TEST_F(DriveSelection, ChoosingAnotherSeriesFollowsTheLatestVersionOption)
+{
+    for (bool latest : {true, false}) {
+        SCOPED_TRACE(latest);
+        Set_Latest_Option(latest);
+        dialog->Load_Drive_Comm_Setup(1);
+        dialog->DriveSeries_Combo->setCurrentIndex(1); // as the user does
+        EXPECT_EQ(Items(dialog->SoftwareVersion_Combo), QStringList({"3000", "3010 fans"}));
+        EXPECT_EQ(dialog->SoftwareVersion_Combo->currentIndex(), latest ? 1 : 0);
+        EXPECT_EQ(Items(dialog->ModelRating_Combo), QStringList({"K9400-A01", "K9400-A02"}));
+        EXPECT_EQ(dialog->ModelRating_Combo->currentIndex(), 0);
+        EXPECT_EQ(Items(dialog->ControlMethod_Combo), QStringList({"Other series"}));
+        EXPECT_EQ(dialog->ControlMethod_Combo->currentIndex(), 0);
+        EXPECT_FALSE(dialog->ControlMethod_Combo->isEnabled());
+        EXPECT_EQ(dialog->Initialization_Combo->count(), 0);
+        EXPECT_FALSE(dialog->Initialization_Combo->isEnabled());
+        // Back to the first series: everything enabled again.
+        dialog->DriveSeries_Combo->setCurrentIndex(0);
+        EXPECT_TRUE(dialog->ControlMethod_Combo->isEnabled());
+        EXPECT_TRUE(dialog->Initialization_Combo->isEnabled());
+    }
+}
+
+// Choosing another version refills the ratings of that version and resets
+// the control method and initialization mode to their defaults.
+TEST_F(DriveSelection, ChoosingAnotherVersionRefillsItsRatings)
+{
+    Set_Latest_Option(false);
+    dialog->Load_Drive_Comm_Setup(1);
+    dialog->ControlMethod_Combo->setCurrentIndex(1);
+    dialog->ModelRating_Combo->setCurrentIndex(1);
+    dialog->SoftwareVersion_Combo->setCurrentIndex(2);
+    EXPECT_EQ(Items(dialog->ModelRating_Combo), QStringList({"4A0002", "4A0004", "4A0005"}));
+    EXPECT_EQ(dialog->ModelRating_Combo->currentIndex(), 0);
+    EXPECT_EQ(dialog->ControlMethod_Combo->currentIndex(), 0);
+}
+
+// A project drive fills the window with its own identity, whatever the
+// window showed before, and without the change handlers resetting it.
+TEST_F(DriveSelection, AProjectDriveFillsTheWindowWithItsIdentity)
+{
+    Set_Latest_Option(true);
+    dialog->Load_Drive_Comm_Setup(1);
+    dialog->DriveSeries_Combo->setCurrentIndex(1);
+    *Drive_Slot(1) = Drive_Prm_Array();
+    Drive_Slot(1)->SeriesIndex = 1;
+    Drive_Slot(1)->VersionIndex = 2;
+    Drive_Slot(1)->ModelIndex = 2;
+    Drive_Slot(1)->ControlMethodIndex = 2;
+    Drive_Slot(1)->InitModeIndex = 2;
+    dialog->Load_Drive_Comm_Setup(1);
+    EXPECT_EQ(dialog->DriveSeries_Combo->currentIndex(), 0);
+    EXPECT_EQ(dialog->SoftwareVersion_Combo->currentIndex(), 1);
+    EXPECT_EQ(Items(dialog->ModelRating_Combo), QStringList({"4A0002", "4A0004"}));
+    EXPECT_EQ(dialog->ModelRating_Combo->currentIndex(), 1);
+    EXPECT_EQ(dialog->ControlMethod_Combo->currentIndex(), 1);
+    EXPECT_EQ(dialog->Initialization_Combo->currentIndex(), 1);
+
+    // Only the rating differs now: only that is put back.
+    dialog->ModelRating_Combo->setCurrentIndex(0);
+    dialog->Load_Drive_Comm_Setup(1);
+    EXPECT_EQ(dialog->SoftwareVersion_Combo->currentIndex(), 1);
+    EXPECT_EQ(dialog->ModelRating_Combo->currentIndex(), 1);
+
+    // A row that is not a project drive changes nothing.
+    dialog->Load_Drive_Comm_Setup(2);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].Text, "ERROR : Invalid reference drive network!");
+    EXPECT_EQ(asked[0].Icon, QMessageBox::Critical);
+    EXPECT_EQ(dialog->ModelRating_Combo->currentIndex(), 1);
+}
+
+// The series picture comes from the program folder, named the Windows way;
+// a missing or unreadable file shows NoImage.
+TEST_F(DriveSelection, TheSeriesPictureOrNoImage)
+{
+    QImage picture(60, 90, QImage::Format_RGB32);
+    picture.fill(Qt::darkBlue);
+    ASSERT_TRUE(picture.save(Path(QStringLiteral("k9300.png"))));
+    ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("pictures")));
+    QFile broken(Path(QStringLiteral("pictures/k9400.png")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a picture");
+    broken.close();
+
+    dialog->Load_Drive_Comm_Setup(1);
+    EXPECT_FALSE(dialog->DriveImage->isHidden());
+    EXPECT_TRUE(dialog->NoImage->isHidden());
+    EXPECT_FALSE(dialog->DriveImage->pixmap().isNull());
+
+    dialog->DriveSeries_Combo->setCurrentIndex(1);
+    EXPECT_TRUE(dialog->DriveImage->isHidden());
+    EXPECT_FALSE(dialog->NoImage->isHidden());
+
+    QFile::remove(Path(QStringLiteral("k9300.png")));
+    dialog->DriveSeries_Combo->setCurrentIndex(0);
+    EXPECT_TRUE(dialog->DriveImage->isHidden());
+    EXPECT_FALSE(dialog->NoImage->isHidden());
+}
+
+// Showing the dialog and cancelling (button or window close) returns -1 and
+// changes nothing of the drive, its link settings included.
+TEST_F(DriveSelection, CancellingTheDialogKeepsTheDrive)
+{
+    Load_Drive();
+    comm_setup_record &link = Drive_Slot(1)->CommSetup;
+    link.Medium = 1;
+    link.Online = 1;
+    link.LinkText = QStringLiteral("Ethernet [IP:10.0.0.7:502]");
+    const Identity before = Of(*Drive_Slot(1));
+    for (bool viaButton : {true, false}) {
+        When_Shown([viaButton](TDrive_Select_Serial_Setup &d) {
+            d.DriveSeries_Combo->setCurrentIndex(1);
+            if (viaButton)
+                d.CancelButton->click();
+            else
+                d.reject(); // Escape or the window's close box
+        });
+        EXPECT_EQ(dialog->Change_drive_setup(1, false), -1);
+        EXPECT_EQ(dialog->Dialog_Result(), TDrive_Select_Serial_Setup::Result_Cancelled);
+        EXPECT_TRUE(Of(*Drive_Slot(1)) == before);
+        EXPECT_EQ(link.Medium, 1);
+        EXPECT_EQ(link.Online, 1);
+        EXPECT_EQ(link.LinkText, "Ethernet [IP:10.0.0.7:502]");
+    }
+    EXPECT_TRUE(asked.empty());
+}
+
+// "Select Drive" on the drive's own identity returns 2 without a question;
+// another version returns 1 with all five indexes taken from the window.
+TEST_F(DriveSelection, SameIdentityKeepsTheDriveAnotherVersionRebuildsIt)
+{
+    Load_Drive();
+    Drive_Slot(1)->CommSetup.LinkText = QStringLiteral("Serial [COM2, Addr: 1F]");
+    const Identity before = Of(*Drive_Slot(1));
+    When_Shown([](TDrive_Select_Serial_Setup &d) { d.OKButton->click(); });
+    EXPECT_EQ(dialog->Change_drive_setup(1, false), 2);
+    EXPECT_EQ(dialog->Dialog_Result(), TDrive_Select_Serial_Setup::Result_Select_Drive);
+    EXPECT_TRUE(Of(*Drive_Slot(1)) == before);
+    EXPECT_EQ(Drive_Slot(1)->CommSetup.LinkText, "Serial [COM2, Addr: 1F]");
+    EXPECT_TRUE(asked.empty());
+
+    When_Shown([](TDrive_Select_Serial_Setup &d) {
+        d.SoftwareVersion_Combo->setCurrentIndex(0);
+        d.ModelRating_Combo->setCurrentIndex(1);
+        d.ControlMethod_Combo->setCurrentIndex(1);
+        d.OKButton->click();
+    });
+    EXPECT_EQ(dialog->Change_drive_setup(1, false), 1);
+    EXPECT_TRUE(Of(*Drive_Slot(1)) == (Identity{1, 1, 2, 2, 1}));
+    EXPECT_EQ(Drive_Slot(1)->CommSetup.LinkText, "Serial [COM2, Addr: 1F]");
+    EXPECT_TRUE(asked.empty());
+}
+
+// Only the control method changed: the question decides. Yes selects it in
+// the drive with its dependencies (2), No keeps the drive (2), Cancel keeps
+// it and takes the drive offline (-1).
+TEST_F(DriveSelection, OnlyTheControlMethodChangedAsksTheQuestion)
+{
+    struct Case {
+        QMessageBox::StandardButton answer;
+        int result;
+        int32_t controlMethod;
+        int32_t parameterValue;
+        uint8_t online;
+    };
+    for (const Case &c : {Case{QMessageBox::No, 2, 1, 0, 1}, Case{QMessageBox::Cancel, -1, 1, 0, 0},
+                          Case{QMessageBox::Yes, 2, 2, 2, 1}}) {
+        SCOPED_TRACE(c.answer);
+        Load_Drive();
+        Drive_Prm_Array &d = *Drive_Slot(1);
+        const int32_t cm = d.ControlMethodParam();
+        ASSERT_GT(cm, 0);
+        ASSERT_EQ(d.Parameters[cm]->Value.Committed, 0);
+        d.CommSetup.Online = 1;
+        asked.clear();
+        answers = {c.answer};
+        When_Shown([](TDrive_Select_Serial_Setup &w) {
+            w.ControlMethod_Combo->setCurrentIndex(1);
+            w.OKButton->click();
+        });
+        EXPECT_EQ(dialog->Change_drive_setup(1, false), c.result);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].Icon, QMessageBox::Question);
+        EXPECT_EQ(asked[0].Text,
+                  "The program drive setup currently does not match the setup of the drive connected, would you "
+                  "like to change the program setup to match the drive?\n\nNote: Parameters related to the drive "
+                  "setup will automatically be changed.");
+        EXPECT_EQ(d.ControlMethodIndex, c.controlMethod);
+        EXPECT_EQ(d.Parameters[cm]->Value.Committed, c.parameterValue);
+        EXPECT_EQ(d.CommSetup.Online, c.online);
+        EXPECT_EQ(d.VersionIndex, 3);
+        EXPECT_EQ(d.ModelIndex, 2);
+    }
+}
+
+// A selection the database cannot make after "Yes" ends the selections and
+// asks for the drive's data to be built anew (1).
+TEST_F(DriveSelection, AFailedSelectionAfterYesRebuildsTheDrive)
+{
+    Load_Drive();
+    // The model parameter's role is gone: the rating cannot be selected.
+    Drive_Slot(1)->Set_Special_Position(7, -1);
+    answers = {QMessageBox::Yes};
+    When_Shown([](TDrive_Select_Serial_Setup &w) {
+        w.ModelRating_Combo->setCurrentIndex(0);
+        w.OKButton->click();
+    });
+    EXPECT_EQ(dialog->Change_drive_setup(1, false), 1);
+    EXPECT_EQ(asked.size(), 1u);
+}
+
+// Quiet: the window's current state is taken without showing it. A row that
+// is not a project drive is refused with the designed message.
+TEST_F(DriveSelection, QuietTakesTheWindowAsItIsAndBadRowsAreRefused)
+{
+    dialog->Load_Drive_Comm_Setup(1);
+    dialog->SoftwareVersion_Combo->setCurrentIndex(1);
+    EXPECT_EQ(dialog->Change_drive_setup(1, true), 1);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(Of(*Drive_Slot(1)) == (Identity{1, 2, 1, 1, 1}));
+    EXPECT_EQ(dialog->Drive_Row(), 1);
+
+    for (int32_t row : {0, 2, 3}) {
+        asked.clear();
+        EXPECT_EQ(dialog->Change_drive_setup(row, true), -1);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].Text, "Invalid drive selection record, serial setup currently unavailable!");
+    }
+}
+
+} // namespace
