@@ -7,6 +7,7 @@
 #include "PSetup.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,28 @@
 void Edit_Information(QWidget *parent, const QString &text)
 {
     TMainform1::Information_Box(parent, QStringLiteral("Information"), text);
+}
+
+void Prepare_Edit_Dialog(QDialog *dialog, std::initializer_list<QWidget *> fontTemplates)
+{
+    dialog->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                           | Qt::WindowCloseButtonHint);
+    for (QWidget *w : fontTemplates)
+        w->hide();
+}
+
+bool Edit_Slot_Valid(QWidget *parent, int32_t slot)
+{
+    if (slot >= 1 && slot <= 2)
+        return true;
+    Edit_Information(parent, QStringLiteral("Invalid drive selection record, parameter edit currently unavailable!"));
+    return false;
+}
+
+void Edit_Help(const std::function<void(const QString &topic)> &hook)
+{
+    if (hook)
+        hook(QStringLiteral("Edit_Parameters"));
 }
 
 QWidget *Build_Edit_Sheet(QTabWidget *tabs, const QString &caption)
@@ -96,6 +119,49 @@ void Clear_Edit_Pages(QTabWidget *tabs)
         tabs->removeTab(0);
         delete page; // its controls with it
     }
+}
+
+void Clear_Edit_Page(QTabWidget *tabs, const Drive_Prm_Array *drive, int32_t index, QLineEdit *&edit,
+                     QComboBox *&combo, QLabel *&label)
+{
+    // No parameter keeps a link to a control that is destroyed here.
+    Forget_Edit_Links(drive, index, edit, combo, label);
+    edit = nullptr;
+    combo = nullptr;
+    label = nullptr;
+    Clear_Edit_Pages(tabs);
+}
+
+void Link_Edit_Controls(PRM_Rec &p, QLineEdit *edit, QComboBox *combo, QLabel *label)
+{
+    p.EditText = edit;
+    p.EditCombo = combo;
+    p.EditLabel = label;
+}
+
+bool Edit_In_Text_Field(const PRM_Rec &p, bool listKind6)
+{
+    const int kind = p.EditType % 1000;
+    if (kind == 1)
+        return true;
+    if (kind == 2 || kind == 3 || (listKind6 && kind == 6))
+        return false;
+    return Get_Scriptable_Integer(p.SelectID, 1) < 1;
+}
+
+int32_t Show_Working_Value(int32_t slot, int32_t index, const PRM_Rec &p, bool textField, QLineEdit *edit,
+                           QComboBox *combo)
+{
+    if (textField) {
+        if (edit)
+            edit->setText(Working_Value_Text(slot, index));
+        return -1;
+    }
+    if (!combo)
+        return -1;
+    const int32_t at = p.EditType % 1000 == 3 ? Fill_User_Combo(slot, index, combo) : Fill_List_Combo(slot, index, combo);
+    combo->setCurrentIndex(at >= 0 ? at : -1);
+    return at;
 }
 
 QLabel *Build_Ext_Label(QWidget *sheet, const QLabel *fontTemplate, int32_t index, const QString &text, int x, int y)

@@ -9,8 +9,11 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 
 class QComboBox;
+class QDialog;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
@@ -24,6 +27,14 @@ struct TEditLimits {
 
 // The information box of the program (OK only).
 void Edit_Information(QWidget *parent, const QString &text);
+
+// The frame of an edit dialog (fixed size, title and close button only) with
+// the hidden controls that only lend their fonts to the built ones.
+void Prepare_Edit_Dialog(QDialog *dialog, std::initializer_list<QWidget *> fontTemplates);
+// Only the two drive slots can be edited; otherwise the user is told so.
+bool Edit_Slot_Valid(QWidget *parent, int32_t slot);
+// Help of the edit dialogs (topic "Edit_Parameters"), when a hook is set.
+void Edit_Help(const std::function<void(const QString &topic)> &hook);
 
 // The tab sheet "GROUP_1" with its pale background; its caption is kept in the
 // sheet's "Caption" property for the caller to add it to the page control.
@@ -43,6 +54,21 @@ void Forget_Edit_Links(const Drive_Prm_Array *drive, int32_t index, const QObjec
                        const QObject *label);
 // Removes every page of the page control with the controls on it.
 void Clear_Edit_Pages(QTabWidget *tabs);
+// Clears the parameter's links to the dialog's value controls, forgets them
+// and removes the pages they stand on.
+void Clear_Edit_Page(QTabWidget *tabs, const Drive_Prm_Array *drive, int32_t index, QLineEdit *&edit,
+                     QComboBox *&combo, QLabel *&label);
+// Links the parameter to the value controls built for it.
+void Link_Edit_Controls(PRM_Rec &p, QLineEdit *edit, QComboBox *combo, QLabel *label);
+// The parameter's value is typed into a text field (not chosen from a list):
+// edit kind 1, or no list kind (2, 3 and, where listKind6 holds, 6) and no
+// selection list.
+bool Edit_In_Text_Field(const PRM_Rec &p, bool listKind6);
+// Shows the working value in the text field, or fills the list (the user
+// parameters for kind 3) and chooses the working value's item; returns that
+// item's position (-1: none, or a text field).
+int32_t Show_Working_Value(int32_t slot, int32_t index, const PRM_Rec &p, bool textField, QLineEdit *edit,
+                           QComboBox *combo);
 // "Ext_" + index: a black label in the template's font at x, y.
 QLabel *Build_Ext_Label(QWidget *sheet, const QLabel *fontTemplate, int32_t index, const QString &text, int x, int y);
 // The conversion of a text field when it is left: its parameter comes from the

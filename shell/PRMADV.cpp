@@ -26,10 +26,7 @@ TADVPRM *Advanced_Edit_Dialog()
 TADVPRM::TADVPRM(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TADVPRM>())
 {
     ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    ui->FontLabel->hide();
-    ui->FontCombo->hide();
-    ui->FontEdit->hide();
+    Prepare_Edit_Dialog(this, {ui->FontLabel, ui->FontCombo, ui->FontEdit});
     ui->ParameterTabs->tabBar()->hide();
     PrmIndex = 1;
     connect(ui->SetButton, &QPushButton::clicked, this, &TADVPRM::SetButtonClick);
@@ -46,21 +43,14 @@ QPushButton *TADVPRM::SetButton() const { return ui->SetButton; }
 
 void TADVPRM::Clear_Page()
 {
-    // No parameter keeps a link to a control that is destroyed here.
-    Forget_Edit_Links(drive_, PrmIndex, edit_, combo_, extLabel_);
-    edit_ = nullptr;
-    combo_ = nullptr;
-    extLabel_ = nullptr;
-    Clear_Edit_Pages(ui->ParameterTabs);
+    Clear_Edit_Page(ui->ParameterTabs, drive_, PrmIndex, edit_, combo_, extLabel_);
 }
 
 void TADVPRM::FillControls(int32_t slot, Drive_Prm_Array &drive)
 {
     DriveSlot = slot;
-    if (slot < 1 || slot > 2) {
-        Edit_Information(this, QStringLiteral("Invalid drive selection record, parameter edit currently unavailable!"));
+    if (!Edit_Slot_Valid(this, slot))
         return;
-    }
     Clear_Page();
     drive_ = &drive;
     setWindowTitle(QStringLiteral("Initialize Drive (Online)"));
@@ -75,8 +65,7 @@ void TADVPRM::FillControls(int32_t slot, Drive_Prm_Array &drive)
     Build_Name_Label(sheet, ui->FontLabel, *p, PrmIndex);
 
     const int kind = p->EditType % 1000;
-    const bool list = Get_Scriptable_Integer(p->SelectID, 1) >= 1;
-    if (kind == 1 || (kind != 2 && kind != 3 && kind != 6 && !list)) {
+    if (Edit_In_Text_Field(*p, true)) {
         edit_ = Build_Value_Edit(sheet, ui->FontEdit, PrmIndex, 450, 50);
         edit_->installEventFilter(this);
         extLabel_ = Build_Ext_Label(sheet, ui->FontLabel, PrmIndex, Get_Scriptable_String(p->UnitName, 1),
@@ -93,9 +82,7 @@ void TADVPRM::FillControls(int32_t slot, Drive_Prm_Array &drive)
         if (watched)
             connect(combo_, &QComboBox::currentIndexChanged, this, &TADVPRM::ComboChanged);
     }
-    p->EditText = edit_;
-    p->EditCombo = combo_;
-    p->EditLabel = extLabel_;
+    Link_Edit_Controls(*p, edit_, combo_, extLabel_);
     Get_Field_Data(PrmIndex);
     if (combo_ && (kind == 2 || kind == 6))
         ComboChanged();
@@ -106,19 +93,8 @@ void TADVPRM::FillControls(int32_t slot, Drive_Prm_Array &drive)
 void TADVPRM::Get_Field_Data(int32_t index)
 {
     PRM_Rec *p = drive_ ? drive_->Parameter(index) : nullptr;
-    if (!p)
-        return;
-    const int kind = p->EditType % 1000;
-    const bool list = Get_Scriptable_Integer(p->SelectID, 1) >= 1;
-    if (kind == 1 || (kind != 2 && kind != 3 && kind != 6 && !list)) {
-        if (edit_)
-            edit_->setText(Working_Value_Text(DriveSlot, index));
-        return;
-    }
-    if (!combo_)
-        return;
-    const int at = kind == 3 ? Fill_User_Combo(DriveSlot, index, combo_) : Fill_List_Combo(DriveSlot, index, combo_);
-    combo_->setCurrentIndex(at >= 0 ? at : -1);
+    if (p)
+        Show_Working_Value(DriveSlot, index, *p, Edit_In_Text_Field(*p, true), edit_, combo_);
 }
 
 void TADVPRM::Save_Field_Data(int32_t index)
@@ -162,8 +138,7 @@ void TADVPRM::CancelButtonClick()
 
 void TADVPRM::Help_ButtonClick()
 {
-    if (Help_Hook)
-        Help_Hook(QStringLiteral("Edit_Parameters"));
+    Edit_Help(Help_Hook);
 }
 
 void TADVPRM::showEvent(QShowEvent *event)

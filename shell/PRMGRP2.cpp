@@ -66,10 +66,7 @@ std::vector<Write_List_Item> Build_Write_List(const Drive_Prm_Array &drive, int3
 TGroupPRM2::TGroupPRM2(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TGroupPRM2>())
 {
     ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    ui->FontLabel->hide();
-    ui->FontCombo->hide();
-    ui->FontEdit->hide();
+    Prepare_Edit_Dialog(this, {ui->FontLabel, ui->FontCombo, ui->FontEdit});
     ui->RefusalLabel->clear();
     PrmIndex = 1;
     connect(ui->SavePrmButton, &QPushButton::clicked, this, &TGroupPRM2::SavePrmButtonClick);
@@ -100,31 +97,18 @@ int TGroupPRM2::Kind() const
     return p ? p->EditType % 1000 : 0;
 }
 
-bool TGroupPRM2::Has_List() const
-{
-    const PRM_Rec *p = Parameter();
-    return p && Get_Scriptable_Integer(p->SelectID, 1) >= 1;
-}
-
 void TGroupPRM2::Clear_Page()
 {
-    // No parameter keeps a link to a control that is destroyed here.
-    Forget_Edit_Links(drive_, PrmIndex, edit_, combo_, extLabel_);
-    edit_ = nullptr;
-    combo_ = nullptr;
-    extLabel_ = nullptr;
     nameLabel_ = nullptr;
-    Clear_Edit_Pages(ui->ParameterTabs);
+    Clear_Edit_Page(ui->ParameterTabs, drive_, PrmIndex, edit_, combo_, extLabel_);
 }
 
 void TGroupPRM2::FillControls(int32_t slot, Drive_Prm_Array &drive)
 {
     DriveSlot = slot;
     ui->RefusalLabel->clear();
-    if (slot < 1 || slot > 2) {
-        Edit_Information(this, QStringLiteral("Invalid drive selection record, parameter edit currently unavailable!"));
+    if (!Edit_Slot_Valid(this, slot))
         return;
-    }
     Clear_Page();
     drive_ = &drive;
     setWindowTitle(QStringLiteral("Single Parameter Overview"));
@@ -141,9 +125,7 @@ void TGroupPRM2::FillControls(int32_t slot, Drive_Prm_Array &drive)
 
     const TEditLimits limits = Edit_Limits(slot, PrmIndex);
     const int kind = Kind();
-    const bool list = Has_List();
-    const bool textEdit = kind == 1 || (kind != 2 && kind != 3 && !list);
-    if (textEdit) {
+    if (Edit_In_Text_Field(*p, false)) {
         edit_ = Build_Value_Edit(sheet, ui->FontEdit, PrmIndex, 410, 60);
         edit_->installEventFilter(this);
         extLabel_ = Build_Ext_Label(sheet, ui->FontLabel, PrmIndex,
@@ -166,9 +148,7 @@ void TGroupPRM2::FillControls(int32_t slot, Drive_Prm_Array &drive)
         }
         combo_->hide();
     }
-    p->EditText = edit_;
-    p->EditCombo = combo_;
-    p->EditLabel = extLabel_;
+    Link_Edit_Controls(*p, edit_, combo_, extLabel_);
     Get_Field_Data(PrmIndex);
     if (combo_)
         combo_->show();
@@ -181,18 +161,12 @@ void TGroupPRM2::Get_Field_Data(int32_t index)
     PRM_Rec *p = drive_ ? drive_->Parameter(index) : nullptr;
     if (!p)
         return;
+    const bool textField = Edit_In_Text_Field(*p, false);
+    const int32_t at = Show_Working_Value(DriveSlot, index, *p, textField, edit_, combo_);
+    // A value outside the list stands as typed in an editable list of
+    // selection values.
     const int kind = p->EditType % 1000;
-    const bool list = Get_Scriptable_Integer(p->SelectID, 1) >= 1;
-    if (kind == 1 || (kind != 2 && kind != 3 && !list)) {
-        if (edit_)
-            edit_->setText(Working_Value_Text(DriveSlot, index));
-        return;
-    }
-    if (!combo_)
-        return;
-    const int at = kind == 3 ? Fill_User_Combo(DriveSlot, index, combo_) : Fill_List_Combo(DriveSlot, index, combo_);
-    combo_->setCurrentIndex(at >= 0 ? at : -1);
-    if (at < 0 && kind != 2 && kind != 3 && combo_->isEditable())
+    if (!textField && combo_ && at < 0 && kind != 2 && kind != 3 && combo_->isEditable())
         combo_->setEditText(Working_Value_Text(DriveSlot, index));
 }
 
@@ -227,10 +201,9 @@ int32_t TGroupPRM2::Save_Field_Data(int32_t slot, int32_t index)
         return -1;
     Drive_Prm_Array &drive = *drive_;
     const int kind = p->EditType % 1000;
-    const bool list = Get_Scriptable_Integer(p->SelectID, 1) >= 1;
     const bool hex = Get_Scriptable_Integer(p->DispType, 1) % 1000 == 5;
     double number = 0;
-    if (kind == 1 || (kind != 2 && kind != 3 && !list)) {
+    if (Edit_In_Text_Field(*p, false)) {
         // A hexadecimal parameter's field holds hexadecimal text whatever its kind.
         const QString text = edit_ ? edit_->text() : QString();
         if (!(hex ? Read_Hexadecimal(text, number) : Read_Decimal(text, number))) {
@@ -328,8 +301,7 @@ void TGroupPRM2::CancelButtonClick()
 
 void TGroupPRM2::Help_ButtonClick()
 {
-    if (Help_Hook)
-        Help_Hook(QStringLiteral("Edit_Parameters"));
+    Edit_Help(Help_Hook);
 }
 
 void TGroupPRM2::showEvent(QShowEvent *event)

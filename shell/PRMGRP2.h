@@ -98,7 +98,6 @@ private:
     void Show_Refusal(int32_t result, bool notANumber);
     void Leave_Focused_Field();
     int Kind() const;
-    bool Has_List() const;
     PRM_Rec *Parameter() const;
     void Enter_Pressed();
 
