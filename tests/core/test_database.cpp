@@ -40,13 +40,13 @@ TEST_F(DatabaseTest, ListsStandardFileFirstAndOpensNoFileWithoutOne)
 TEST_F(DatabaseTest, UnreadableFileBetweenTwoGoodOnesIsDropped)
 {
     Make_Sample();
-    Make(QStringLiteral("A.SIMDATA"), {QString::fromLatin1(Global_Schema)}); // REV without a row
+    Make(QStringLiteral("A.SIMDATA"), {Global_Schema()}); // REV without a row
     QFile bad(Path(QStringLiteral("B.SIMDATA")));
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
     bad.write("this is not a database");
     bad.close();
     Make(QStringLiteral("C.SIMDATA"), Sample_Scripts(QStringLiteral("3.00"), QStringLiteral("Third")));
-    Make(QStringLiteral("D.SIMDATA"), {QString::fromLatin1(Delta_Schema)}); // no REV at all
+    Make(QStringLiteral("D.SIMDATA"), {Delta_Schema()}); // no REV at all
 
     ASSERT_TRUE(Open());
     ASSERT_EQ(Database_Count, 2);
@@ -125,7 +125,7 @@ TEST_F(DatabaseTest, SeriesNeedsAllTwelveTablesAndSortsByDispOrder)
     QString rows = QStringLiteral(
         "INSERT INTO Inverters (InverterID, SeriesName, DispOrder) VALUES (1,'SA',3), (2,'SB',0), (3,'SC',1), "
         "(4,'SD',2), (6,'',5);\n");
-    QString schema = QString::fromLatin1(Global_Schema) + Series_Sql(QStringLiteral("SA")) +
+    QString schema = Global_Schema() + Series_Sql(QStringLiteral("SA")) +
                      Series_Sql(QStringLiteral("sb")) + Series_Sql(QStringLiteral("SC")) +
                      Series_Sql(QStringLiteral("SD")).remove(QRegularExpression(QStringLiteral("CREATE TABLE SD_Terminal[^;]*;\n")));
     Make(QStringLiteral("STD.SIMDATA"), {schema, Rev_Sql(QStringLiteral("1"), QStringLiteral("x")), rows});
@@ -152,7 +152,7 @@ TEST_F(DatabaseTest, VersionModeAndMethodCapacities)
         rows += QStringLiteral("INSERT INTO InvControlInit VALUES (%1,5,0,'M%1',%1,0,1);\n").arg(i);
     for (int i = 1; i <= 11; ++i)
         rows += QStringLiteral("INSERT INTO InvLocalInit VALUES (%1,5,%1,'I%1',%1,0,0,1);\n").arg(i);
-    Make(QStringLiteral("STD.SIMDATA"), {QString::fromLatin1(Global_Schema), Series_Sql(QStringLiteral("K9300")),
+    Make(QStringLiteral("STD.SIMDATA"), {Global_Schema(), Series_Sql(QStringLiteral("K9300")),
                                          Rev_Sql(QStringLiteral("1"), QStringLiteral("x")), rows});
     ASSERT_TRUE(Open());
     ASSERT_EQ(Series_Count, 1);
@@ -387,8 +387,8 @@ TEST_F(VersionTablesTest, EarlierVersionOfTheLineGetsOnlyItsDeltas)
 TEST_F(VersionTablesTest, MissingDeltaTableFailsTheBuild)
 {
     Make(QStringLiteral("STD.SIMDATA"),
-         {QString::fromLatin1(Global_Schema), Series_Sql(QStringLiteral("K9300")),
-          QString::fromLatin1(Delta_Schema).remove(QRegularExpression(QStringLiteral("CREATE TABLE FirmMon [^;]*;\n"))),
+         {Global_Schema(), Series_Sql(QStringLiteral("K9300")),
+          Delta_Schema().remove(QRegularExpression(QStringLiteral("CREATE TABLE FirmMon [^;]*;\n"))),
           Rev_Sql(QStringLiteral("1"), QStringLiteral("x")),
           QString::fromLatin1(Sample_Rows).remove(QRegularExpression(QStringLiteral("INSERT INTO FirmMon [^;]*;\n")))});
     ASSERT_TRUE(Open());
@@ -427,7 +427,7 @@ TEST_F(DatabaseTest, HundredSeriesAtMostWithOneMessage)
     for (int i = 1; i <= 102; ++i)
         rows += QStringLiteral("INSERT INTO Inverters (InverterID, SeriesName, DispOrder) VALUES (%1, 'K9300', 0);\n")
                     .arg(i);
-    Make(QStringLiteral("STD.SIMDATA"), {QString::fromLatin1(Global_Schema), Series_Sql(QStringLiteral("K9300")),
+    Make(QStringLiteral("STD.SIMDATA"), {Global_Schema(), Series_Sql(QStringLiteral("K9300")),
                                          Rev_Sql(QStringLiteral("1"), QStringLiteral("x")), rows});
     ASSERT_TRUE(Open());
     EXPECT_EQ(Series_Count, 100);

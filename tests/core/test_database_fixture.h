@@ -20,66 +20,52 @@
 
 namespace fixture {
 
+// The schema of a drive database file as the program ships it, in three
+// parts: the global tables, the base tables of one series (@S stands for the
+// series name) and the firmware delta tables. Each part is one statement a
+// line, every statement ending in ";\n".
+struct Schema_Parts {
+    QString Global;
+    QString Series;
+    QString Delta;
+};
+
+inline const Schema_Parts &Shipped_Schema()
+{
+    static const Schema_Parts parts = [] {
+        Schema_Parts p;
+        QFile file(Test_Source_Dir() + QStringLiteral("/data/schema.sql"));
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            ADD_FAILURE() << "cannot read " << file.fileName().toStdString();
+            return p;
+        }
+        QString text;
+        for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+            const qsizetype comment = line.indexOf(QStringLiteral("--"));
+            text += (comment >= 0 ? line.left(comment) : line) + QLatin1Char(' ');
+        }
+        const QString seriesPrefix = QStringLiteral("CREATE TABLE K9300_");
+        for (QString statement : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            statement = statement.simplified();
+            if (statement.isEmpty())
+                continue;
+            statement += QStringLiteral(";\n");
+            if (statement.startsWith(seriesPrefix))
+                p.Series += QStringLiteral("CREATE TABLE @S_") + statement.mid(seriesPrefix.size());
+            else if (statement.startsWith(QStringLiteral("CREATE TABLE Firm")))
+                p.Delta += statement;
+            else
+                p.Global += statement;
+        }
+        return p;
+    }();
+    return parts;
+}
+
 // Global tables of a drive database file.
-inline const char *Global_Schema = R"SQL(
-CREATE TABLE REV (ID INTEGER PRIMARY KEY AUTOINCREMENT, Revision_Number TEXT, LastUpdate TEXT, Modifications TEXT, DBDisplayName TEXT, Description TEXT, UpdateFileMain TEXT, UpdateFileDB TEXT, UpdateInfoFile TEXT);
-CREATE TABLE Inverters (InvID INTEGER, InverterID INTEGER, SeriesName TEXT, InverterType INTEGER, InvMemoAdr INTEGER, InvMemoKey INTEGER, InvMemoKeyCountry INTEGER, InvMemoSize INTEGER, InvRamAdr INTEGER, InvRamKey TEXT, InvRamSize INTEGER, Wizard INTEGER, WaitTimeInit INTEGER, WaitTimeEtc INTEGER, EnterNonVolatile INTEGER, EnterVolatile INTEGER, WizardKey INTEGER, WizardOFF INTEGER, WizardON INTEGER, FlashAdr INTEGER, DispOrder INTEGER, HelpPath_lang1 TEXT, HelpPath_lang2 TEXT, Func67H_Support INTEGER, UseUSB INTEGER, reg_spec_ver INTEGER, serial_no INTEGER, serial_no_size INTEGER, softwareversion_address INTEGER, softwareversion_size INTEGER, Invmodel_address INTEGER, Invmodel_size INTEGER, ctrlmethod_address INTEGER, ctrlmethod_size INTEGER, Initmode_address INTEGER, Initmode_size INTEGER, Autodependency_address INTEGER, Autodependency_data INTEGER, Autodependency_ID TEXT, NOC_InitModeScript_Status INTEGER, NOC_ControlModeScript_Status INTEGER, NOC_ModelKVAScript_Status INTEGER, Quick_Start_Guide TEXT, Technical_Manual TEXT, Drive_Image_Link TEXT, CPUID TEXT, VexilID TEXT, LegacyID TEXT, LegacyControlMethodPrmID TEXT, LegacyInitModePrmID TEXT, FlashTool TEXT);
-CREATE TABLE InvControlInit (InitID INTEGER, InverterID INTEGER, FlashID INTEGER, InitName TEXT, DataValue INTEGER, DefaultValue INTEGER, DefaultVisible INTEGER);
-CREATE TABLE InvLocalInit (InitID INTEGER, InverterID INTEGER, InitNameID INTEGER, InitName TEXT, VerMin INTEGER, VerMax INTEGER, DefaultValue INTEGER, DefaultVisible INTEGER);
-CREATE TABLE Units (UnitID INTEGER, UnitNameID INTEGER, UnitName TEXT, Unit TEXT, UnitCoef REAL, UnitDigit INTEGER);
-CREATE TABLE StrAlarm (AlarmNameID INTEGER, DefLang TEXT, Lang1 TEXT);
-CREATE TABLE StrParameter (ParamNameID INTEGER, DefLang TEXT, Lang1 TEXT);
-CREATE TABLE StrParamSelect (SelectNameID INTEGER, DefLang TEXT, Lang1 TEXT);
-CREATE TABLE StrFunc (FuncNameID INTEGER, DefLang TEXT, Lang1 TEXT);
-CREATE TABLE StrMonitor (MonNameID INTEGER, DefLang TEXT, Lang1 TEXT);
-CREATE TABLE StrMonBit (BitNameID INTEGER, DefLang TEXT, Lang1 TEXT);
-CREATE TABLE StrTerminal (TerminalNameID INTEGER, DefLang TEXT, Lang1 TEXT);
-CREATE TABLE StrVisualMonitor (VisualMonStringID INTEGER, DefLang TEXT, Lang1 TEXT);
-CREATE TABLE StrCategory (CategoryNameID INTEGER, DefLang TEXT, HelpID INTEGER, Lang1 TEXT);
-CREATE TABLE StrHelp (HelpID INTEGER, DefLang TEXT, Lang1 TEXT);
-CREATE TABLE StrLanguage (LanguageID INTEGER, DefLang TEXT, Lang1 TEXT);
-CREATE TABLE StrUnit (UnitNameID INTEGER, DefLang TEXT, Lang1 TEXT);
-CREATE TABLE StrInit (InitNameID INTEGER, DefLang TEXT, Lang1 TEXT);
-CREATE TABLE StrCategory_Main (InvID INTEGER, Version INTEGER, CategoryNameID TEXT, DefLang TEXT, OperatorTextGroup TEXT, OperatorTextSubGroup TEXT);
-)SQL";
-
-// Base tables of one series; @S stands for the series name.
-inline const char *Series_Schema = R"SQL(
-CREATE TABLE @S_Version (InverterID INTEGER, Version INTEGER, BaseVer INTEGER, Model TEXT, Info TEXT, DispOrder INTEGER);
-CREATE TABLE @S_InvForm (InverterID INTEGER, kVAval INTEGER, FormName TEXT, Capacity TEXT, Voltage INTEGER);
-CREATE TABLE @S_Parameter (ParameterID INTEGER, Constant TEXT, PName TEXT, ParamNameID INTEGER, ParamName TEXT, CategoryNameID INTEGER, CategoryName TEXT, SelectID INTEGER, Address INTEGER, NewAddress INTEGER, Size INTEGER, MinVal INTEGER, MaxVal INTEGER, DefVal INTEGER, UnitID INTEGER, UnitName TEXT, Unit TEXT, UnitCoef REAL, UnitDigit INTEGER, Changeflg INTEGER, Dispflg INTEGER, EditType INTEGER, DispType INTEGER, ControlDisp TEXT, PassEdit INTEGER, OffLineEdit INTEGER, UserConst INTEGER, LimitCheck INTEGER, DispMon INTEGER, DispUser INTEGER, MotorType INTEGER, DependScript TEXT, HelpID INTEGER, HelpPath TEXT, fixed_id INTEGER, KVADependent INTEGER, OperatorText TEXT);
-CREATE TABLE @S_ParamSelect (ParamSelectID INTEGER, SelectID INTEGER, SName TEXT, SelectNameID INTEGER, SelectName TEXT, DispOrder INTEGER, Val TEXT, MinVal INTEGER, MaxVal INTEGER, ActionType INTEGER, ControlDisp TEXT, OffLineEdit INTEGER, [Key] INTEGER, OperatorText TEXT);
-CREATE TABLE @S_Monitor (MonitorID INTEGER, Constant TEXT, MName TEXT, MonNameID INTEGER, MonName TEXT, GroupID INTEGER, OnBitNameID INTEGER, OnBName TEXT, OnBitName TEXT, OffBitNameID INTEGER, OffBName TEXT, OffBitName TEXT, BitPosition INTEGER, BitRange INTEGER, AdrType INTEGER, Address INTEGER, NewAddress INTEGER, Size INTEGER, UnitID INTEGER, UnitName TEXT, Unit TEXT, UnitCoef REAL, UnitDigit INTEGER, PrmUnitID INTEGER, EditType INTEGER, DispType INTEGER, ControlDisp TEXT, [Order] INTEGER, Order2 INTEGER, MotorType INTEGER, HelpID INTEGER, HelpPath TEXT, fixed_id INTEGER, OperatorText TEXT, MinTag TEXT, MaxTag TEXT, MaxActualTag TEXT, MinRange INTEGER, MaxRange INTEGER);
-CREATE TABLE @S_Alarm (AlarmID INTEGER, AName TEXT, AlarmNameID INTEGER, AlarmName TEXT, AlarmCode TEXT, AlarmType INTEGER, HelpID INTEGER, HelpPath TEXT, fixed_id INTEGER);
-CREATE TABLE @S_ChangeParamVal (ID INTEGER, GrpVal INTEGER, SetVal INTEGER, ParameterID INTEGER, MinVal INTEGER, MaxVal INTEGER, DefVal INTEGER);
-CREATE TABLE @S_Func (FuncID INTEGER, FuncNameID INTEGER, FuncName TEXT, Useflg INTEGER);
-CREATE TABLE @S_Terminal (TerminalID INTEGER, TerminalNameID INTEGER, TerminalName TEXT, ParameterNumber TEXT, MonitorNumber TEXT);
-CREATE TABLE @S_MultiStepInfo (MultiStepInfoID INTEGER, MultiStepKind INTEGER, MultiStepValue INTEGER);
-CREATE TABLE @S_ParamEditCheck (MenuID INTEGER, DriveStatus INTEGER, ParameterID INTEGER);
-CREATE TABLE @S_VisualMonItem (ItemID INTEGER, TerminalID INTEGER, ItemType INTEGER, ItemType_Kind INTEGER, ItemRect_X INTEGER, ItemRect_Y INTEGER, ItemRect_CX INTEGER, ItemRect_CY INTEGER, NumberKind INTEGER, TargetNumber TEXT, MultiStepPattern INTEGER, MultiStepCondition TEXT, StringID1 INTEGER, String1 TEXT, StringID2 INTEGER, String2 TEXT, Notes TEXT);
-)SQL";
-
+inline QString Global_Schema() { return Shipped_Schema().Global; }
 // The firmware delta tables.
-inline const char *Delta_Schema = R"SQL(
-CREATE TABLE FirmStrAlarm (InverterID INTEGER, Version INTEGER, ChangeType INTEGER, AlarmNameID INTEGER, DefLang TEXT, Lang1 TEXT);
-CREATE TABLE FirmStrParam (InverterID INTEGER, Version INTEGER, ChangeType INTEGER, ParamNameID INTEGER, DefLang TEXT, Lang1 TEXT);
-CREATE TABLE FirmStrParamSelect (InverterID INTEGER, Version INTEGER, ChangeType INTEGER, SelectNameID INTEGER, DefLang TEXT, Lang1 TEXT);
-CREATE TABLE FirmStrFunc (InverterID INTEGER, Version INTEGER, ChangeType INTEGER, FuncNameID INTEGER, DefLang TEXT, Lang1 TEXT);
-CREATE TABLE FirmStrMon (InverterID INTEGER, Version INTEGER, ChangeType INTEGER, MonNameID INTEGER, DefLang TEXT, Lang1 TEXT);
-CREATE TABLE FirmStrMonBit (InverterID INTEGER, Version INTEGER, ChangeType INTEGER, BitNameID INTEGER, DefLang TEXT, Lang1 TEXT);
-CREATE TABLE FirmStrTerminal (InverterID INTEGER, Version INTEGER, ChangeType INTEGER, TerminalNameID INTEGER, DefLang TEXT, Lang1 TEXT);
-CREATE TABLE FirmStrVisualMonitor (InverterID INTEGER, Version INTEGER, ChangeType INTEGER, VisualMonStringID INTEGER, DefLang TEXT, Lang1 TEXT);
-CREATE TABLE FirmAlarm (InverterID INTEGER, Version INTEGER, ChangeType INTEGER, AlarmID INTEGER, AlarmNameID INTEGER, AlarmCode TEXT, AlarmType INTEGER, HelpID INTEGER, fixed_id INTEGER);
-CREATE TABLE FirmChangeParamVal (InverterID INTEGER, Version INTEGER, ChangeType INTEGER, ID INTEGER, GrpVal INTEGER, SetVal INTEGER, ParameterID INTEGER, MinVal INTEGER, MaxVal INTEGER, DefVal INTEGER);
-CREATE TABLE FirmParam (InverterID INTEGER, Version INTEGER, ChangeType INTEGER, ParameterID INTEGER, Constant TEXT, ParamNameID INTEGER, CategoryNameID INTEGER, SelectID INTEGER, Address INTEGER, size INTEGER, MinVal INTEGER, MaxVal INTEGER, DefVal INTEGER, UnitID INTEGER, Changeflg INTEGER, Dispflg INTEGER, EditType INTEGER, DispType INTEGER, ControlDisp TEXT, PassEdit INTEGER, OffLineEdit INTEGER, UserConst INTEGER, LimitCheck INTEGER, DispMon INTEGER, DispUser INTEGER, MotorType INTEGER, DependScript TEXT, HelpID INTEGER, fixed_id INTEGER);
-CREATE TABLE FirmParamSelect (InverterID INTEGER, Version INTEGER, ChangeType INTEGER, ParamSelectID INTEGER, SelectID INTEGER, SelectNameID INTEGER, DispOrder INTEGER, Val TEXT, MinVal INTEGER, MaxVal INTEGER, ActionType INTEGER, ControlDisp TEXT, OffLineEdit INTEGER, [Key] INTEGER);
-CREATE TABLE FirmParamEditCheck (InverterID INTEGER, Version INTEGER, ChangeType INTEGER, MenuID INTEGER, DriveStatus INTEGER, ParameterID INTEGER);
-CREATE TABLE FirmFunc (InverterID INTEGER, Version INTEGER, ChangeType INTEGER, FuncID INTEGER, FuncNameID INTEGER, Useflg INTEGER);
-CREATE TABLE FirmMon (InverterID INTEGER, Version INTEGER, ChangeType INTEGER, MonitorID INTEGER, Constant TEXT, MonNameID INTEGER, GroupID INTEGER, OnBitNameID INTEGER, OffBitNameID INTEGER, BitPosition INTEGER, BitRange INTEGER, AdrType INTEGER, Address INTEGER, size INTEGER, UnitID INTEGER, PrmUnitID INTEGER, EditType INTEGER, DispType INTEGER, ControlDisp TEXT, [Order] INTEGER, Order2 INTEGER, MotorType INTEGER, HelpID INTEGER, fixed_id INTEGER);
-CREATE TABLE FirmVisualMonItem (InverterID INTEGER, Version INTEGER, ChangeType INTEGER, ItemID INTEGER, TerminalID INTEGER, ItemType INTEGER, ItemRect_X INTEGER, ItemRect_Y INTEGER, ItemRect_CX INTEGER, ItemRect_CY INTEGER, NumberKind INTEGER, TargetNumber TEXT, MultiStepPattern INTEGER, MultiStepCondition TEXT, StringID1 INTEGER, String1 TEXT, StringID2 INTEGER, String2 TEXT, Notes TEXT);
-CREATE TABLE FirmTerminal (InverterID INTEGER, Version INTEGER, ChangeType INTEGER, TerminalID INTEGER, TerminalNameID INTEGER, TerminalName TEXT, ParameterNumber TEXT, MonitorNumber TEXT);
-CREATE TABLE FirmMultiStepInfo (InverterID INTEGER, Version INTEGER, ChangeType INTEGER, MultiStepInfoID INTEGER, MultiStepKind INTEGER, MultiStepValue INTEGER);
-CREATE TABLE FirmInvForm (InverterID INTEGER, Version INTEGER, ChangeType INTEGER, kVAval INTEGER, FormName TEXT, Capacity TEXT, Voltage INTEGER);)SQL";
+inline QString Delta_Schema() { return Shipped_Schema().Delta; }
 
 // The sample series K9300 (InverterID 5): versions 1010 <- 1020 <- 1030, two
 // models each, deltas in every version, rows of another series and of a
@@ -176,7 +162,7 @@ inline void Run_Sql(QSqlDatabase &db, const QString &script)
 
 inline QString Series_Sql(const QString &series)
 {
-    return QString::fromLatin1(Series_Schema).replace(QStringLiteral("@S"), series);
+    return QString(Shipped_Schema().Series).replace(QStringLiteral("@S"), series);
 }
 
 // Creates a drive database file from SQL scripts.
@@ -207,7 +193,7 @@ inline QString Rev_Sql(const QString &revision, const QString &name)
 inline QStringList Sample_Scripts(const QString &revision = QStringLiteral("1.00"),
                                   const QString &name = QStringLiteral("Standard"))
 {
-    return {QString::fromLatin1(Global_Schema), Series_Sql(QStringLiteral("K9300")), QString::fromLatin1(Delta_Schema),
+    return {Global_Schema(), Series_Sql(QStringLiteral("K9300")), Delta_Schema(),
             Rev_Sql(revision, name), QString::fromLatin1(Sample_Rows)};
 }
 
