@@ -2,6 +2,8 @@
 
 #include "Main.h"
 #include "MODSELECT.h"
+#include "PRMGRP2.h"
+#include "PRMADV.h"
 #include "PSetup.h"
 #include "Serial.h"
 #include "WINMSG.h"
@@ -59,6 +61,8 @@ void Create_Program_Windows()
         return Drive_Select_Serial_Setup->Change_drive_setup(slot, quiet);
     };
     Mainform1->Load_Drive_Comm_Setup = [](int32_t slot) { Drive_Select_Serial_Setup->Load_Drive_Comm_Setup(slot); };
+    // 4 parameter edit dialog
+    GroupPRM2 = new TGroupPRM2(Mainform1);
     // 6 options
     PSetup = new TPSetup(Mainform1);
     // 11 message box
@@ -70,10 +74,14 @@ void Create_Program_Windows()
     frmScriptEngineChangesDialog = new TfrmScriptEngineChangesDialog(Mainform1);
     // 18 modified overview choice
     ModifiedSelection = new TModifiedSelection(Mainform1);
+    // 19 edit dialog of the initialization parameter
+    ADVPRM = new TADVPRM(Mainform1);
 }
 
 void Destroy_Program_Windows()
 {
+    delete ADVPRM;
+    ADVPRM = nullptr;
     delete ModifiedSelection;
     ModifiedSelection = nullptr;
     delete frmScriptEngineChangesDialog;
@@ -82,6 +90,8 @@ void Destroy_Program_Windows()
     SearchIt = nullptr;
     delete ShowMessageTN;
     delete PSetup;
+    delete GroupPRM2;
+    GroupPRM2 = nullptr;
     if (Mainform1) {
         Mainform1->Change_drive_setup = nullptr;
         Mainform1->Load_Drive_Comm_Setup = nullptr;

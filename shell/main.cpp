@@ -9,6 +9,7 @@
 #include "K9Application.h"
 #include "Loadscr.h"
 #include "Main.h"
+#include "PRMGRP2.h"
 #include "Pictures.h"
 #include "ScriptEngine.h"
 #include "Startup.h"
@@ -80,6 +81,7 @@ int main(int argc, char **argv)
     // 7. the windows, created once in their order and kept until the end
     Create_Program_Windows();
     status->Set_Owner_Widget(TStatusOwner::MainWindow, Mainform1);
+    status->Set_Owner_Widget(TStatusOwner::EditDialog, GroupPRM2);
 
     // 8. the message loop, the main window centred on its screen
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -89,6 +91,11 @@ int main(int argc, char **argv)
     }
     Mainform1->show();
     const int rc = app.exec();
+    // The status window lives as the child of whichever window owned it last;
+    // it is freed on its own below, so it must not go down with that window.
+    status->setParent(nullptr);
+    status->Set_Owner_Widget(TStatusOwner::MainWindow, nullptr);
+    status->Set_Owner_Widget(TStatusOwner::EditDialog, nullptr);
     Destroy_Program_Windows();
     Free_Loading_Screen();
     delete status;
