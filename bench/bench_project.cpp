@@ -2,21 +2,10 @@
 // project, the two reading passes alone, and opening the file whole (checks,
 // drive data built from the database with its tables present, values
 // applied). Run from build/bench/.
-#include "DataModel.h"
-#include "DrvDatabase.h"
+#include "BenchSupport.h"
 #include "FileProject.h"
-#include "Helpers.h"
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-#include <benchmark/benchmark.h>
-#include <cstdio>
 
 namespace {
-
-QTemporaryDir *g_home = nullptr;
 
 // Every message of a run goes to stderr; a run asks no questions.
 class Bench_Dialogs : public IProjectDialogs {
@@ -35,27 +24,10 @@ public:
 // of its 1030 drive with every parameter in it and a page of notes.
 class TBenchProject {
 public:
-    TBenchProject()
+    TBenchProject() : database_(Bench2000_Database(), QStringLiteral("prog"), 1030)
     {
-        const QString folder = g_home->path() + QStringLiteral("/prog");
-        QDir().mkpath(folder);
-        QFile::copy(QStringLiteral(K9_BIN_DIR "/../bench/BENCH2000.SIMDATA"), folder + QStringLiteral("/STD.SIMDATA"));
-        Program_Folder = folder;
         file_ = g_home->path() + QStringLiteral("/bench.DIRUZProj");
-        Init_Data_Model();
-        Init_Drive_Database_List();
-        ddb_ = std::make_unique<TDDB>();
-        DDB = ddb_.get();
-        if (!ddb_->Open_Database() || Series_Count < 1)
-            return;
-        Drive_Prm_Array &d = *Drive_Slot(1);
-        const Drive_Series_Rec &s = *Series_List[1];
-        d.SeriesIndex = 1;
-        for (int i = 1; i <= s.VersionCount; ++i)
-            if (s.Versions[i]->Version == 1030)
-                d.VersionIndex = i;
-        d.ModelIndex = d.ControlMethodIndex = d.InitModeIndex = 1;
-        if (d.VersionIndex == 0 || !ddb_->Create_Drive_Data(1, false))
+        if (!database_.Ok() || !database_.Ddb().Create_Drive_Data(1, false))
             return;
         Drives.ProjectName = QStringLiteral("Benchmark project");
         Drives.UserName = QStringLiteral("Bench");
@@ -66,17 +38,12 @@ public:
         Project_Active = true;
         ok_ = Write_Project_File(file_);
     }
-    ~TBenchProject()
-    {
-        ddb_.reset();
-        DDB = nullptr;
-    }
     bool Ok() const { return ok_; }
     const QString &File() const { return file_; }
 
 private:
+    TBenchDatabase database_;
     QString file_;
-    std::unique_ptr<TDDB> ddb_;
     bool ok_ = false;
 };
 
@@ -129,21 +96,8 @@ BENCHMARK(BM_OpenProject2000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    // Settings and the table cache of the runs live in a private folder.
-    QTemporaryDir home;
-    g_home = &home;
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
-    QCoreApplication app(argc, argv);
     Bench_Dialogs dialogs;
-    Set_Project_Dialogs(&dialogs);
-    Set_Database_Message_Hook([](const QString &text) { std::fprintf(stderr, "%s\n", qPrintable(text)); });
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int result = Run_Benchmarks(argc, argv, [&dialogs] { Set_Project_Dialogs(&dialogs); });
     Set_Project_Dialogs(nullptr);
-    g_home = nullptr;
-    return 0;
+    return result;
 }

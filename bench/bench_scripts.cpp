@@ -6,67 +6,33 @@
 // drive database. Drives: the sample database and the 2000-parameter
 // benchmark database. A synthetic drive with a nested REFDEP chain ten levels
 // deep shows the cost of the interpreter alone. Run from build/bench/.
-#include "DataModel.h"
-#include "DrvDatabase.h"
-#include "Helpers.h"
+#include "BenchSupport.h"
 #include "ScriptEngine.h"
 #include "ScriptEngineChanges.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QLoggingCategory>
-#include <QTemporaryDir>
-#include <benchmark/benchmark.h>
-#include <cstdio>
 #include <map>
 
 namespace {
 
-QTemporaryDir *g_home = nullptr;
-
 QString Database_File(int which)
 {
-    return which == 0 ? QStringLiteral(K9_BIN_DIR "/STD.SIMDATA")
-                      : QStringLiteral(K9_BIN_DIR "/../bench/BENCH2000.SIMDATA");
+    return which == 0 ? Sample_Database() : Bench2000_Database();
 }
 
 // A program folder holding the database as STD.SIMDATA, the module opened on
 // it and slot 1 loaded with the newest version, first model and method.
-class TLoadedDrive {
+class TLoadedDrive : public TBenchDatabase {
 public:
     explicit TLoadedDrive(int which)
+        : TBenchDatabase(Database_File(which), QStringLiteral("prog%1").arg(which), 0),
+          loaded_(TBenchDatabase::Ok() && Ddb().Create_Drive_Data(1, false))
     {
-        const QString source = Database_File(which);
-        const QString folder = g_home->path() + QStringLiteral("/prog%1").arg(which);
-        QDir().mkpath(folder);
-        const QString target = folder + QStringLiteral("/STD.SIMDATA");
-        if (!QFileInfo::exists(target))
-            QFile::copy(source, target);
-        Program_Folder = folder;
-        Init_Data_Model();
-        Init_Drive_Database_List();
-        ddb_ = std::make_unique<TDDB>();
-        DDB = ddb_.get();
-        if (!ddb_->Open_Database() || Series_Count < 1)
-            return;
-        Drive_Prm_Array &d = *Drive_Slot(1);
-        const Drive_Series_Rec &s = *Series_List[1];
-        d.SeriesIndex = 1;
-        d.VersionIndex = s.VersionCount;
-        d.ModelIndex = d.ControlMethodIndex = d.InitModeIndex = 1;
-        ok_ = ddb_->Create_Drive_Data(1, false);
     }
-    ~TLoadedDrive()
-    {
-        ddb_.reset();
-        DDB = nullptr;
-    }
-    bool Ok() const { return ok_; }
+    bool Ok() const { return loaded_; }
 
 private:
-    std::unique_ptr<TDDB> ddb_;
-    bool ok_ = false;
+    bool loaded_ = false;
 };
 
 // Runs Process_Dependencies on parameter idx with each value in turn.
@@ -208,20 +174,9 @@ BENCHMARK(BM_SyntheticRefdepChain)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    g_home = &home;
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
-    QCoreApplication app(argc, argv);
-    // The script trace goes to the debugger output; keep it out of the timing.
-    QLoggingCategory::setFilterRules(QStringLiteral("k9300.trace.debug=false"));
-    Init_Script_Engine();
-    Set_Database_Message_Hook([](const QString &text) { std::fprintf(stderr, "%s\n", qPrintable(text)); });
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_home = nullptr;
-    return 0;
+    return Run_Benchmarks(argc, argv, [] {
+        // The script trace goes to the debugger output; keep it out of the timing.
+        QLoggingCategory::setFilterRules(QStringLiteral("k9300.trace.debug=false"));
+        Init_Script_Engine();
+    });
 }

@@ -1,0 +1,91 @@
+#pragma once
+// What the benchmark programs share: the databases they run on, the private
+// home of a run (settings and the table cache), a program folder holding a
+// database as STD.SIMDATA with the database module opened on it, and main.
+
+#include "DataModel.h"
+#include "DrvDatabase.h"
+#include "Helpers.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+inline QTemporaryDir *g_home = nullptr;
+
+inline QString Sample_Database() { return QStringLiteral(K9_BIN_DIR "/STD.SIMDATA"); }
+inline QString Bench2000_Database() { return QStringLiteral(K9_BIN_DIR "/../bench/BENCH2000.SIMDATA"); }
+
+// The program folder folderName in the private home holding source as
+// STD.SIMDATA, a database module opened on it and slot 1 set to series 1,
+// the version numbered version (0: the newest) and first of everything else.
+class TBenchDatabase {
+public:
+    TBenchDatabase(const QString &source, const QString &folderName, int32_t version)
+    {
+        const QString folder = g_home->path() + QLatin1Char('/') + folderName;
+        QDir().mkpath(folder);
+        const QString target = folder + QStringLiteral("/STD.SIMDATA");
+        if (!QFileInfo::exists(target))
+            QFile::copy(source, target);
+        Program_Folder = folder;
+        Init_Data_Model();
+        Init_Drive_Database_List();
+        ddb_ = std::make_unique<TDDB>();
+        DDB = ddb_.get();
+        if (!ddb_->Open_Database() || Series_Count < 1)
+            return;
+        Drive_Prm_Array &d = *Drive_Slot(1);
+        const Drive_Series_Rec &s = *Series_List[1];
+        d.SeriesIndex = 1;
+        d.VersionIndex = version == 0 ? s.VersionCount : 0;
+        for (int i = 1; version != 0 && i <= s.VersionCount; ++i)
+            if (s.Versions[i]->Version == version)
+                d.VersionIndex = i;
+        d.ModelIndex = d.ControlMethodIndex = d.InitModeIndex = 1;
+        ok_ = d.VersionIndex > 0;
+    }
+    ~TBenchDatabase()
+    {
+        ddb_.reset();
+        DDB = nullptr;
+    }
+    TBenchDatabase(const TBenchDatabase &) = delete;
+    TBenchDatabase &operator=(const TBenchDatabase &) = delete;
+
+    // Opened, and the version found.
+    bool Ok() const { return ok_; }
+    TDDB &Ddb() { return *ddb_; }
+
+private:
+    std::unique_ptr<TDDB> ddb_;
+    bool ok_ = false;
+};
+
+// The main of a benchmark program: settings and the table cache of the runs in
+// a private folder, the database module's messages on stderr; prepare runs
+// once the application exists, before the benchmarks.
+inline int Run_Benchmarks(int argc, char **argv, const std::function<void()> &prepare = {})
+{
+    QTemporaryDir home;
+    g_home = &home;
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
+    QCoreApplication app(argc, argv);
+    if (prepare)
+        prepare();
+    Set_Database_Message_Hook([](const QString &text) { std::fprintf(stderr, "%s\n", qPrintable(text)); });
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_home = nullptr;
+    return 0;
+}
