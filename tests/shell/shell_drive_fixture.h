@@ -1,8 +1,12 @@
 #pragma once
 // The hand-made drive of the shell tests: the drive of the value tests with
-// the parameters the overview and the edit dialogs are shown on.
+// the parameters the overview and the edit dialogs are shown on. The
+// program's information boxes are collected in messages, not shown.
 
 #include "core/test_values_fixture.h"
+#include "Main.h"
+
+#include <QStringList>
 
 class ShellDrive : public DriveFixture {
 protected:
@@ -10,6 +14,13 @@ protected:
     {
         DriveFixture::SetUp();
         Drive().ControlMethodIndex = 1;
+        savedInformationBox_ = TMainform1::Information_Box;
+        TMainform1::Information_Box = [this](QWidget *, const QString &, const QString &text) { messages << text; };
+    }
+    void TearDown() override
+    {
+        TMainform1::Information_Box = savedInformationBox_;
+        DriveFixture::TearDown();
     }
     // A1-01, the access level (fixed_id 2), at level 2 ("B").
     int32_t Add_Access_Level()
@@ -40,4 +51,9 @@ protected:
         s.ControlDisp = controlDisp;
         return Add_Param(s);
     }
+
+    QStringList messages;
+
+private:
+    decltype(TMainform1::Information_Box) savedInformationBox_;
 };

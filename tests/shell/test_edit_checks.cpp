@@ -19,7 +19,6 @@ protected:
         ShellDrive::SetUp();
         Database_Open = true;
         Project_Active = true;
-        TMainform1::Information_Box = [this](QWidget *, const QString &, const QString &text) { messages << text; };
         auto root = std::make_unique<Parameter_Group_Item>();
         root->Name = "All Parameters";
         root->IsRoot = 1;
@@ -37,7 +36,7 @@ protected:
         delete form;
         Project_Active = false;
         Database_Open = false;
-        DriveFixture::TearDown();
+        ShellDrive::TearDown();
     }
     // Opens the parameter; returns whether the edit dialog was shown.
     bool Open(int32_t index, const QString &typed = QString())
@@ -60,7 +59,6 @@ protected:
     }
 
     TMainform1 *form = nullptr;
-    QStringList messages;
     int32_t accel = 0;
 };
 

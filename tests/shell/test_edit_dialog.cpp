@@ -24,7 +24,6 @@ protected:
     void SetUp() override
     {
         ShellDrive::SetUp();
-        TMainform1::Information_Box = [this](QWidget *, const QString &, const QString &text) { messages << text; };
         Add_Access_Level();
         Param_Spec s;
         s.Constant = "d1-01";
@@ -41,7 +40,7 @@ protected:
     void TearDown() override
     {
         dialog.Owner = nullptr;
-        DriveFixture::TearDown();
+        ShellDrive::TearDown();
     }
     void Open(int32_t index)
     {
@@ -55,7 +54,6 @@ protected:
     }
 
     TGroupPRM2 dialog;
-    QStringList messages;
     int32_t freq = 0;
 };
 

@@ -25,7 +25,6 @@ protected:
         ShellDrive::SetUp();
         Database_Open = true;
         Project_Active = true;
-        TMainform1::Information_Box = [this](QWidget *, const QString &, const QString &text) { messages << text; };
         Drive_Prm_Array &d = Drive();
         d.ControlMethodIndex = 1;
         Add_Item("All Parameters", "", true, false);              // 1
@@ -61,7 +60,7 @@ protected:
         delete form;
         Project_Active = false;
         Database_Open = false;
-        DriveFixture::TearDown();
+        ShellDrive::TearDown();
     }
     void Add_Item(const QString &name, const QString &parent, bool root, bool main, int32_t id = 0)
     {
@@ -93,7 +92,6 @@ protected:
     }
 
     TMainform1 *form = nullptr;
-    QStringList messages;
     int32_t access = 0, accel = 0, gain = 0;
 };
 
