@@ -3,6 +3,7 @@
 // initialization mode, and every dependency script runs without an error.
 
 #include "SampleDb.h"
+#include "core/test_database_fixture.h"
 
 #include "DrvDatabase.h"
 #include "Helpers.h"
@@ -18,36 +19,22 @@
 
 namespace {
 
-class SampleLoad : public ::testing::Test {
+class SampleLoad : public fixture::DatabaseTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir_.isValid());
+        DatabaseTest::SetUp();
         // The scripts' trace of E1-05 would flood the test output.
         QLoggingCategory::setFilterRules(QStringLiteral("k9300.trace=false"));
-        ASSERT_TRUE(QFile::copy(Db_File(), dir_.filePath("STD.SIMDATA"))) << "not built: " << Db_File().toStdString();
-        savedFolder_ = Program_Folder;
-        Program_Folder = dir_.path();
-        Init_Data_Model();
-        Database_Open = false;
-        TReg(QStringLiteral("SOFTWARE\\VELMORA\\K9300SIM\\SETUP"))
-            .WriteString(QStringLiteral("PRG"), QStringLiteral("ACTIVE_DB"), QString());
-        Set_Database_Message_Hook([this](const QString &t) { messages_ << t; });
+        ASSERT_TRUE(QFile::copy(Db_File(), Path("STD.SIMDATA"))) << "not built: " << Db_File().toStdString();
         Init_Script_Engine();
-        Init_Drive_Database_List();
-        ddb_ = std::make_unique<TDDB>();
-        DDB = ddb_.get();
-        ASSERT_TRUE(ddb_->Open_Database()) << messages_.join('\n').toStdString();
+        ASSERT_TRUE(Open()) << messages_.join('\n').toStdString();
         ASSERT_EQ(Series_Count, 1);
     }
     void TearDown() override
     {
-        ddb_.reset();
+        DatabaseTest::TearDown();
         DDB = nullptr;
-        Set_Database_Message_Hook({});
-        Database_Open = false;
-        Init_Data_Model();
-        Program_Folder = savedFolder_;
         QLoggingCategory::setFilterRules(QString());
     }
     virtual QString Db_File() const { return Sample_Db_File(); }
@@ -99,11 +86,6 @@ protected:
         const int item = P(code).GroupItem;
         return item >= 1 && item <= D().GroupItemCount ? D().GroupItems[item]->Name : QString();
     }
-
-    QTemporaryDir dir_;
-    QString savedFolder_;
-    QStringList messages_;
-    std::unique_ptr<TDDB> ddb_;
 };
 
 TEST_F(SampleLoad, SeriesVersionsModelsAndMethodsAsTheProgramReadsThem)
