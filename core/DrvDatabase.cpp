@@ -141,8 +141,15 @@ QSqlDatabase TDDB::Connection() const
     return QSqlDatabase::database(connection_, false);
 }
 
+void TDDB::Forget_Prepared_Queries()
+{
+    selectionQuery_.reset();
+    selectionSql_.clear();
+}
+
 void TDDB::Disconnect()
 {
+    Forget_Prepared_Queries();
     cacheFile_.clear();
     qualified_.clear();
     if (!QSqlDatabase::contains(connection_))

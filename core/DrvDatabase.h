@@ -15,6 +15,7 @@
 
 #include <QHash>
 #include <QString>
+#include <memory>
 #include <QStringList>
 #include <QVariantList>
 #include <array>
@@ -160,6 +161,12 @@ private:
 
     bool Select_Identity(int32_t slot, int kind, int32_t n);
     bool Load_Selection_Rows(Drive_Prm_Array &drive, int32_t index, int mode); // throws TDatabaseError
+
+    // The selection-list query runs once per parameter of a load: it is
+    // prepared once per table and run again with each list's id.
+    std::unique_ptr<QSqlQuery> selectionQuery_;
+    QString selectionSql_;
+    void Forget_Prepared_Queries();
 
     QString connection_;
     QString cacheFile_;

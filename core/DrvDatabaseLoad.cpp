@@ -589,10 +589,24 @@ bool TDDB::Load_Selection_Rows(Drive_Prm_Array &drive, int32_t index, int mode)
     };
     std::vector<TSelectRow> rows;
     {
-        QSqlQuery q = Open_Query(Connection(),
-                                 QStringLiteral("SELECT * FROM %1 WHERE SelectID = ? ORDER BY [SelectID]")
-                                     .arg(Version_Table(drive, tbParamSelect)),
-                                 {selectId});
+        const QString sql = QStringLiteral("SELECT * FROM %1 WHERE SelectID = ? ORDER BY [SelectID]")
+                                .arg(Version_Table(drive, tbParamSelect));
+        if (!selectionQuery_ || selectionSql_ != sql) {
+            Forget_Prepared_Queries();
+            auto prepared = std::make_unique<QSqlQuery>(Connection());
+            prepared->setForwardOnly(true);
+            if (!prepared->prepare(sql))
+                throw TDatabaseError(prepared->lastError().text().toStdString());
+            selectionQuery_ = std::move(prepared);
+            selectionSql_ = sql;
+        }
+        QSqlQuery &q = *selectionQuery_;
+        q.bindValue(0, selectId);
+        if (!q.exec()) {
+            const std::string error = q.lastError().text().toStdString();
+            Forget_Prepared_Queries();
+            throw TDatabaseError(error);
+        }
         TRow r(q);
         while (q.next()) {
             TSelectRow row;
@@ -605,6 +619,7 @@ bool TDDB::Load_Selection_Rows(Drive_Prm_Array &drive, int32_t index, int mode)
             row.controlDisp = r.Text("ControlDisp");
             rows.push_back(std::move(row));
         }
+        q.finish();
     }
     // In the order of the values read as hexadecimal numbers; equal values
     // keep the table's order.

@@ -9,6 +9,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 #include <QVariant>
 
 namespace ddb {
@@ -76,6 +80,11 @@ public:
 private:
     int Index(const char *name, bool required) const
     {
+        // A plain comparison over the few names asked for so far keeps the
+        // per-row reads of a long query cheap.
+        for (const auto &[key, index] : byName_)
+            if (std::strcmp(key.c_str(), name) == 0)
+                return Checked(name, index, required);
         auto it = cache_.constFind(QLatin1String(name));
         int i;
         if (it != cache_.constEnd()) {
@@ -84,6 +93,11 @@ private:
             i = rec_.indexOf(QLatin1String(name)); // case-insensitive
             cache_.insert(QLatin1String(name), i);
         }
+        byName_.emplace_back(name, i);
+        return Checked(name, i, required);
+    }
+    static int Checked(const char *name, int i, bool required)
+    {
         if (i < 0 && required)
             throw TDatabaseError(std::string("no column ") + name);
         return i;
@@ -91,6 +105,7 @@ private:
     QSqlQuery &q_;
     QSqlRecord rec_;
     mutable QHash<QString, int> cache_;
+    mutable std::vector<std::pair<std::string, int>> byName_;
 };
 
 } // namespace ddb

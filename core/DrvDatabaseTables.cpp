@@ -358,6 +358,8 @@ bool TDDB::Drive_Tables_Exist(int32_t slot)
 
 bool TDDB::Drop_Drive_Tables(int32_t slot)
 {
+    // A prepared statement must not outlive the tables it reads.
+    Forget_Prepared_Queries();
     const Drive_Prm_Array *d = Drive_Slot(slot);
     qualified_.clear();
     if (!d || cacheFile_.isEmpty())
