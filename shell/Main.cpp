@@ -212,6 +212,7 @@ TMainform1::TMainform1(QWidget *parent)
     connect(StatusBarInfoUpdate, &QTimer::timeout, this, &TMainform1::StatusBarInfoUpdateTimer);
     Setup_Overview();
     Setup_Edit();
+    Setup_Report();
 
     // 3. welcome page
     ParameterTabs->setCurrentIndex(0);
