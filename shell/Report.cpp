@@ -110,23 +110,13 @@ QString Date_Time_Text(const QDateTime &when)
            locale.toString(when.time(), QLocale::ShortFormat);
 }
 
-// The title block: its lines, as label and value.
-struct Info_Line {
-    const char *Label;
-    QString Report_Header::*Field;
-};
-constexpr Info_Line Info_Lines[] = {
-    {"Drive Type / Model:", &Report_Header::ModelNumber},
-    {"Software:", &Report_Header::SoftwareVersion},
-    {"Project:", &Report_Header::ProjectName},
-    {"User:", &Report_Header::UserName},
-};
+constexpr int Info_Line_Count = 4;
 constexpr double Info_Bar = 16;
 constexpr double Info_Title = 26;
 constexpr double Info_Program = 16;
 constexpr double Info_Line_Height = 13;
 constexpr double Title_Block_Height =
-    Info_Bar + Info_Title + Info_Program + Info_Line_Height * std::size(Info_Lines) + 10;
+    Info_Bar + Info_Title + Info_Program + Info_Line_Height * Info_Line_Count + 10;
 constexpr double Column_Header_Height = 26;
 constexpr double Heading_Row_Height = 17;
 
@@ -139,6 +129,14 @@ QString Report_Title(int overviewKind)
     case 2: return QStringLiteral("Parameter Search Report (Program)");
     default: return QStringLiteral("Parameter Settings Report (Program)");
     }
+}
+
+std::vector<std::pair<QString, QString>> Report_Info_Lines(const Report_Header &header)
+{
+    return {{QStringLiteral("Drive Type / Model:"), header.ModelNumber},
+            {QStringLiteral("Software:"), header.SoftwareVersion},
+            {QStringLiteral("Project:"), header.ProjectName},
+            {QStringLiteral("User:"), header.UserName}};
 }
 
 QString Report_Footer_Text()
@@ -384,13 +382,12 @@ void TReportLayout::Paint_Block(QPainter &p, const Block &b, double y) const
         p.drawText(QRectF(left + 6, yy, width - 12, Info_Program), Qt::AlignVCenter | Qt::AlignLeft,
                    QStringLiteral("Program (Drive Selected / Connected):"));
         yy += Info_Program;
-        for (const Info_Line &line : Info_Lines) {
+        for (const auto &[label, text] : Report_Info_Lines(header_)) {
             p.setFont(Report_Font(8, true));
             p.setPen(Ink);
-            p.drawText(QRectF(left + 14, yy, 100, Info_Line_Height), Qt::AlignVCenter | Qt::AlignLeft,
-                       QString::fromLatin1(line.Label));
+            p.drawText(QRectF(left + 14, yy, 100, Info_Line_Height), Qt::AlignVCenter | Qt::AlignLeft, label);
             p.setFont(Body_Font());
-            const QString value = QFontMetricsF(Body_Font()).elidedText(header_.*line.Field, Qt::ElideRight, width - 130);
+            const QString value = QFontMetricsF(Body_Font()).elidedText(text, Qt::ElideRight, width - 130);
             p.drawText(QRectF(left + 118, yy, width - 124, Info_Line_Height), Qt::AlignVCenter | Qt::AlignLeft, value);
             yy += Info_Line_Height;
         }

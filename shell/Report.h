@@ -29,6 +29,9 @@ struct Report_Header {
     QDateTime Printed;
 };
 
+// The title block's lines under "Program (Drive Selected / Connected):", as
+// label and value.
+std::vector<std::pair<QString, QString>> Report_Info_Lines(const Report_Header &header);
 // The report title of an overview kind (0 group, 1 modified, 2 search).
 QString Report_Title(int overviewKind);
 // The footer printed on every page.

@@ -76,52 +76,58 @@ bool Tick(const Report_Progress &progress, int done, int total)
     return !progress || progress(done, total);
 }
 
+// One file: written by write into the staged file, then put in place. write
+// returns false with the error (or Cancelled) set in the result.
+Report_Export_Result Write_File(const QString &fileName,
+                                const std::function<bool(TStagedFile &, Report_Export_Result &)> &write)
+{
+    Report_Export_Result result;
+    TStagedFile file(fileName);
+    if (!file.Open(result.Error) || !write(file, result) || !file.Commit(result.Error))
+        return result;
+    result.Ok = true;
+    result.Files << file.Target();
+    return result;
+}
+
 // ---------------------------------------------------------------------------
 // PDF
 
 Report_Export_Result Write_Pdf(const Report_Header &header, const Report_Row_Set &rows, const QString &fileName,
                                const Report_Progress &progress)
 {
-    Report_Export_Result result;
-    TStagedFile file(fileName);
-    if (!file.Open(result.Error))
-        return result;
-    const TReportLayout layout(header, rows);
-    {
-        QPdfWriter writer(&file.Device());
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        writer.setResolution(300);
-        writer.setTitle(header.Title);
-        writer.setCreator(Report_Footer_Text());
-        QPainter painter;
-        if (!painter.begin(&writer)) {
-            result.Error = QStringLiteral("The PDF file %1 could not be started.").arg(fileName);
-            return result;
-        }
-        const QRectF page(0, 0, writer.width(), writer.height());
-        for (int n = 0; n < layout.Page_Count(); ++n) {
-            if (!Tick(progress, n, layout.Page_Count())) {
-                result.Cancelled = true;
-                painter.end();
-                return result;
+    return Write_File(fileName, [&](TStagedFile &file, Report_Export_Result &result) {
+        const TReportLayout layout(header, rows);
+        {
+            QPdfWriter writer(&file.Device());
+            writer.setPageSize(QPageSize(QPageSize::A4));
+            writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+            writer.setResolution(300);
+            writer.setTitle(header.Title);
+            writer.setCreator(Report_Footer_Text());
+            QPainter painter;
+            if (!painter.begin(&writer)) {
+                result.Error = QStringLiteral("The PDF file %1 could not be started.").arg(fileName);
+                return false;
             }
-            if (n > 0)
-                writer.newPage();
-            layout.Paint_Page(painter, n, page);
+            const QRectF page(0, 0, writer.width(), writer.height());
+            for (int n = 0; n < layout.Page_Count(); ++n) {
+                if (!Tick(progress, n, layout.Page_Count())) {
+                    result.Cancelled = true;
+                    return false;
+                }
+                if (n > 0)
+                    writer.newPage();
+                layout.Paint_Page(painter, n, page);
+            }
         }
-        painter.end();
-    }
-    if (file.Device().error() != QFileDevice::NoError) {
-        result.Error = Write_Error(fileName, file.Device());
-        return result;
-    }
-    if (!file.Commit(result.Error))
-        return result;
-    Tick(progress, layout.Page_Count(), layout.Page_Count());
-    result.Ok = true;
-    result.Files << file.Target();
-    return result;
+        if (file.Device().error() != QFileDevice::NoError) {
+            result.Error = Write_Error(fileName, file.Device());
+            return false;
+        }
+        Tick(progress, layout.Page_Count(), layout.Page_Count());
+        return true;
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -289,18 +295,13 @@ Report_Export_Result Write_Images(const Report_Header &header, const Report_Row_
 // ---------------------------------------------------------------------------
 // Spreadsheet
 
-Report_Export_Result Write_Xlsx(const Report_Header &header, const Report_Row_Set &rows, const QString &fileName,
-                                const Report_Progress &progress)
+bool Write_Workbook(const Report_Header &header, const Report_Row_Set &rows, const QString &fileName,
+                    const QByteArray &path, const Report_Progress &progress, Report_Export_Result &result)
 {
-    Report_Export_Result result;
-    TStagedFile file(fileName);
-    if (!file.Open(result.Error))
-        return result;
-    const QByteArray path = QFile::encodeName(file.Path());
     lxw_workbook *book = workbook_new(path.constData());
     if (!book) {
         result.Error = QStringLiteral("The file %1 could not be created.").arg(fileName);
-        return result;
+        return false;
     }
     lxw_worksheet *sheet = workbook_add_worksheet(book, "Parameters");
     const auto format = [book](bool bold, uint32_t color = LXW_COLOR_BLACK) {
@@ -334,12 +335,8 @@ Report_Export_Result Write_Xlsx(const Report_Header &header, const Report_Row_Se
     text(r++, 0, header.Title, title);
     text(r++, 0, QLocale::system().toString(header.Printed, QLocale::ShortFormat), plain);
     text(r++, 0, QStringLiteral("Program (Drive Selected / Connected):"), bold);
-    const std::pair<const char *, QString> info[] = {{"Drive Type / Model:", header.ModelNumber},
-                                                     {"Software:", header.SoftwareVersion},
-                                                     {"Project:", header.ProjectName},
-                                                     {"User:", header.UserName}};
-    for (const auto &[label, value] : info) {
-        text(r, 0, QString::fromLatin1(label), bold);
+    for (const auto &[label, value] : Report_Info_Lines(header)) {
+        text(r, 0, label, bold);
         text(r++, 1, value, plain);
     }
     if (!header.Notes.isEmpty())
@@ -367,7 +364,7 @@ Report_Export_Result Write_Xlsx(const Report_Header &header, const Report_Row_Se
         if (i % 200 == 0 && !Tick(progress, i, total)) {
             workbook_close(book);
             result.Cancelled = true;
-            return result;
+            return false;
         }
         const Report_Row &row = rows[static_cast<size_t>(i)];
         if (row.Heading) {
@@ -402,31 +399,28 @@ Report_Export_Result Write_Xlsx(const Report_Header &header, const Report_Row_Se
     if (closed != LXW_NO_ERROR) {
         result.Error =
             QStringLiteral("The file %1 could not be written: %2").arg(fileName, QString::fromLatin1(lxw_strerror(closed)));
-        return result;
+        return false;
     }
-    if (!file.Commit(result.Error))
-        return result;
     Tick(progress, total, total);
-    result.Ok = true;
-    result.Files << file.Target();
-    return result;
+    return true;
+}
+
+Report_Export_Result Write_Xlsx(const Report_Header &header, const Report_Row_Set &rows, const QString &fileName,
+                                const Report_Progress &progress)
+{
+    return Write_File(fileName, [&](TStagedFile &file, Report_Export_Result &result) {
+        return Write_Workbook(header, rows, fileName, QFile::encodeName(file.Path()), progress, result);
+    });
 }
 
 Report_Export_Result Write_Text(const QString &fileName, const QByteArray &content)
 {
-    Report_Export_Result result;
-    TStagedFile file(fileName);
-    if (!file.Open(result.Error))
-        return result;
-    if (!Write_All(file.Device(), content)) {
+    return Write_File(fileName, [&](TStagedFile &file, Report_Export_Result &result) {
+        if (Write_All(file.Device(), content))
+            return true;
         result.Error = Write_Error(fileName, file.Device());
-        return result;
-    }
-    if (!file.Commit(result.Error))
-        return result;
-    result.Ok = true;
-    result.Files << file.Target();
-    return result;
+        return false;
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -515,12 +509,8 @@ QString Report_Html(const Report_Header &header, const Report_Row_Set &rows)
          e(header.Title) + QStringLiteral("</h1>\n<p>") +
          e(QLocale::system().toString(header.Printed, QLocale::ShortFormat)) +
          QStringLiteral("</p>\n<p><b>Program (Drive Selected / Connected):</b></p>\n<table>\n");
-    const std::pair<const char *, QString> info[] = {{"Drive Type / Model:", header.ModelNumber},
-                                                     {"Software:", header.SoftwareVersion},
-                                                     {"Project:", header.ProjectName},
-                                                     {"User:", header.UserName}};
-    for (const auto &[label, value] : info)
-        h += QStringLiteral("<tr><th>") + e(QString::fromLatin1(label)) + QStringLiteral("</th><td>") + e(value) +
+    for (const auto &[label, value] : Report_Info_Lines(header))
+        h += QStringLiteral("<tr><th>") + e(label) + QStringLiteral("</th><td>") + e(value) +
              QStringLiteral("</td></tr>\n");
     h += QStringLiteral("</table>\n");
     if (!header.Notes.isEmpty())
@@ -567,12 +557,8 @@ QByteArray Report_Rtf(const Report_Header &header, const Report_Row_Set &rows)
     r += "\\pard\\plain\\f0\\fs18 " + Rtf_Text(QLocale::system().toString(header.Printed, QLocale::ShortFormat)) +
          "\\par\n";
     r += "\\pard\\plain\\f0\\fs18\\b\\cf3 Program (Drive Selected / Connected):\\par\n";
-    const std::pair<const char *, QString> info[] = {{"Drive Type / Model:", header.ModelNumber},
-                                                     {"Software:", header.SoftwareVersion},
-                                                     {"Project:", header.ProjectName},
-                                                     {"User:", header.UserName}};
-    for (const auto &[label, value] : info)
-        r += "\\pard\\plain\\f0\\fs18\\tx2200{\\b " + Rtf_Text(QString::fromLatin1(label)) + "}\\tab " +
+    for (const auto &[label, value] : Report_Info_Lines(header))
+        r += "\\pard\\plain\\f0\\fs18\\tx2200{\\b " + Rtf_Text(label) + "}\\tab " +
              Rtf_Text(value) + "\\par\n";
     if (!header.Notes.isEmpty())
         for (const QString &line : header.Notes.split(QLatin1Char('\n')))

@@ -15,15 +15,7 @@ protected:
         tuning = Add_Group("Tuning");
         io = Add_Group("Terminals");
 
-        Param_Spec s;
-        s.Constant = "C1-01";
-        s.Name = "Acceleration Time 1";
-        s.Max = 60000;
-        s.Value = 100;
-        s.Def = 100;
-        s.Coef = 0.1;
-        s.Digits = 1;
-        s.UnitName = "sec";
+        Param_Spec s = Acceleration_Spec();
         P(Add_Param(s)).GroupItem = tuning; // default value
         s.Constant = "C1-02";
         s.Name = "Deceleration Time 1";
