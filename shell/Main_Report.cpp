@@ -8,6 +8,7 @@
 #include "OutlookMail.h"
 #include "Pictures.h"
 #include "ReportExport.h"
+#include "WindowConventions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -84,6 +85,7 @@ void TMainform1::Setup_Report()
         if (!ok)
             Tell_Error(error);
     });
+    Set_Tab_Order({EmailFormAddr, EmailSubject, EmailBody, CreateMail});
     ReportSelectionChange(ReportSelection->currentIndex());
 }
 
@@ -139,7 +141,7 @@ void TMainform1::Preview_reportClick()
     QPrinter printer(QPrinter::HighResolution);
     Prepare_Printer(printer);
     QPrintPreviewDialog preview(&printer, this);
-    preview.setWindowTitle(QStringLiteral("Report Preview"));
+    Set_Caption(&preview, QStringLiteral("Report Preview"));
     preview.resize(std::max(900, width() * 3 / 4), std::max(700, height() - 40));
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [&](QPrinter *target) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -204,7 +206,7 @@ bool TMainform1::Export_Report_File(Report_Format format, const QString &fileNam
     enable_menu_functions(false);
     const auto unlock = qScopeGuard([this] { enable_menu_functions(true); });
     QProgressDialog progress(QStringLiteral("Exporting the parameter overview..."), QStringLiteral("Cancel"), 0, 1, this);
-    progress.setWindowTitle(QStringLiteral("Export"));
+    Set_Caption(&progress, QStringLiteral("Export"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(300);
     progress.setAutoClose(false);
