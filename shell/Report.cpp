@@ -233,8 +233,11 @@ QString Rtf_Plain_Text(const QString &rtf)
         }
     }
     flush();
+    // Empty lines around the text are dropped.
     while (out.endsWith(QLatin1Char('\n')))
         out.chop(1);
+    while (out.startsWith(QLatin1Char('\n')))
+        out.remove(0, 1);
     return out;
 }
 

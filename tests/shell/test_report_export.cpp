@@ -232,7 +232,7 @@ TEST(ReportNames, PageFileNamesAndNotesText)
         const char *text;
     } notes[] = {
         {"plain notes, not RTF", "plain notes, not RTF"},
-        {"{\\rtf1\\ansi\r\n\\par Fan\r\n}", "\nFan"},
+        {"{\\rtf1\\ansi\r\n\\par Fan\r\n}", "Fan"},
         {"{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red255\\green0\\blue0;}\\f0\\fs20 Line one\\par "
          "{\\b bold} and \\'e9t\\'e9\\par\\tab x\\line y}",
          "Line one\nbold and \xc3\xa9t\xc3\xa9\n\tx\ny"},
