@@ -103,6 +103,10 @@ protected:
 
 TEST_F(ReportWindow, ExportButtonsProposeTheProjectNameAndWriteTheReport)
 {
+    form->ExportButton->trigger();
+    EXPECT_EQ(form->ReportSelection->currentWidget()->objectName(), QStringLiteral("ReportExportPage"));
+    EXPECT_EQ(form->ReportSelection->height(), 115);
+    form->grab().save(Test_Bin_Dir() + QStringLiteral("/../tests/report_export_page.png"));
     const QString file = Path(QStringLiteral("out.pdf"));
     dialogs.File_Names.push_back(file);
     Child<QPushButton>("PDF")->click();
