@@ -1,6 +1,7 @@
 #include "PRMADV.h"
 
 #include "EditSupport.h"
+#include "WindowConventions.h"
 #include "ui_TADVPRM.h"
 
 #include <QComboBox>
@@ -32,6 +33,7 @@ TADVPRM::TADVPRM(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TAD
     connect(ui->SetButton, &QPushButton::clicked, this, &TADVPRM::SetButtonClick);
     connect(ui->CancelButton, &QPushButton::clicked, this, &TADVPRM::CancelButtonClick);
     connect(ui->Help_Button, &QPushButton::clicked, this, &TADVPRM::Help_ButtonClick);
+    Set_Dialog_Keys(this, nullptr, {ui->CancelButton});
 }
 
 TADVPRM::~TADVPRM()
@@ -53,7 +55,7 @@ void TADVPRM::FillControls(int32_t slot, Drive_Prm_Array &drive)
         return;
     Clear_Page();
     drive_ = &drive;
-    setWindowTitle(QStringLiteral("Initialize Drive (Online)"));
+    Set_Caption(this, QStringLiteral("Initialize Drive (Online)"));
     PrmIndex = drive.SelectedParameter;
     PRM_Rec *p = drive.Parameter(PrmIndex);
     if (!p) {

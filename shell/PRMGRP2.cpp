@@ -1,6 +1,7 @@
 #include "PRMGRP2.h"
 
 #include "EditSupport.h"
+#include "WindowConventions.h"
 #include "ui_TGroupPRM2.h"
 
 #include <QComboBox>
@@ -73,6 +74,9 @@ TGroupPRM2::TGroupPRM2(QWidget *parent) : QDialog(parent), ui(std::make_unique<U
     connect(ui->WriteToDrive, &QPushButton::clicked, this, &TGroupPRM2::WriteToDriveClick);
     connect(ui->CancelButton, &QPushButton::clicked, this, &TGroupPRM2::CancelButtonClick);
     connect(ui->Help_Button, &QPushButton::clicked, this, &TGroupPRM2::Help_ButtonClick);
+    // Return in the value field moves on to the save button (below); Return
+    // on a button presses it.
+    Set_Dialog_Keys(this, nullptr, {ui->CancelButton});
 }
 
 TGroupPRM2::~TGroupPRM2()
@@ -111,7 +115,7 @@ void TGroupPRM2::FillControls(int32_t slot, Drive_Prm_Array &drive)
         return;
     Clear_Page();
     drive_ = &drive;
-    setWindowTitle(QStringLiteral("Single Parameter Overview"));
+    Set_Caption(this, QStringLiteral("Single Parameter Overview"));
     PrmIndex = drive.SelectedParameter;
     PRM_Rec *p = drive.Parameter(PrmIndex);
     if (!p) {

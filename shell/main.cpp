@@ -13,6 +13,7 @@
 #include "Pictures.h"
 #include "ScriptEngine.h"
 #include "Startup.h"
+#include "WindowConventions.h"
 
 #include <QScreen>
 #include <QStyle>
@@ -61,8 +62,7 @@ int main(int argc, char **argv)
     Install_Database_Message_Box();
 
     // 3. title, look, pictures
-    QApplication::setApplicationName(QStringLiteral("Velmora K9300 Simulator"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Velmora K9300 Programming Simulator"));
+    Set_Program_Identity(QStringLiteral("Velmora K9300 Simulator"));
     Init_Shell_Resources();
     Apply_Look(app);
 

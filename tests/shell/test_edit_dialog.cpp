@@ -6,6 +6,7 @@
 #include "PRMADV.h"
 #include "PRMGRP2.h"
 #include "PSetup.h"
+#include "WindowTestSupport.h"
 #include "shell_drive_fixture.h"
 
 #include <QApplication>
@@ -369,4 +370,25 @@ TEST_F(EditDialog, InitializationDialogRefusesTheFirstEntry)
     EXPECT_TRUE(adv.SetPressed);
     EXPECT_EQ(adv.SelectedValue, 3330);
     EXPECT_EQ(Get_Scriptable_Integer(P(init).Value, 1), 0) << "the dialog stores nothing itself";
+}
+
+TEST_F(EditDialog, ReturnMovesToSaveAndReturnAgainSaves)
+{
+    Open(freq);
+    Show_Active(&dialog);
+    ASSERT_EQ(QApplication::focusWidget(), dialog.Value_Edit());
+    dialog.Value_Edit()->selectAll();
+    QTest::keyClicks(dialog.Value_Edit(), "12.5");
+    Key(&dialog, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), dialog.SavePrmButton()) << "the first Return leaves the field";
+    EXPECT_TRUE(dialog.isVisible());
+    Key(&dialog, Qt::Key_Return);
+    EXPECT_FALSE(dialog.isVisible()) << "the second Return presses the focused save button";
+    EXPECT_TRUE(dialog.Saved);
+    EXPECT_EQ(Get_Scriptable_Integer(P(freq).Value, 1), 1250);
+
+    // Escape cancels and stores nothing.
+    Open(freq);
+    EXPECT_EQ(Key_Result(&dialog, dialog.Value_Edit(), Qt::Key_Escape), QDialog::Rejected);
+    EXPECT_EQ(Get_Scriptable_Integer(P(freq).Value, 1), 1250);
 }
