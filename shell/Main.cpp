@@ -35,6 +35,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <map>
+#include <set>
 
 TMainform1 *Mainform1 = nullptr;
 
@@ -355,7 +357,13 @@ void TMainform1::Build_Ribbon()
         RibbonTabs->addTab(page, caption);
         return page;
     };
-    auto addGroup = [](QWidget *tab, const char *name, const QString &caption, std::initializer_list<QAction *> actions) {
+    // The letters taken on each tab: where two commands of one tab share an
+    // underlined letter, the first one keeps it and the other is shown
+    // without (it has its letter on another tab), so Alt and the letter is
+    // never ambiguous and always runs the command that shows it.
+    std::map<QWidget *, std::set<int>> lettersTaken;
+    auto addGroup = [&lettersTaken](QWidget *tab, const char *name, const QString &caption,
+                                    std::initializer_list<QAction *> actions) {
         auto *group = new QFrame(tab);
         group->setObjectName(QString::fromLatin1(name));
         group->setProperty("ribbonGroup", true);
@@ -368,11 +376,16 @@ void TMainform1::Build_Ribbon()
         for (QAction *a : actions) {
             auto *b = new QToolButton(group);
             b->setDefaultAction(a);
+            const QKeySequence letter = QKeySequence::mnemonic(a->text());
+            const bool keepLetter = letter.isEmpty() || lettersTaken[tab].insert(letter[0].toCombined()).second;
             // The caption keeps its mnemonic and its "..."; long captions take
             // two lines, as on a ribbon.
-            b->setText(Ribbon_Caption(a->text()));
+            auto caption = [a, keepLetter] {
+                return Ribbon_Caption(keepLetter ? a->text() : QString(a->text()).remove(QLatin1Char('&')));
+            };
+            b->setText(caption());
             // A change of the action (enabled, visible) would reset the text.
-            QObject::connect(a, &QAction::changed, b, [a, b] { b->setText(Ribbon_Caption(a->text())); });
+            QObject::connect(a, &QAction::changed, b, [b, caption] { b->setText(caption()); });
             b->setFixedHeight(68);
             b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
             b->setIconSize(QSize(32, 32));

@@ -5,6 +5,7 @@
 #include "Startup.h"
 #include "StatusProgress.h"
 #include "TestSupport.h"
+#include "WindowTestSupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -373,3 +374,55 @@ TEST(UpdateReminder, StoredDateReadsBackInLocalesWithTwoDigitYears)
 }
 
 } // namespace
+
+// Every underlined letter of the ribbon's captions runs its command; where
+// two commands of one tab share a letter the first one takes it (the other
+// has it on another tab).
+TEST_F(MainFormTest, RibbonLettersRunTheirCommands)
+{
+    Project_Active = true;
+    form->StatusBarInfoUpdateTimer();
+    Show_Active(form);
+    struct Case {
+        QWidget *tab;
+        Qt::Key key;
+        QAction *command;
+    };
+    const std::vector<Case> cases = {
+        {form->TabHome, Qt::Key_N, form->ButtonNewProject},
+        {form->TabHome, Qt::Key_O, form->OpenButton},
+        {form->TabHome, Qt::Key_S, form->SaveButton},
+        {form->TabHome, Qt::Key_I, form->ProjectInfoButton},
+        {form->TabHome, Qt::Key_R, form->SimulatorButton},
+        {form->TabHome, Qt::Key_D, form->DriveSelectionButton},
+        {form->TabHome, Qt::Key_P, form->PrintReportButton},
+        {form->TabHome, Qt::Key_M, form->WelcomeMenuButton},
+        {form->TabHome, Qt::Key_E, form->ParameterOperationsButton},
+        {form->TabEdit, Qt::Key_D, form->DriveSelectionButton},
+        {form->TabEdit, Qt::Key_O, form->ParameterOverviewButton},
+        {form->TabEdit, Qt::Key_U, form->RestoreDefaultButton},
+        {form->TabEdit, Qt::Key_F, form->ButtonFindParameters},
+        {form->TabHelp, Qt::Key_I, form->OptionsButton},
+    };
+    for (const Case &c : cases) {
+        form->RibbonTabs->setCurrentWidget(c.tab);
+        // The command is observed, not run (the form is not used afterwards).
+        QObject::disconnect(c.command, &QAction::triggered, nullptr, nullptr);
+        int runs = 0;
+        const auto conn = QObject::connect(c.command, &QAction::triggered, form, [&runs] { ++runs; });
+        QTest::keyClick(form, c.key, Qt::AltModifier);
+        for (int i = 0; i < 30 && runs == 0; ++i)
+            QTest::qWait(10);
+        QObject::disconnect(conn);
+        EXPECT_EQ(runs, 1) << c.command->text().toStdString() << " on " << c.tab->objectName().toStdString();
+    }
+    // No letter is underlined twice on one tab.
+    for (QWidget *tab : {form->TabHome, form->TabEdit, form->TabHelp}) {
+        QStringList letters;
+        for (QToolButton *b : tab->findChildren<QToolButton *>())
+            if (const QKeySequence k = QKeySequence::mnemonic(b->text()); !k.isEmpty()) {
+                EXPECT_FALSE(letters.contains(k.toString())) << k.toString().toStdString() << " on " << tab->objectName().toStdString();
+                letters << k.toString();
+            }
+    }
+}
