@@ -26,6 +26,7 @@
 #include <QProgressBar>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QSvgRenderer>
 #include <QTabBar>
 #include <QTabWidget>
@@ -586,10 +587,26 @@ void TMainform1::Build_Status_Bar()
                                                        stModified, CommunicationStrength, stCommunicationInfo, stDriveReady,
                                                        stFaultLabel, stFactoryMode})
         StatusBar->addWidget(w);
+    // Hints take the free space after the status items instead of being
+    // drawn across the whole bar, over the items.
+    StatusHint = new QLabel(StatusBar);
+    StatusHint->setObjectName(QStringLiteral("StatusHint"));
+    StatusHint->setTextFormat(Qt::PlainText);
+    StatusHint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    StatusBar->addWidget(StatusHint, 1);
     StatusBar->addPermanentWidget(AutoUpdate_Label);
 }
 
 // ---------------------------------------------------------------------------
+
+bool TMainform1::event(QEvent *event)
+{
+    if (event->type() == QEvent::StatusTip) {
+        StatusHint->setText(static_cast<QStatusTipEvent *>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
 
 void TMainform1::showEvent(QShowEvent *event)
 {

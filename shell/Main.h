@@ -162,6 +162,7 @@ public:
     QLabel *stFaultLabel = nullptr;
     QLabel *stFactoryMode = nullptr;
     QToolButton *AutoUpdate_Label = nullptr;
+    QLabel *StatusHint = nullptr; // hints of the command under the mouse
 
     // Timers; only the status refresh and the one-shot overview timer ever run.
     QTimer *StatusBarInfoUpdate = nullptr;
@@ -291,6 +292,7 @@ public:
 
 
 protected:
+    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

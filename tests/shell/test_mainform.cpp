@@ -17,6 +17,7 @@
 #include <QSettings>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -425,4 +426,36 @@ TEST_F(MainFormTest, RibbonLettersRunTheirCommands)
                 letters << k.toString();
             }
     }
+}
+
+// The hint of the command under the mouse shows beside the status items,
+// not across them, and the status refresh keeps them readable.
+TEST_F(MainFormTest, StatusHintsCoverNoStatusItem)
+{
+    Make_Drive(1, 0x40);
+    Project_Active = true;
+    Project_Modified = true;
+    Show_Active(form);
+    form->StatusBarInfoUpdateTimer();
+    QStatusTipEvent tip(QStringLiteral("Open a project file"));
+    QApplication::sendEvent(form->findChild<QToolButton *>(), &tip);
+    form->StatusBarInfoUpdateTimer();
+    QApplication::processEvents();
+
+    EXPECT_TRUE(form->StatusBar->currentMessage().isEmpty()) << "no message painted across the bar";
+    ASSERT_TRUE(form->StatusHint->isVisible());
+    EXPECT_EQ(form->StatusHint->text(), "Open a project file");
+    int shown = 0;
+    for (QWidget *w : std::initializer_list<QWidget *>{form->btnOnlineOffline, form->stDriveInfoLabel, form->stProjectActive,
+                                                       form->stModified, form->stDriveReady, form->AutoUpdate_Label}) {
+        if (!w->isVisible())
+            continue;
+        ++shown;
+        EXPECT_FALSE(w->geometry().intersects(form->StatusHint->geometry())) << w->objectName().toStdString();
+    }
+    EXPECT_GE(shown, 4);
+
+    QStatusTipEvent none{QString()};
+    QApplication::sendEvent(form, &none);
+    EXPECT_TRUE(form->StatusHint->text().isEmpty()) << "the hint goes when the mouse leaves";
 }
