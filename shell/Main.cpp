@@ -16,6 +16,7 @@
 #include <QCloseEvent>
 #include <QDate>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -213,6 +214,7 @@ TMainform1::TMainform1(QWidget *parent)
     TerminateAPP = makeTimer("TerminateAPP", 1500, false);
     CheckUpdateStartTimer = makeTimer("CheckUpdateStartTimer", 5000, false);
     connect(StatusBarInfoUpdate, &QTimer::timeout, this, &TMainform1::StatusBarInfoUpdateTimer);
+    connect(MultiFileTimer, &QTimer::timeout, this, &TMainform1::MultiFileTimerTimer);
     Setup_Overview();
     Setup_Edit();
 
@@ -651,6 +653,11 @@ void TMainform1::Run_First_Show()
         Free_Loading_Screen();
         StatusBarInfoUpdate->start();
         Apply_Update_Reminder();
+        // The file named on the program's own command line, then the files
+        // later starts hand over.
+        if (Startup_File_Exists)
+            OpenFile(Startup_File);
+        MultiFileTimer->start();
     } else {
         for (QWidget *w : std::initializer_list<QWidget *>{stProjectClosed, PRMGRID, ParameterGroupTree,
                                                            ParameterOverviewParentPanel, MainProgramPanel, StatusBar})
@@ -711,6 +718,35 @@ void TMainform1::Hide_Project_Commands()
     for (QAction *a : {OpenButton, OpenButtonSmall, SaveButton, SaveButtonSmall, SaveAsMenuButton, SaveAsButtonProject,
                        PrintButton, ProjectInfoButton, ProjectInfoButtonSmall, CloseProjectButton})
         a->setVisible(false);
+}
+
+void TMainform1::MultiFileTimerTimer()
+{
+    MultiFileTimer->stop();
+    // A project is not replaced under an open dialog or during a long
+    // operation: the hand-over waits for the next turn.
+    if (QApplication::activeModalWidget() || !RibbonMenu->isEnabled()) {
+        MultiFileTimer->start();
+        return;
+    }
+    const QString active = REGIST->ReadString(QStringLiteral("OpenFile"), QStringLiteral("Active"), QStringLiteral("0"));
+    if (active == QLatin1String("1")) {
+        // Written only when it changes, not every two seconds.
+        REGIST->WriteString(QStringLiteral("OpenFile"), QStringLiteral("Active"), QStringLiteral("0"));
+        const QString fileName = REGIST->ReadString(QStringLiteral("OpenFile"), QStringLiteral("FileName"), QString());
+        Bring_To_Front();
+        if (QFileInfo(fileName).isFile())
+            OpenFile(fileName);
+    }
+    MultiFileTimer->start();
+}
+
+void TMainform1::Bring_To_Front()
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
 }
 
 bool TMainform1::Update_Reminder_Due(const QString &stored, const QDate &today, QString &toWrite)

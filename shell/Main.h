@@ -83,6 +83,11 @@ public:
     void dxBarButtonExitClick();       // "E&xit"
     // First-show steps; split out so that both the real show and the tests run them.
     void Run_First_Show();
+    // Every 2000 ms from start-up: a file handed over by a second start is
+    // opened and the window comes to the front.
+    void MultiFileTimerTimer();
+    // Shows the window over the others (restored when minimized).
+    void Bring_To_Front();
     // The weekly update reminder; true when the update window is due.
     static bool Update_Reminder_Due(const QString &stored, const QDate &today, QString &toWrite);
     static bool Update_Reminder_Due(const QString &stored, const QDate &today, QString &toWrite, const QLocale &locale);
@@ -164,7 +169,8 @@ public:
     QToolButton *AutoUpdate_Label = nullptr;
     QLabel *StatusHint = nullptr; // hints of the command under the mouse
 
-    // Timers; only the status refresh and the one-shot overview timer ever run.
+    // Timers; only the status refresh, the hand-over and the one-shot overview
+    // timer ever run.
     QTimer *StatusBarInfoUpdate = nullptr;
     QTimer *ParameterOverviewUpdateTimer = nullptr;
     QTimer *HeartbeatTimer = nullptr;

@@ -55,6 +55,7 @@ int main(int argc, char **argv)
         Write_Hand_Over(args);
         return 0;
     }
+    Clear_Hand_Over();
 
     // 2. the database module and its "Status" window
     DDB = new TDDB;

@@ -117,7 +117,10 @@ TEST_F(MainFormTest, FirstShowWithDatabaseStartsTheRefresh)
     form->show();
     QTest::qWait(50);
     EXPECT_TRUE(form->StatusBarInfoUpdate->isActive());
-    for (QTimer *t : {form->HeartbeatTimer, form->MultiFileTimer, form->FlashTimer, form->TerminateAPP, form->CheckUpdateStartTimer})
+    // The hand-over of later starts is looked at every two seconds.
+    EXPECT_TRUE(form->MultiFileTimer->isActive());
+    EXPECT_EQ(form->MultiFileTimer->interval(), 2000);
+    for (QTimer *t : {form->HeartbeatTimer, form->FlashTimer, form->TerminateAPP, form->CheckUpdateStartTimer})
         EXPECT_FALSE(t->isActive()) << t->objectName().toStdString();
     EXPECT_FALSE(form->stProjectClosed->isHidden());
     EXPECT_TRUE(form->RibbonTabs->isTabVisible(0));
