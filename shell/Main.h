@@ -253,6 +253,8 @@ public:
     void clear_drive_setting_overview();
     void show_drive_setting_overview();
     void clear_and_enable_search();
+    // Codes, values and defaults as wide as their longest shown text.
+    void Fit_Overview_Columns();
     void ParameterGroupTreeChange();
     void ParameterGroupTreeClick();
     void SearchEditPropertiesChange();
