@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -63,6 +64,31 @@ private:
     TMainform1 *form;
 };
 
+// The grid marks the current row, not cells: a pale row colour under the
+// cells' own text colours, and a cell with a colour of its own (the red
+// modified value, the yellow drive value) keeps it on that row.
+class TOverviewRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->state &= ~QStyle::State_HasFocus;
+        if (!(option->state & QStyle::State_Selected))
+            return;
+        if (index.data(Qt::BackgroundRole).isValid()) {
+            option->state &= ~QStyle::State_Selected;
+            return;
+        }
+        const QVariant text = index.data(Qt::ForegroundRole);
+        option->palette.setColor(QPalette::Highlight, QColor(0xc4, 0xdc, 0xf6));
+        option->palette.setColor(QPalette::HighlightedText,
+                                 text.isValid() ? text.value<QBrush>().color() : option->palette.color(QPalette::Text));
+    }
+};
+
 QTreeWidgetItem *Last_Node(QTreeWidget *tree)
 {
     QTreeWidgetItem *last = nullptr;
@@ -100,6 +126,7 @@ void TMainform1::Setup_Overview()
     OverviewProxy = new ParameterOverviewProxy(this);
     OverviewProxy->setSourceModel(OverviewModel);
     PRMGRID->setModel(OverviewProxy);
+    PRMGRID->setItemDelegate(new TOverviewRowDelegate(PRMGRID));
     PRMGRID->setSortingEnabled(false);
     PRMGRID->setWordWrap(false);
     PRMGRID->verticalHeader()->hide();

@@ -325,3 +325,30 @@ TEST_F(OverviewWindow, ColumnsFitTheirTextsAndAGroupChangeShowsTheFirstRows)
     Select("All Parameters");
     EXPECT_EQ(grid->verticalScrollBar()->value(), 0) << "the new group starts at its first row";
 }
+
+// The current row stays visible, and a cell with colours of its own (the red
+// working value that differs from its default) keeps them on that row.
+TEST_F(OverviewWindow, CurrentRowKeepsTheCellColours)
+{
+    Show_Active(form);
+    form->Initialize_parameter_tree(1);
+    form->ParameterOverviewPageShow();
+    Select("Tuning");
+    QTableView *grid = form->PRMGRID;
+    ASSERT_EQ(Shown_Codes(), QStringList({"b5-01"}));
+    const QModelIndex value = form->OverviewProxy->index(0, WORKVALUE);
+    const QModelIndex name = form->OverviewProxy->index(0, Title);
+    // A colour away from the text: the top right corner inside the cell.
+    const auto colourAt = [&](const QModelIndex &i) {
+        QApplication::processEvents();
+        const QImage image = grid->viewport()->grab().toImage();
+        const QRect r = grid->visualRect(i);
+        return image.pixelColor(r.right() - 3, r.top() + 2);
+    };
+    const QColor plainName = colourAt(name);
+    grid->selectRow(0);
+    grid->setCurrentIndex(value);
+    grid->setFocus();
+    EXPECT_EQ(colourAt(value), QColor(220, 36, 36)) << "the modified value stays red on the current row";
+    EXPECT_NE(colourAt(name), plainName) << "the current row is marked";
+}
