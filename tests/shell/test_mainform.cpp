@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QLocale>
+#include <QMenu>
+#include <QFile>
 #include <QProgressBar>
 #include <QSettings>
 #include <QStackedWidget>
@@ -461,4 +463,42 @@ TEST_F(MainFormTest, StatusHintsCoverNoStatusItem)
     QStatusTipEvent none{QString()};
     QApplication::sendEvent(form, &none);
     EXPECT_TRUE(form->StatusHint->text().isEmpty()) << "the hint goes when the mouse leaves";
+}
+
+// "Recent Projects" opens no empty window while it is empty, and opens once it
+// has entries.
+TEST_F(MainFormTest, RecentProjectsOpenAfterBeingPointedAtEmpty)
+{
+    Show_Active(form);
+    QMenu *menu = form->ApplicationMenu;
+    QMenu *recent = form->RecentProjectsMenu;
+    const auto pointAtRecent = [&] {
+        menu->popup(form->mapToGlobal(QPoint(20, 40)));
+        QTest::qWait(20);
+        const QPoint at = menu->actionGeometry(recent->menuAction()).center();
+        // From the first item down, as a hand moves.
+        const QPoint from = menu->actionGeometry(menu->actions().first()).center();
+        for (int step = 0; step <= 8; ++step) {
+            QTest::mouseMove(menu, from + (at - from) * step / 8);
+            QTest::qWait(15);
+        }
+        for (int i = 0; i < 60 && !recent->isVisible(); ++i)
+            QTest::qWait(10);
+        const bool shown = recent->isVisible();
+        menu->hide();
+        QTest::qWait(20);
+        return shown;
+    };
+    ASSERT_TRUE(form->Recent_Files_Pane().isEmpty());
+    // An empty popup is no list: on X11 it could not be shown and kept the
+    // submenu from opening ever after.
+    EXPECT_FALSE(pointAtRecent()) << "an empty list opens no window";
+    EXPECT_FALSE(form->RecentProjectsMenu->menuAction()->isEnabled());
+    const QString file = Test_Home_Dir() + "/recent.DIRUZProj";
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    form->Add_Recent_File_to_History(file);
+    EXPECT_TRUE(pointAtRecent()) << "the filled list opens";
+    EXPECT_EQ(recent->actions().size(), 1);
 }
