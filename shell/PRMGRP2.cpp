@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 
 TGroupPRM2 *GroupPRM2 = nullptr;
@@ -77,6 +78,8 @@ TGroupPRM2::TGroupPRM2(QWidget *parent) : QDialog(parent), ui(std::make_unique<U
     // Return in the value field moves on to the save button (below); Return
     // on a button presses it.
     Set_Dialog_Keys(this, nullptr, {ui->CancelButton});
+    // The one page's tab is no stop of its own.
+    ui->ParameterTabs->tabBar()->setFocusPolicy(Qt::NoFocus);
 }
 
 TGroupPRM2::~TGroupPRM2()
@@ -149,6 +152,8 @@ void TGroupPRM2::FillControls(int32_t slot, Drive_Prm_Array &drive)
                                         "Select from list or enter value (" + limits.Minimum + " - " + limits.Maximum
                                             + ")",
                                         combo_->x(), combo_->y() + combo_->height() + 5);
+        } else {
+            combo_->installEventFilter(this); // Return only, as in a field
         }
         combo_->hide();
     }
@@ -158,6 +163,9 @@ void TGroupPRM2::FillControls(int32_t slot, Drive_Prm_Array &drive)
         combo_->show();
     ui->ParameterTabs->addTab(sheet, sheet->property("Caption").toString());
     ui->ParameterTabs->setCurrentWidget(sheet);
+    // Tab goes from the value through the buttons, left to right, and back.
+    Set_Tab_Order({edit_ ? static_cast<QWidget *>(edit_) : combo_, ui->WriteToDrive, ui->SavePrmButton,
+                   ui->CancelButton, ui->Help_Button});
 }
 
 void TGroupPRM2::Get_Field_Data(int32_t index)
@@ -351,6 +359,17 @@ bool TGroupPRM2::eventFilter(QObject *watched, QEvent *event)
     const bool onCombo = combo_ && (watched == combo_ || watched == combo_->lineEdit());
     if (!onEdit && !onCombo)
         return QDialog::eventFilter(watched, event);
+    if (onCombo && !combo_->isEditable()) {
+        // A fixed list: Return moves on to the save button like a field.
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                Enter_Pressed();
+                return true;
+            }
+        }
+        return QDialog::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::FocusOut) {
         if (onEdit)
             CheckRange(edit_);
