@@ -82,6 +82,8 @@ TEST_F(NewProjectOnSample, NewProjectLoadsTheChosenDrive)
     QStringList models;
     When_Shown([&](TDrive_Select_Serial_Setup &d) {
         Expect_Fixed_Dialog(&d, "Drive Selection", true);
+        if (qEnvironmentVariableIsSet("K9_GRAB_DIR"))
+            d.grab().save(qEnvironmentVariable("K9_GRAB_DIR") + "/drive_selection.png");
         EXPECT_EQ(d.DriveSeries_Combo->currentText(), "K9300");
         // Latest version preselected.
         firstVersion = d.SoftwareVersion_Combo->currentText();
