@@ -106,7 +106,7 @@ TEST_F(ReportWindow, ExportButtonsProposeTheProjectNameAndWriteTheReport)
     form->ExportButton->trigger();
     EXPECT_EQ(form->ReportSelection->currentWidget()->objectName(), QStringLiteral("ReportExportPage"));
     EXPECT_EQ(form->ReportSelection->height(), 115);
-    form->grab().save(Test_Bin_Dir() + QStringLiteral("/../tests/report_export_page.png"));
+    form->grab().save(Test_Grab_Dir() + QStringLiteral("/report_export_page.png"));
     const QString file = Path(QStringLiteral("out.pdf"));
     dialogs.File_Names.push_back(file);
     Child<QPushButton>("PDF")->click();
@@ -170,7 +170,7 @@ TEST_F(ReportWindow, PrintPreviewShowsTheReport)
         pages = view->pageCount();
         view->fitToWidth();
         QTest::qWait(100);
-        preview->grab().save(Test_Bin_Dir() + QStringLiteral("/../tests/report_preview.png"));
+        preview->grab().save(Test_Grab_Dir() + QStringLiteral("/report_preview.png"));
         preview->close();
     };
     form->findChild<QPushButton *>(QStringLiteral("PreviewReportButton"))->click();
@@ -201,7 +201,7 @@ TEST_F(ReportWindow, EmailHandsThePdfToTheComposerAndTellsItsFailures)
     form->EmailButton->trigger();
     EXPECT_EQ(form->ReportSelection->currentWidget()->objectName(), QStringLiteral("ReportEmailPage"));
     EXPECT_EQ(form->ReportSelection->height(), 289);
-    form->grab().save(Test_Bin_Dir() + QStringLiteral("/../tests/report_email_page.png"));
+    form->grab().save(Test_Grab_Dir() + QStringLiteral("/report_email_page.png"));
     EXPECT_FALSE(form->EmailSubject->text().isEmpty()) << "the overview sets the subject";
     form->EmailSubject->setText(QStringLiteral("Settings; $(touch x) 'quoted'"));
     form->EmailBody->setPlainText(QStringLiteral("Line 1\nLine 2"));
