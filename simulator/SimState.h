@@ -188,6 +188,8 @@ struct TSimulation_State {
     bool Motor_Fan_On = false;   // MOTOR fan state
     int32_t Motor_Fan_Interval = 0;
 
+    int32_t Reference_Display_Mode = 0; // display unit setting behind the reference display
+
     // ---- the last parameter read with its text kept
     QString Selection_Text;
 };
