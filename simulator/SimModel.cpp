@@ -900,18 +900,28 @@ void TSimulator::AccelDecelControl()
         // direction of rotation; a change of direction first decelerates to 0.
         const bool accelerating = dir != 0 && (dir > 0 ? r >= 0 : r <= 0);
         const bool decelerating = dir != 0 && !accelerating;
+        // A step that lands near 0 ends at 0; a target reached is kept, so a
+        // ramp time of 0 jumps to any reference, however small.
         if (accelerating && run) {
-            f = std::fabs(t - r) > acc ? f + dir * acc : t;
-            if (std::fabs(f) < acc)
-                f = 0;
+            if (std::fabs(t - r) > acc) {
+                f += dir * acc;
+                if (std::fabs(f) < acc)
+                    f = 0;
+            } else {
+                f = t;
+            }
         } else if (decelerating && (run || s.Stop_Request)) {
             if (s.Stop_Request && s.Coast_Stop) {
                 f = 0;
             } else {
                 const double target = (t > 0) != (r > 0) && t != 0 ? 0.0 : t;
-                f = std::fabs(target - r) > dec ? f + dir * dec : target;
-                if (std::fabs(f) < dec)
-                    f = 0;
+                if (std::fabs(target - r) > dec) {
+                    f += dir * dec;
+                    if (std::fabs(f) < dec)
+                        f = 0;
+                } else {
+                    f = target;
+                }
             }
         } else if (!run) {
             if (!s.Stop_Request || s.Coast_Stop) {

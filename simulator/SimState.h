@@ -45,6 +45,8 @@ struct Seven_Segment {
 };
 
 struct TSimulation_State {
+    TSimulation_State(); // input and output settings unread (-1), safety inputs closed, gains 100 %
+
     // ---- panel inputs (set by the window)
     bool MainPower = false;
     CheckedArray<bool, 1, 8> Switch;           // SW1..SW8: input S1..S8 on
