@@ -647,6 +647,7 @@ void TSimulator::Terminal_Reset_And_Fast_Stop()
 {
     TSimulation_State &s = S();
     if ((s.Input_Word1 & W1_FAULT_RESET) && s.Fault_Active) {
+        savedTrip_ = {};
         s.Fault_Kind = 0;
         s.Fault_Shown = false;
         s.Fault_Active = false;
@@ -668,21 +669,6 @@ void TSimulator::Terminal_Reset_And_Fast_Stop()
         s.Output_Frequency = 0;
         s.Motor_Frequency = 0;
     }
-}
-
-void TSimulator::Outputs_And_Inputs()
-{
-    TSimulation_State &s = S();
-    for (int input = 1; input <= 3; ++input) {
-        const double p = s.Analog_Knob.Get(input);
-        const double gain = s.Analog_Gain.Get(input);
-        const double bias = s.Analog_Bias.Get(input);
-        const double g = bias != 0 ? (100.0 - bias) * (gain / 100.0) / 100.0 : gain / 100.0;
-        const double t = p * g + bias / 10.0;
-        const float value = t > 10.0 ? 1000.0f : t < 0.0 ? 0.0f : static_cast<float>(t * 100.0);
-        (input == 1 ? s.Analog_A1 : input == 2 ? s.Analog_A2 : s.Analog_A3) = std::isfinite(value) ? value : 0.0f;
-    }
-    s.Pulse_Input = static_cast<float>(s.Pulse_Slider);
 }
 
 void TSimulator::Motor_Fan()
@@ -835,8 +821,6 @@ void TSimulator::Run_Counter()
     }
 }
 
-void TSimulator::Operator_Errors() {}
-
 // The STOP latch holds until the output is below 2 Hz and the run command is
 // gone; a fault with a run command held sets it.
 void TSimulator::Stop_Latch()
@@ -875,7 +859,9 @@ void TSimulator::AccelDecelControl()
     } else if (s.Input_Word2 & W2_RAMP_HOLD) {
         return;
     }
-    if (s.Active_Fault_Code == 10 && s.Fault_Active) {
+    // The safety input stops the output at once; a fault that shares its code
+    // number (oH1) stops as any other fault.
+    if (s.Active_Fault_Code == 10 && s.Fault_Active && (s.Fault_Kind == 2 || s.Fault_Kind == 3)) {
         s.Stop_Key_Pressed = false;
         t = 0;
         s.Frequency_Reference = 0;
@@ -980,6 +966,7 @@ void TSimulator::MainPowerChange()
     }
     fastStopping_ = false;
     jogRun_ = false;
+    savedTrip_ = {};
 }
 
 bool TSimulator::Motor_Overload_Step()

@@ -94,6 +94,14 @@ private:
     int baseInput_ = 0;            // the analog input (1..3) the reference was taken from, 0 none
     bool fastStopping_ = false;    // a fast stop ramps the output down
     bool jogRun_ = false;          // the run command came from a jog input
+    // The trip an operator error replaced, restored once the error is gone.
+    struct Saved_Trip {
+        bool Valid = false;
+        int16_t Code = 0;
+        int32_t Kind = 0;
+        bool Shown = false;
+        int32_t Row = 0;
+    } savedTrip_;
     int32_t failedTicks_ = 0;
     std::minstd_rand random_;
 };

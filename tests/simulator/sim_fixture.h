@@ -39,7 +39,7 @@ protected:
         for (int n = 1; n <= 8; ++n)
             Add(QStringLiteral("H1-%1").arg(n, 2, 10, QLatin1Char('0')), 0x0F, 1, 0, 0xFF, 5);
         for (const char *c : {"H3-02", "H3-06", "H3-10"})
-            Add(c, 0x1F, 1, 0, 0xFF, 5);
+            Add(c, 0x0F, 1, 0, 0xFF, 5); // not used
         for (const char *c : {"H3-03", "H3-07", "H3-11"})
             Add(c, 1000, 0.1, -9999, 9999);
         for (const char *c : {"H3-04", "H3-08", "H3-12"})
