@@ -1,6 +1,7 @@
 #include "SimModel.h"
 
 #include "SimAccess.h"
+#include "SimFaults.h"
 
 #include <algorithm>
 #include <array>
@@ -233,6 +234,8 @@ void TSimulator::Tick()
     try {
         if (UpdateMonitorPanel)
             UpdateMonitorPanel();
+        if (S().MainPower)
+            Drive_Trips();
         if (MainControl)
             MainControl();
         AccelDecelControl();
@@ -952,8 +955,7 @@ void TSimulator::MainPowerChange()
         Reset_Simulator_State();
         if (Init_Monitor_Screen)
             Init_Monitor_Screen();
-        if (Fill_Fault_Tables)
-            Fill_Fault_Tables();
+        Fill_Fault_Tables();
         s.Operator_Screen = 0;
         s.DC_Bus_Ripple = 0;
         s.DriveRunning = false;

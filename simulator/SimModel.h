@@ -9,6 +9,7 @@
 #include "SimTimer.h"
 
 #include <QObject>
+#include <QString>
 #include <functional>
 #include <random>
 
@@ -52,15 +53,30 @@ public:
 
     // ---- what the keypad, the trend chart and the window add to a tick
     std::function<void()> UpdateMonitorPanel; // monitor panel refresh, at the start of a tick
-    std::function<void()> MainControl;        // keypad display cycle, at the start of a tick
+    // The keypad's display cycle, at the start of a tick. The drive's own part
+    // of that cycle (cut-off, motor quantities, overload and external-fault
+    // trips) runs in the model just before it, so the keypad only draws.
+    std::function<void()> MainControl;
     std::function<void()> UpdateTrender;      // trend chart, once the soft start is over
     std::function<void()> Init_Monitor_Screen; // keypad monitor lists, at each power change
-    std::function<void()> Fill_Fault_Tables;   // the code tables, at power on
+
+    // ---- the Simulate buttons (row: 1-based row of the button's table);
+    // with main power off nothing changes and the text to show is returned
+    QString FaultButtonClick(int32_t row);
+    QString AutotuneButtonClick(int32_t row);
+    QString OprAlarmButtonDown(int32_t row);
+    void OprAlarmButtonUp();
+    QString AlarmButtonDown(int32_t row);
+    void AlarmButtonUp();
+    // RESET on the keypad: clears a fault, or is refused (Reset_Refused, shown
+    // for 5 s) while the STOP latch holds; false when nothing was cleared.
+    bool Keypad_Reset();
 
     // The number of ticks whose step threw (the tick went on at the next pass).
     int32_t Failed_Ticks() const { return failedTicks_; }
 
 private:
+    void Drive_Trips();
     void Model_Step();
     void Power_Off_Steps();
     void Maximum_Frequency();
