@@ -880,6 +880,9 @@ void TSimulator::AccelDecelControl()
     const double dec = s.Decel_Step;
     double f = s.Output_Frequency;
     const bool run = Run_Present();
+    // A trip ramps the output down like a stop request (unless it coasts):
+    // the keypad's display cycle has already taken the run command away.
+    const bool stopRequest = s.Stop_Request || s.Fault_Active;
 
     if (std::fabs(t - r) < dec && std::fabs(t - r) < acc && std::fabs(t) < 0.001 && std::fabs(r) < 0.001) {
         f = 0;
@@ -899,8 +902,8 @@ void TSimulator::AccelDecelControl()
             } else {
                 f = t;
             }
-        } else if (decelerating && (run || s.Stop_Request)) {
-            if (s.Stop_Request && s.Coast_Stop) {
+        } else if (decelerating && (run || stopRequest)) {
+            if (stopRequest && s.Coast_Stop) {
                 f = 0;
             } else {
                 const double target = (t > 0) != (r > 0) && t != 0 ? 0.0 : t;
@@ -913,7 +916,7 @@ void TSimulator::AccelDecelControl()
                 }
             }
         } else if (!run) {
-            if (!s.Stop_Request || s.Coast_Stop) {
+            if (!stopRequest || s.Coast_Stop) {
                 f = 0;
             } else {
                 f = f < 0 ? f + dec : f - dec;

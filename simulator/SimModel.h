@@ -38,6 +38,10 @@ public:
     // Main power switched (Simulation_State.MainPower already set).
     void MainPowerChange();
 
+    // The terminals' part of a tick: multi-function outputs, analog and pulse
+    // outputs, then the analog and pulse inputs.
+    void Outputs_And_Inputs();
+
     // One motor-overload step (called by the keypad display cycle): the
     // overload timer follows L1-02; true when the motor trips.
     bool Motor_Overload_Step();
@@ -95,7 +99,6 @@ private:
     void Terminal_Alarms();
     void Start_Jump();
     void Terminal_Reset_And_Fast_Stop();
-    void Outputs_And_Inputs();
     void Motor_Fan();
     void Stop_Cuts();
     void Displays();

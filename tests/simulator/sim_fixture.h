@@ -102,6 +102,15 @@ protected:
         ASSERT_GT(i, 0) << code.toStdString();
         Init_Scriptable_Integer(P(i).Value, raw);
     }
+    // Sets a parameter, adding it (wide limits) when the drive lacks it.
+    void Put(const QString &code, int32_t raw, double coef = 1, int32_t dispType = 0, int32_t fixedId = 0)
+    {
+        const int32_t i = Find_Drive_Parameter(code[0], code[1], code.mid(3, 2).toInt());
+        if (i > 0)
+            Init_Scriptable_Integer(P(i).Value, raw);
+        else
+            Add(code, raw, coef, -100000, 100000, dispType, fixedId);
+    }
     // The engineering value of a monitor (hundredths).
     double Monitor(const QString &code)
     {
