@@ -328,8 +328,10 @@ void TSimulator::Ramp_Steps()
     Prm_Code accel = pairs[s.Accel_Select][0];
     Prm_Code decel = pairs[s.Accel_Select][1];
     // A fast stop keeps its own time until the output is down, even when its
-    // input opens on the way.
-    if (Fast_Stop_Input() || fastStopping_) {
+    // input opens on the way; so does an external fault set up to fast-stop,
+    // also once the run command it was detected with is gone.
+    const bool faultFastStop = s.Fault_Active && (s.External_Fault_Mode & 0x20);
+    if (Fast_Stop_Input() || fastStopping_ || faultFastStop) {
         accel = Code("C1-01");
         decel = Code("C1-09");
     }
