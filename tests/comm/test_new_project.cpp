@@ -7,6 +7,7 @@
 
 #include "Main.h"
 #include "PSetup.h"
+#include "Projectinfo.h"
 #include "Startup.h"
 #include "core/test_database_fixture.h"
 #include "drive_selection_support.h"
@@ -14,6 +15,7 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -93,7 +95,18 @@ TEST_F(NewProjectOnSample, NewProjectLoadsTheChosenDrive)
         d.Initialization_Combo->setCurrentIndex(Item(d.Initialization_Combo, "3-Wire Initialization"));
         d.OKButton->click();
     });
+    // The project information window comes first; its texts are confirmed.
+    QTimer info;
+    info.setInterval(5);
+    QObject::connect(&info, &QTimer::timeout, [&info] {
+        if (Project_Information->isVisible()) {
+            info.stop();
+            Project_Information->findChild<QPushButton *>("AcceptButton")->click();
+        }
+    });
+    info.start();
     Mainform1->NewProjectClick();
+    EXPECT_FALSE(info.isActive()) << "the project information window was not shown";
     EXPECT_EQ(answer.Shown, 1);
     EXPECT_TRUE(infos.isEmpty()) << infos.join(" | ").toStdString();
     ASSERT_TRUE(Project_Active) << guard.Dialogs.Texts().toStdString();
@@ -122,7 +135,18 @@ TEST_F(NewProjectOnSample, NewProjectLoadsTheChosenDrive)
 TEST_F(NewProjectOnSample, CancellingTheDriveSelectionOpensNoProject)
 {
     When_Shown([](TDrive_Select_Serial_Setup &d) { d.CancelButton->click(); });
+    // The project information window comes first; its texts are confirmed.
+    QTimer info;
+    info.setInterval(5);
+    QObject::connect(&info, &QTimer::timeout, [&info] {
+        if (Project_Information->isVisible()) {
+            info.stop();
+            Project_Information->findChild<QPushButton *>("AcceptButton")->click();
+        }
+    });
+    info.start();
     Mainform1->NewProjectClick();
+    EXPECT_FALSE(info.isActive()) << "the project information window was not shown";
     EXPECT_EQ(answer.Shown, 1);
     EXPECT_FALSE(Project_Active);
     EXPECT_TRUE(infos.isEmpty()) << infos.join(" | ").toStdString();
