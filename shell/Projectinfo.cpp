@@ -6,6 +6,7 @@
 #include "RtfConverter.h"
 #include "SpellChecker.h"
 #include "SpellHighlighter.h"
+#include "WindowConventions.h"
 #include "ui_TProject_Information.h"
 
 #include <QButtonGroup>
@@ -45,8 +46,9 @@ TProject_Information::TProject_Information(QWidget *parent, TSpellChecker *check
     : QDialog(parent), ui(std::make_unique<Ui::TProject_Information>())
 {
     ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(843, 442);
+    Set_Fixed_Dialog(this, QStringLiteral("Project Information"), TTitleButtons::Close, QSize(843, 442));
+    // Return in a name field confirms; in the notes it starts a paragraph.
+    Set_Dialog_Keys(this, ui->AcceptButton, {ui->ESCCANCEL});
 
     const struct {
         QToolButton *button;

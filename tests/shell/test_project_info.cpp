@@ -8,6 +8,7 @@
 #include "SpellChecker.h"
 #include "SpellHighlighter.h"
 #include "TestSupport.h"
+#include "WindowTestSupport.h"
 #include "test_project_support.h"
 
 #include <QAction>
@@ -123,12 +124,48 @@ protected:
 
 TEST_F(ProjectInfoTest, WindowHasTheDesignedFrame)
 {
-    EXPECT_EQ(window->windowTitle(), "Project Information");
+    Expect_Fixed_Dialog(window.get(), "Project Information", true);
     EXPECT_EQ(window->size(), QSize(843, 442));
     EXPECT_EQ(W<QLineEdit>("ProjectName_Edit")->maxLength(), 60);
     EXPECT_EQ(W<QLineEdit>("UserName_Edit")->maxLength(), 60);
     EXPECT_EQ(W<QComboBox>("cmbFontSize")->count(), 16);
     EXPECT_GT(W<QComboBox>("cmbFont")->count(), 0);
+}
+
+TEST_F(ProjectInfoTest, KeyboardTabReturnAndEscape)
+{
+    // Tab order; Return in the notes starts a paragraph; Escape discards.
+    QString name = "Pump station", user, notes;
+    QList<QWidget *> chain;
+    bool stillOpen = false;
+    QString typed;
+    EXPECT_EQ(Show(name, user, notes, [&] {
+        Show_Active(window.get());
+        EXPECT_EQ(QApplication::focusWidget(), W("ProjectName_Edit"));
+        chain = Tab_Chain(window.get());
+        editor()->setFocus();
+        QTest::keyClicks(editor(), "a");
+        Key(window.get(), Qt::Key_Return);
+        QTest::keyClicks(editor(), "b");
+        stillOpen = window->isVisible();
+        typed = editor()->toPlainText();
+        Key(window.get(), Qt::Key_Escape);
+    }, "HelpButton"), 2);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(typed, "a\nb");
+    EXPECT_EQ(notes, QString());
+    const QList<QWidget *> expected = {W("UserName_Edit"), W("cmbFont"), W("cmbFontSize"), W("info_rtf"),
+                                       W("AcceptButton"), W("ESCCANCEL"), W("HelpButton")};
+    EXPECT_EQ(chain, expected);
+
+    // Return in a name field confirms the texts.
+    EXPECT_EQ(Show(name, user, notes, [&] {
+        Show_Active(window.get());
+        QTest::keyClicks(W("UserName_Edit"), "J. Doe");
+        W("UserName_Edit")->setFocus();
+        Key(window.get(), Qt::Key_Return);
+    }, "HelpButton"), 1);
+    EXPECT_EQ(user, "J. Doe");
 }
 
 TEST_F(ProjectInfoTest, OkWithoutEditKeepsTextsAndModifiedMark)
