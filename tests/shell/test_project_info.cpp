@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -306,6 +307,33 @@ TEST_F(ProjectInfoTest, FontSizeBoxAppliesOnEnterAndOnLeaving)
     EXPECT_TRUE(f.fontItalic());
     EXPECT_EQ(f.fontPointSize(), 10);
     EXPECT_EQ(back.begin().blockFormat().alignment() & Qt::AlignRight, Qt::AlignRight);
+    window->hide();
+}
+
+TEST_F(ProjectInfoTest, ClipboardButtonsWorkInTheFocusedField)
+{
+    Show_Active(window.get());
+    window->Set_Project_Info("Pump station", "J. Doe", "{\\rtf1 notes}");
+    QApplication::clipboard()->setText("before");
+    // Without a focused field nothing happens.
+    W<QComboBox>("cmbFont")->setFocus();
+    W<QToolButton>("cxButton6")->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), "before");
+    // Cut from the user name, paste into the notes.
+    W<QLineEdit>("UserName_Edit")->setFocus();
+    W<QLineEdit>("UserName_Edit")->selectAll();
+    W<QToolButton>("cxButton7")->click();
+    EXPECT_EQ(W<QLineEdit>("UserName_Edit")->text(), "");
+    EXPECT_EQ(QApplication::clipboard()->text(), "J. Doe");
+    editor()->setFocus();
+    editor()->moveCursor(QTextCursor::End);
+    W<QToolButton>("cxButton8")->click();
+    EXPECT_EQ(editor()->toPlainText(), "notesJ. Doe");
+    // Copy from the project name.
+    W<QLineEdit>("ProjectName_Edit")->setFocus();
+    W<QLineEdit>("ProjectName_Edit")->setSelection(0, 4);
+    W<QToolButton>("cxButton6")->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), "Pump");
     window->hide();
 }
 
