@@ -51,7 +51,7 @@ struct CharState {
     int font = -1;       // number in the font table; -1 the default font
     int halfPoints = 24; // RTF's default of 12 points
     bool bold = false, italic = false, underline = false;
-    int color = 0; // index in the colour table; 0 automatic
+    int color = 0; // index in the colour table; an empty entry is the automatic colour
     bool operator==(const CharState &) const = default;
 };
 
@@ -157,7 +157,8 @@ private:
         f.setFontWeight(s.bold ? QFont::Bold : QFont::Normal);
         f.setFontItalic(s.italic);
         f.setFontUnderline(s.underline);
-        if (s.color > 0 && s.color < colors_.size() && colors_.at(s.color))
+        // Entry 0 is usually left empty: the automatic colour.
+        if (s.color < colors_.size() && colors_.at(s.color))
             f.setForeground(*colors_.at(s.color));
         return f;
     }
