@@ -1,0 +1,525 @@
+// The display cycle of the simulated operator, run on every control tick:
+// the motor quantities shown on the window, the cut-off alarm, the overload
+// and external-fault trips, the keypad LEDs, what the display shows and the
+// status line; and the LED and message timers of the keypad.
+#include "Operator.h"
+#include "SimState.h"
+
+#include <cmath>
+
+namespace {
+TSimulation_State &S() { return Simulation_State; }
+
+bool Edit_Screen(int32_t screen)
+{
+    switch (screen) {
+    case 6:
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+    case 19:
+    case 20:
+    case 27: return true;
+    default: return false;
+    }
+}
+
+// Icon values of the screens.
+enum : int32_t { T1_MODE = 1, T1_MONITOR = 2, T1_VERIFY = 3, T1_PRMSET = 4 };
+enum : int32_t { T3_DRV = 1, T3_PRG = 2 };
+enum : int32_t { B1_JOG = 1, B1_HELP = 2, B1_ARROW = 3, B1_HOME = 4 };
+enum : int32_t { B2_FWD = 1 };
+enum : int32_t { B3_DATA = 2, B3_ARROW = 3, B3_RESET = 4 };
+
+// External-fault inputs in the order they are checked: the input word (2 or
+// 3), its bit and the terminal (1..8).
+struct External_Input {
+    int word;
+    uint32_t bit;
+    int terminal;
+};
+constexpr External_Input External_Inputs[] = {
+    {2, 0x100, 1},   {2, 0x400, 2},   {2, 0x1000, 3},   {2, 0x4000, 4},   {2, 0x10000, 5},  {2, 0x40000, 6},
+    {2, 0x100000, 7}, {3, 0x20000, 8}, {2, 0x200, 1},    {2, 0x800, 2},    {2, 0x2000, 3},   {2, 0x8000, 4},
+    {2, 0x20000, 5}, {2, 0x80000, 6}, {2, 0x200000, 7}, {3, 0x40000, 8},
+};
+// Fault codes of external faults on S1..S8: EF1 and EF2 carry their own
+// table codes, S3..S8 the codes of EF3..EF8.
+constexpr int16_t External_Fault_Codes[] = {66, 67, 17, 18, 19, 20, 21, 22};
+} // namespace
+
+void TOperator::MainControl()
+{
+    TSimulation_State &s = S();
+    if (!s.MainPower) {
+        Lcd.SetOffPanel(true);
+        s.Operator_Screen = 0;
+        s.DriveRunning = false;
+        s.Run_Forward = s.Run_Reverse = false;
+        FOUTLED = s.DRVLED = ALMLED = s.REVLED = FWDLED = RUNLED = STOPLED = false;
+        s.SEQLED = s.REFLED = false;
+        s.READYLED_MAIN = s.RUNLED_MAIN = s.REVLED_MAIN = s.FAULTLED_MAIN = false;
+        RPM = 0;
+        Displays_Powered = false;
+        s.Output_Current = 0;
+        StatusLabel = QStringLiteral(
+            "Drive is currently turned Off, to turn the drive On click on the Main Power button.");
+        InfoLabel.clear();
+        InfoMainLabel = false;
+        emit indicatorsChanged();
+        return;
+    }
+
+    // 1, 2: indicators, displays on.
+    Ref_Label_State = (s.Local_Mode || s.Keypad_Reference) ? 1 : 2;
+    const bool keypadRun = s.Local_Mode || s.Keypad_Run;
+    Seq_Label_State = keypadRun ? 1 : 2;
+    FwdRev_Key_Label = keypadRun ? 1 : 0;
+    Displays_Powered = true;
+    Lcd.SetOffPanel(false);
+
+    // 3, 4: no run during a fault; the safety cut-off.
+    if (s.Fault_Active)
+        s.Run_Forward = s.Run_Reverse = false;
+    if ((s.Input_Word1 & 0xC0) || !s.Safety_Input.Get(1) || !s.Safety_Input.Get(2)) {
+        s.Terminal_Alarm = true;
+        if (!Cutoff_Announced) {
+            s.Alarm_Shown = true;
+            Cutoff_Announced = true;
+        }
+        s.Motor_Frequency = 0;
+    } else {
+        s.Motor_Frequency = s.Output_Frequency;
+        Cutoff_Announced = false;
+    }
+
+    // 5-8: motor quantities.
+    const float rated = s.Motor_Rated_Current;
+    if (s.Motor_Frequency != 0) {
+        const double current = Motor_Current_Knob * rated / 100.0 + rated * std::fabs(s.Output_Torque) / 200.0;
+        s.Output_Current = static_cast<float>(std::min(current, 2.0 * rated));
+    } else {
+        s.Output_Current = 0;
+    }
+    double volts = 0, base = 0;
+    if (!Read_Special_Parameter(43, volts) || volts <= 0)
+        volts = 230.0;
+    if (!Read_Special_Parameter(41, base) || base <= 0)
+        base = 60.0;
+    s.Output_Voltage = static_cast<float>(std::fabs(s.Motor_Frequency) / base * volts);
+    if (Motor_Current_Knob > 0 && s.Output_Voltage > 0 && s.Motor_Frequency != 0)
+        s.Output_Torque = static_cast<float>(s.Motor_Frequency > 0 ? Motor_Torque_Knob : -Motor_Torque_Knob);
+    else
+        s.Output_Torque = 0;
+    RPM = s.Motor_Poles > 0 ? std::fabs(s.Motor_Frequency) * 120.0 / s.Motor_Poles : 0;
+
+    // 9-12: LEDs.
+    if (s.Operator_Screen != 2)
+        FOUTLED = false;
+    if (s.SEQLED) {
+        s.REVLED = s.Output_Frequency < -0.001f;
+        FWDLED = s.Output_Frequency > 0.001f;
+    } else {
+        s.REVLED = s.Reverse_Selected;
+        FWDLED = !s.Reverse_Selected;
+    }
+    s.DRVLED = s.Operator_Screen >= 0 && s.Operator_Screen <= 5;
+    s.LOCAL_REMOTE_LED = s.Local_Mode || s.Keypad_Reference;
+    if (s.Fault_Active && s.Fault_Kind != 2)
+        ALMLED = true;
+    else if (!s.Fault_Active && !s.Terminal_Alarm && !s.Alarm_Button_Held && !EF_Alarm)
+        ALMLED = false;
+
+    // 13-15: overload and external faults.
+    int32_t overloadInterval = 0;
+    if (Check_Motor_Overload(overloadInterval)) {
+        if (!s.Fault_Active) {
+            s.Operator_Screen = 0;
+            s.Fault_Shown = true;
+        }
+        s.Fault_Active = true;
+        s.Fault_Kind = 0;
+        s.Active_Fault_Code = 11;
+    } else if (s.Input_Word1 & 0x100) {
+        s.Terminal_Alarm = true;
+    }
+    EF_Alarm = EF_Alarm_Pending = false;
+    Check_External_Faults();
+
+    // 16: what the display shows.
+    if (s.Reset_Refused) {
+        Draw_Message_Screen(QStringLiteral("Ext Run Active"), QStringLiteral("Cannot Reset"));
+        ShowEditMessage(QStringLiteral("CrST"), 16);
+    } else if (s.Fault_Shown) {
+        QString name;
+        switch (s.Fault_Kind) {
+        case 0: name = Lookup_Fault_Code(s.Active_Fault_Code); break;
+        case 1: name = Lookup_Autotune_Error_Code(s.Active_Fault_Code); break;
+        default: name = Lookup_Operator_Error_Code(s.Active_Fault_Code); break;
+        }
+        Draw_Message_Screen(Fault_Message_Text, QString());
+        ShowEditMessage(name, 15);
+    } else if (s.Simulated_Alarm_Active || ((s.Alarm_Shown || EF_Alarm_Pending) && AlarmActiveTimer.Enabled())) {
+        int16_t code = s.Simulated_Alarm_Code;
+        if (s.Input_Word1 & 0xC0)
+            code = 1;
+        else if (s.Input_Word1 & 0x100)
+            code = 26;
+        else if (s.Input_Word3 & 0x10)
+            code = 7;
+        Lookup_Alarm_Code(code);
+        Draw_Message_Screen(Alarm_Message_Text, QString());
+        ShowEditMessage(Alarm_Name_Text, 16);
+    } else {
+        if (s.Terminal_Alarm)
+            AlarmActiveTimer.Set_Enabled(true);
+        if (s.SEQLED)
+            Direction_Label = s.REVLED ? 2 : 1;
+        else
+            Direction_Label = s.Reverse_Selected ? 2 : 1;
+        // 17: the current screen, or the message over it.
+        if (s.Fault_Active) {
+            s.Fault_Shown = true;
+        } else if (s.Entry_Accepted_Count >= 1) {
+            Lcd.SetComment(QStringLiteral("Entry Accepted"));
+            LCDCommentTimer.Set_Enabled(true);
+        } else if (Edit_Screen(s.Operator_Screen) && (s.Limit_High_Count >= 1 || s.Limit_Low_Count >= 1)) {
+            Lcd.SetComment(QStringLiteral("(") + Edit.Edit_Min_Text + QStringLiteral("~") + Edit.Edit_Max_Text +
+                           QStringLiteral(")\rLimit Over"));
+            LCDCommentTimer.Set_Enabled(true);
+        } else {
+            Draw_Screen();
+        }
+        if (s.Operator_Screen == 0)
+            FormatLCDItem(0, 12);
+    }
+
+    // 18, 19.
+    if (LCDCommentTimer.Enabled()) {
+        Alarm_Blink_Count = 0;
+    } else if (Alarm_Blink_Count < 36) {
+        ++Alarm_Blink_Count;
+    } else {
+        Alarm_Blink_Step();
+        Alarm_Blink_Count = 0;
+    }
+    Status_Line();
+    emit indicatorsChanged();
+}
+
+void TOperator::Check_External_Faults()
+{
+    TSimulation_State &s = S();
+    const bool running = s.Run_Forward || s.Run_Reverse;
+    const bool detected = (s.External_Fault_Mode & 2) || ((s.External_Fault_Mode & 4) && running);
+    if (!detected)
+        return;
+    for (const External_Input &in : External_Inputs) {
+        const uint32_t word = in.word == 2 ? s.Input_Word2 : s.Input_Word3;
+        if (!(word & in.bit))
+            continue;
+        if (s.External_Fault_Mode & 0x10) {
+            // Alarm only: EF1..EF8 of the alarm table.
+            if (const Sim_Fault_Rec *r = s.Alarm_Table.Rows.At(9 + in.terminal - 1))
+                s.Simulated_Alarm_Code = r->Number;
+            EF_Alarm = EF_Alarm_Pending = true;
+            AlarmActiveTimer.Set_Enabled(false);
+        } else {
+            if (!s.Fault_Active) {
+                s.Operator_Screen = 0;
+                s.Fault_Shown = true;
+            }
+            s.Fault_Active = true;
+            s.Fault_Kind = 0;
+            s.Active_Fault_Code = External_Fault_Codes[in.terminal - 1];
+            if (s.External_Fault_Mode & 0x20)
+                s.Input_Word1 |= 0x8000;
+        }
+    }
+}
+
+void TOperator::Alarm_Blink_Step()
+{
+    TSimulation_State &s = S();
+    const bool alarmShown = s.Alarm_Shown || s.Simulated_Alarm_Active || EF_Alarm_Pending;
+    // The FAULT line stays while a fault or an alarm is present.
+    FAULT_LINE = alarmShown || s.Fault_Active || s.Terminal_Alarm;
+    if (s.Fault_Active)
+        ALMLED = s.Fault_Kind != 2 ? true : !ALMLED;
+    else if (s.Terminal_Alarm || s.Alarm_Button_Held || EF_Alarm) {
+        if (s.Terminal_Alarm || alarmShown)
+            ALMLED = !ALMLED;
+    } else
+        ALMLED = false;
+}
+
+void TOperator::Status_Line()
+{
+    TSimulation_State &s = S();
+    if (s.Fault_Active) {
+        StatusLabel = QStringLiteral("Drive Fault");
+        InfoLabel = Fault_Message_Text;
+    } else if (s.Alarm_Shown || s.Simulated_Alarm_Active || EF_Alarm_Pending) {
+        StatusLabel = QStringLiteral("Drive Alarm");
+        InfoLabel = Alarm_Message_Text;
+    } else {
+        const QString range = QStringLiteral("\r\rRange: ") + Edit.Edit_Min_Text + QStringLiteral(" to ") +
+                              Edit.Edit_Max_Text + QStringLiteral(" ");
+        switch (s.Operator_Screen) {
+        case 0: StatusLabel = QStringLiteral("Frequency Reference Display"); InfoLabel.clear(); break;
+        case 1: StatusLabel = QStringLiteral("Monitor Display"); InfoLabel.clear(); break;
+        case 2:
+        case 16:
+        case 18: StatusLabel = QStringLiteral("Modified Parameter"); InfoLabel.clear(); break;
+        case 3:
+        case 19: StatusLabel = QStringLiteral("Setup Group Parameters"); InfoLabel.clear(); break;
+        case 4: StatusLabel = QStringLiteral("All Parameters"); InfoLabel.clear(); break;
+        case 5: StatusLabel = QStringLiteral("Auto-Tuning"); InfoLabel.clear(); break;
+        case 14: StatusLabel = QStringLiteral("Drive Parameters"); InfoLabel.clear(); break;
+        case 27: StatusLabel = QStringLiteral("Drive Monitor"); InfoLabel.clear(); break;
+        case 6:
+        case 15:
+        case 20: StatusLabel = QStringLiteral("Parameter Edit"); InfoLabel = range; break;
+        case 17: StatusLabel = QStringLiteral("Edit Modified Parameter"); InfoLabel = range; break;
+        default: break;
+        }
+    }
+    InfoMainLabel = !InfoLabel.isEmpty();
+}
+
+void TOperator::Draw_Message_Screen(const QString &line4, const QString &line5)
+{
+    LcdScreen m;
+    m.Top1 = T1_MODE;
+    m.Top3 = T3_DRV;
+    m.Bottom2 = Direction_Label;
+    m.Bottom3 = B3_RESET;
+    m.Lines[3] = line4;
+    m.LineVisible[3] = true;
+    m.Lines[4] = line5;
+    m.LineVisible[4] = !line5.isEmpty();
+    m.EditPanel = 1;
+    Lcd.UpdateLCDScreen(m);
+}
+
+void TOperator::Edit_Screen_Lines(LcdScreen &m) const
+{
+    const TSimulation_State &s = Simulation_State;
+    const PRM_Rec *p = Shown_Parameter();
+    const QString name = p ? p->OperatorText : QString();
+    if (s.Edit_Cursor == 0x400)
+        m.Lines[0] = Edit.Group_Text;
+    else if (s.Edit_Cursor == 0x200)
+        m.Lines[0] = Edit.Group_Text2;
+    else
+        m.Lines[0] = s.Operator_Screen == 6 ? QStringLiteral("Freq Ref (d1-01)") : name;
+    m.LineVisible[0] = true;
+    m.LineVisible[3] = m.LineVisible[4] = true;
+    const int32_t kind = p ? p->EditType % 1000 : 0;
+    const bool list = p && Get_Scriptable_Integer(p->SelectID, 1) != 0;
+    if (s.Edit_Cursor == 0x400 || s.Edit_Cursor == 0x200) {
+        m.Lines[3] = name;
+    } else if (kind == 1 || (kind != 2 && kind != 3 && !list)) {
+        m.Lines[3] = QStringLiteral("(") + Edit.LCD_Param_Info.MinText + QStringLiteral(" - ") +
+                     Edit.LCD_Param_Info.MaxText + QStringLiteral(")");
+        m.Lines[4] = QLatin1Char('"') + Edit.Default_Param_Info.ValueText + Edit.Default_Param_Info.UnitBlank +
+                     QLatin1Char('"');
+    } else {
+        m.Lines[3] = Edit.LCD_Param_Info.SelectionText;
+    }
+}
+
+void TOperator::Draw_Screen()
+{
+    TSimulation_State &s = S();
+    LcdScreen m;
+    const int32_t screen = s.Operator_Screen;
+    auto menu = [&](const QString &title, int32_t symbol) {
+        m.Top1 = T1_MODE;
+        m.Top3 = T3_PRG;
+        m.Bottom1 = B1_HELP;
+        m.Bottom2 = B2_FWD;
+        m.Bottom3 = B3_DATA;
+        m.Lines[0] = title;
+        m.LineVisible[0] = true;
+        m.Symbol = symbol;
+    };
+    auto monitors = [&](int first) {
+        m.Monitor1 = Line_Info[first].ValueText;
+        m.Monitor2 = Line_Info[first + 1].ValueText;
+        m.MonitorAlign = 0;
+        m.MonitorVisible = true;
+        m.EditPanel = 1;
+        m.Separator2 = 1;
+        m.Seq = Seq_Label_State;
+        m.Ref = Ref_Label_State;
+        m.LineVisible[0] = true;
+    };
+    switch (screen) {
+    case 0: {
+        FormatLCDItem(0, 13);
+        FormatLCDItem(0, 14);
+        m.Top1 = T1_MODE;
+        m.Top3 = T3_DRV;
+        m.Top4 = 1;
+        m.Bottom1 = B1_JOG;
+        m.Bottom2 = Direction_Label;
+        m.Bottom3 = FwdRev_Key_Label;
+        if (s.Local_Mode || s.Keypad_Reference) {
+            m.Lines[0] = QStringLiteral("Fref Ref (OPR)");
+        } else {
+            static const QString sources[] = {QStringLiteral("Fref Ref (OPR)"), QStringLiteral("Fref Ref (AI)"),
+                                              QStringLiteral("Fref Ref (COM)"), QStringLiteral("Fref Ref (OPT)"),
+                                              QStringLiteral("Fref Ref (RP)")};
+            m.Lines[0] = (s.Reference_Source >= 0 && s.Reference_Source <= 4) ? sources[s.Reference_Source]
+                                                                             : QStringLiteral("Fref Ref (AI)");
+        }
+        monitors(2);
+        Lcd.UpdateLCDScreen(m);
+        return;
+    }
+    case 1:
+        FormatLCDItem(0, 10);
+        FormatLCDItem(0, 11);
+        m.Top1 = T1_MODE;
+        m.Top3 = T3_DRV;
+        m.Top4 = 1;
+        m.Bottom1 = B1_JOG;
+        m.Bottom2 = B2_FWD;
+        m.Bottom3 = FwdRev_Key_Label;
+        m.Lines[0] = QStringLiteral("Monitor Menu");
+        monitors(0);
+        Lcd.UpdateLCDScreen(m);
+        FormatLCDItem(0, 4);
+        return;
+    case 27: {
+        FormatLCDItem(0, 10);
+        FormatLCDItem(0, 11);
+        m.Top1 = T1_MONITOR;
+        m.Top3 = T3_DRV;
+        m.Top4 = 1;
+        m.Bottom1 = B1_JOG;
+        m.Bottom2 = B2_FWD;
+        const MON_Rec *mon = Active_Drive().Monitor(s.Monitor_Index);
+        m.Lines[0] = (s.Edit_Cursor == 0x200 || !mon) ? QStringLiteral("Monitor") : mon->OperatorText;
+        monitors(0);
+        Lcd.UpdateLCDScreen(m);
+        FormatLCDItem(0, 5);
+        return;
+    }
+    case 2: {
+        menu(QStringLiteral("Modified Const"), SYMBOL_NONE);
+        const int32_t n = Modified_Count();
+        m.Lines[1] = QStringLiteral("Modified");
+        m.Lines[2] = n == 1 ? QStringLiteral("1 Parameter") : QString::number(n) + QStringLiteral(" Parameters");
+        m.LineVisible[1] = m.LineVisible[2] = true;
+        break;
+    }
+    case 3: menu(QStringLiteral("Quick Setting"), SYMBOL_QUICKSETUP); break;
+    case 4: menu(QStringLiteral("Programming"), SYMBOL_PROGRAMMING); break;
+    case 5: menu(QStringLiteral("Auto-Tuning"), SYMBOL_AUTOTUNING); break;
+    case 18:
+        menu(QStringLiteral("Modified Const"), SYMBOL_NONE);
+        m.Lines[1] = QStringLiteral("None Modified");
+        m.LineVisible[1] = true;
+        break;
+    case 6:
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+    case 19:
+    case 20: {
+        if (screen == 6) {
+            m.Top1 = T1_MONITOR;
+            m.Top3 = T3_DRV;
+            m.Top4 = 1;
+        } else {
+            m.Top1 = (screen == 14 || screen == 15) ? T1_PRMSET : T1_VERIFY;
+            m.Top3 = T3_PRG;
+        }
+        const bool list = screen == 16 || screen == 19;
+        m.Bottom1 = list ? B1_HOME : B1_ARROW;
+        m.Bottom2 = B2_FWD;
+        m.Bottom3 = list ? B3_DATA : B3_ARROW;
+        m.EditPanel = 1;
+        m.Separator1 = 1;
+        if (screen == 6)
+            FormatLCDItem(s.Edit_Value, 3);
+        else if (screen == 14 || list)
+            FormatLCDItem(0, 1);
+        else
+            FormatLCDItem(s.Edit_Value, 2);
+        Edit_Screen_Lines(m);
+        break;
+    }
+    default: return;
+    }
+    Lcd.UpdateLCDScreen(m);
+}
+
+// ---------------------------------------------------------------------------
+// Timers.
+
+void TOperator::OperatorLedTimerTimer()
+{
+    TSimulation_State &s = S();
+    if (s.Stop_Key_Pressed) {
+        RunLedSeq.Set_Enabled(true);
+        return;
+    }
+    RunLedSeq.Set_Enabled(false);
+    if (s.Input_Word3 & 0x10)
+        RUNLED = s.Stop_Request ? false : !RUNLED;
+    else if (s.Stop_Request)
+        RUNLED = !RUNLED;
+    else
+        RUNLED = s.Run_Forward || s.Run_Reverse;
+    emit indicatorsChanged();
+}
+
+void TOperator::RunLedSeqTimer()
+{
+    static constexpr bool pattern[6] = {false, true, false, true, false, false};
+    int32_t &step = S().Run_Led_Step;
+    if (step < 0 || step > 5)
+        step = 0;
+    RUNLED = pattern[step];
+    step = step >= 5 ? 0 : step + 1;
+    emit indicatorsChanged();
+}
+
+void TOperator::LCDCommentTimerTimer()
+{
+    TSimulation_State &s = S();
+    int32_t *count = nullptr;
+    if (s.Limit_High_Count > 0)
+        count = &s.Limit_High_Count;
+    else if (s.Limit_Low_Count > 0)
+        count = &s.Limit_Low_Count;
+    else if (s.Entry_Accepted_Count > 0) {
+        count = &s.Entry_Accepted_Count;
+        s.Operator_Locked = true;
+    }
+    if (count) {
+        --*count;
+        Lcd.SetCommentVisible(*count > 0);
+    }
+    if (s.Limit_High_Count == 0 && s.Limit_Low_Count == 0 && s.Entry_Accepted_Count == 0) {
+        s.Operator_Locked = false;
+        LCDCommentTimer.Set_Enabled(false);
+    }
+}
+
+void TOperator::AlarmActiveTimerTimer()
+{
+    AlarmActiveTimer.Set_Enabled(false);
+    S().Alarm_Shown = true;
+}
+
+void TOperator::Cycle_Run_Command_Message_TimerTimer()
+{
+    Cycle_Run_Command_Message_Timer.Set_Enabled(false);
+    S().Reset_Refused = false;
+}
