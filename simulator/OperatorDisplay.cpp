@@ -82,7 +82,8 @@ void TOperator::MainControl()
     // 3, 4: no run during a fault; the safety cut-off.
     if (s.Fault_Active)
         s.Run_Forward = s.Run_Reverse = false;
-    if ((s.Input_Word1 & 0xC0) || !s.Safety_Input.Get(1) || !s.Safety_Input.Get(2)) {
+    const bool cutOff = (s.Input_Word1 & 0xC0) || !s.Safety_Input.Get(1) || !s.Safety_Input.Get(2);
+    if (cutOff) {
         s.Terminal_Alarm = true;
         if (!Cutoff_Announced) {
             s.Alarm_Shown = true;
@@ -162,7 +163,8 @@ void TOperator::MainControl()
         ShowEditMessage(name, 15);
     } else if (s.Simulated_Alarm_Active || ((s.Alarm_Shown || EF_Alarm_Pending) && AlarmActiveTimer.Enabled())) {
         int16_t code = s.Simulated_Alarm_Code;
-        if (s.Input_Word1 & 0xC0)
+        // An open safety switch is the same cut-off as the inputs: baseblock.
+        if (cutOff)
             code = 1;
         else if (s.Input_Word1 & 0x100)
             code = 26;
