@@ -1,19 +1,14 @@
 #include "SimState.h"
 
-namespace {
-TSimulation_State Initial_State()
+TSimulation_State::TSimulation_State()
 {
-    TSimulation_State s;
-    s.Input_Settings.Fill(-1);
-    s.Output_Settings.Fill(-1);
-    s.Safety_Input.Fill(true);
-    for (int i = 1; i <= 3; ++i)
-        s.Analog_Gain.Put(i, 100.0f);
-    return s;
+    Input_Settings.Fill(-1);
+    Output_Settings.Fill(-1);
+    Safety_Input.Fill(true);
+    Analog_Gain.Fill(100.0f);
 }
-} // namespace
 
-TSimulation_State Simulation_State = Initial_State();
+TSimulation_State Simulation_State;
 
 void Reset_Simulator_State()
 {

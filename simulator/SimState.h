@@ -45,6 +45,8 @@ struct Seven_Segment {
 };
 
 struct TSimulation_State {
+    TSimulation_State(); // input and output settings unread (-1), safety inputs closed, gains 100 %
+
     // ---- panel inputs (set by the window)
     bool MainPower = false;
     CheckedArray<bool, 1, 8> Switch;           // SW1..SW8: input S1..S8 on
@@ -187,6 +189,8 @@ struct TSimulation_State {
     Seven_Segment FREF_DSP, FOUT_DSP, IOUT_DSP, TRQ_DSP;
     bool Motor_Fan_On = false;   // MOTOR fan state
     int32_t Motor_Fan_Interval = 0;
+
+    int32_t Reference_Display_Mode = 0; // display unit setting behind the reference display
 
     // ---- the last parameter read with its text kept
     QString Selection_Text;
