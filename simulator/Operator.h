@@ -12,6 +12,7 @@
 #include "LcdModel.h"
 #include "ParamPresentation.h"
 #include "SimAccess.h"
+#include "SimModel.h"
 #include "SimTimer.h"
 
 #include <QChar>
@@ -100,7 +101,12 @@ enum class OperatorKey {
 class TOperator : public QObject {
     Q_OBJECT
 public:
-    explicit TOperator(QObject *parent = nullptr);
+    // The operator of the simulated drive sim: it becomes the display cycle
+    // of sim's tick and builds the monitor lists at sim's power changes.
+    explicit TOperator(TSimulator &sim, QObject *parent = nullptr);
+    ~TOperator() override;
+
+    TSimulator &Sim;
 
     LcdModel Lcd;
 
@@ -144,25 +150,22 @@ public:
     QString StatusLabel, InfoLabel;
     bool InfoMainLabel = false;
 
-    // ---- timers (form-timer manners: enabling a running timer keeps it running)
+    // ---- timers of the keypad (form-timer manners: enabling a running timer
+    // keeps it running); the alarm and refused-reset timers are the drive's.
     TSimTimer LCDCommentTimer{250};
-    TSimTimer AlarmActiveTimer{7500};
     TSimTimer OperatorLedTimer{500};
     TSimTimer RunLedSeq{150};
-    TSimTimer Cycle_Run_Command_Message_Timer{5000};
     TSimTimer RepeatTimerUp{150};
     TSimTimer RepeatTimerDown{150};
     TSimTimer LCD_Blink_Timer{500};
-    // The control tick, stopped around UP, DOWN and ENTER; none in a headless model.
-    TSimTimer *ControlLoopTimer = nullptr;
 
     // ---- display primitives
     void FormatLCDItem(int32_t given, int32_t kind);
     void FormatLCDValue(const PRM_Rec &p, int32_t source, int32_t given, bool editVisible, int32_t kind);
     void FormatLCDMonitor(const MON_Rec &m, int32_t given, int32_t kind, bool bitDisplay);
     void ShowEditMessage(const QString &text, int32_t kind);
-    void IncrementEditValue(int32_t &value);
-    void DecrementEditValue(int32_t &value);
+    void IncrementEditValue(int32_t &value) { Step_Edit_Value(value, 1); }
+    void DecrementEditValue(int32_t &value) { Step_Edit_Value(value, -1); }
     void StartCodeSelection();
     void AdvanceMonitorLines();
     void ToggleDirection();
@@ -171,6 +174,8 @@ public:
     QString Lookup_Autotune_Error_Code(int16_t code);
     QString Lookup_Alarm_Code(int16_t code);
     void LCD_Blink_TimerTimer();
+    // The screens with a value editor or a list, whose cursor blinks.
+    static bool Is_Edit_Screen(int32_t screen);
     // The display texts of the monitor lines (item kinds 10, 11, 13, 14).
     static QString Monitor_Line_Text(const monitor_info &info);
 
@@ -222,20 +227,20 @@ public:
     void OperatorLedTimerTimer();
     void RunLedSeqTimer();
     void LCDCommentTimerTimer();
-    void AlarmActiveTimerTimer();
-    void Cycle_Run_Command_Message_TimerTimer();
 
 signals:
     // The LEDs or the status line may have changed.
     void indicatorsChanged();
 
 private:
+    void Step_Edit_Value(int32_t &value, int32_t delta);
     PRM_Rec *Shown_Parameter() const;
     int32_t Edit_Kind() const;        // EditType mod 1000 of the shown parameter
     bool Shown_Has_Selection() const; // SelectID of the shown parameter not 0
     bool Signed_Edit() const;         // the shown parameter accepts negative values
     bool Key_Start(bool clearFault);  // common start of UP, DOWN and ENTER
     void Key_End();
+    bool tickWasRunning_ = false;
     void Dismiss_Alarm();
     void Cursor_Right();
     void Cursor_Left();

@@ -10,21 +10,6 @@
 namespace {
 TSimulation_State &S() { return Simulation_State; }
 
-bool Edit_Screen(int32_t screen)
-{
-    switch (screen) {
-    case 6:
-    case 14:
-    case 15:
-    case 16:
-    case 17:
-    case 19:
-    case 20:
-    case 27: return true;
-    default: return false;
-    }
-}
-
 // Icon values of the screens.
 enum : int32_t { T1_MODE = 1, T1_MONITOR = 2, T1_VERIFY = 3, T1_PRMSET = 4 };
 enum : int32_t { T3_DRV = 1, T3_PRG = 2 };
@@ -133,8 +118,7 @@ void TOperator::MainControl()
         ALMLED = false;
 
     // 13-15: overload and external faults.
-    int32_t overloadInterval = 0;
-    if (Check_Motor_Overload(overloadInterval)) {
+    if (Sim.Motor_Overload_Step()) {
         if (!s.Fault_Active) {
             s.Operator_Screen = 0;
             s.Fault_Shown = true;
@@ -161,7 +145,7 @@ void TOperator::MainControl()
         }
         Draw_Message_Screen(Fault_Message_Text, QString());
         ShowEditMessage(name, 15);
-    } else if (s.Simulated_Alarm_Active || ((s.Alarm_Shown || EF_Alarm_Pending) && AlarmActiveTimer.Enabled())) {
+    } else if (s.Simulated_Alarm_Active || ((s.Alarm_Shown || EF_Alarm_Pending) && Sim.AlarmActiveTimer.Enabled())) {
         int16_t code = s.Simulated_Alarm_Code;
         // An open safety switch is the same cut-off as the inputs: baseblock.
         if (cutOff)
@@ -175,7 +159,7 @@ void TOperator::MainControl()
         ShowEditMessage(Alarm_Name_Text, 16);
     } else {
         if (s.Terminal_Alarm)
-            AlarmActiveTimer.Set_Enabled(true);
+            Sim.AlarmActiveTimer.Set_Enabled(true);
         if (s.SEQLED)
             Direction_Label = s.REVLED ? 2 : 1;
         else
@@ -186,7 +170,7 @@ void TOperator::MainControl()
         } else if (s.Entry_Accepted_Count >= 1) {
             Lcd.SetComment(QStringLiteral("Entry Accepted"));
             LCDCommentTimer.Set_Enabled(true);
-        } else if (Edit_Screen(s.Operator_Screen) && (s.Limit_High_Count >= 1 || s.Limit_Low_Count >= 1)) {
+        } else if (TOperator::Is_Edit_Screen(s.Operator_Screen) && (s.Limit_High_Count >= 1 || s.Limit_Low_Count >= 1)) {
             Lcd.SetComment(QStringLiteral("(") + Edit.Edit_Min_Text + QStringLiteral("~") + Edit.Edit_Max_Text +
                            QStringLiteral(")\rLimit Over"));
             LCDCommentTimer.Set_Enabled(true);
@@ -226,7 +210,7 @@ void TOperator::Check_External_Faults()
             if (const Sim_Fault_Rec *r = s.Alarm_Table.Rows.At(9 + in.terminal - 1))
                 s.Simulated_Alarm_Code = r->Number;
             EF_Alarm = EF_Alarm_Pending = true;
-            AlarmActiveTimer.Set_Enabled(false);
+            Sim.AlarmActiveTimer.Set_Enabled(false);
         } else {
             if (!s.Fault_Active) {
                 s.Operator_Screen = 0;
@@ -347,7 +331,19 @@ void TOperator::Draw_Screen()
         m.LineVisible[0] = true;
         m.Symbol = symbol;
     };
-    auto monitors = [&](int first) {
+    // The home, monitor-menu and monitor screens: a title, a monitor line
+    // pair, the value panel; items of the pair before, the value after.
+    auto monitors = [&](int first, int32_t top1, int32_t bottom2, int32_t bottom3, const QString &title, int32_t after) {
+        FormatLCDItem(0, first == 0 ? 10 : 13);
+        FormatLCDItem(0, first == 0 ? 11 : 14);
+        m.Top1 = top1;
+        m.Top3 = T3_DRV;
+        m.Top4 = 1;
+        m.Bottom1 = B1_JOG;
+        m.Bottom2 = bottom2;
+        m.Bottom3 = bottom3;
+        m.Lines[0] = title;
+        m.LineVisible[0] = true;
         m.Monitor1 = Line_Info[first].ValueText;
         m.Monitor2 = Line_Info[first + 1].ValueText;
         m.MonitorAlign = 0;
@@ -356,58 +352,29 @@ void TOperator::Draw_Screen()
         m.Separator2 = 1;
         m.Seq = Seq_Label_State;
         m.Ref = Ref_Label_State;
-        m.LineVisible[0] = true;
+        Lcd.UpdateLCDScreen(m);
+        if (after >= 0)
+            FormatLCDItem(0, after);
     };
     switch (screen) {
     case 0: {
-        FormatLCDItem(0, 13);
-        FormatLCDItem(0, 14);
-        m.Top1 = T1_MODE;
-        m.Top3 = T3_DRV;
-        m.Top4 = 1;
-        m.Bottom1 = B1_JOG;
-        m.Bottom2 = Direction_Label;
-        m.Bottom3 = FwdRev_Key_Label;
-        if (s.Local_Mode || s.Keypad_Reference) {
-            m.Lines[0] = QStringLiteral("Fref Ref (OPR)");
-        } else {
+        QString title = QStringLiteral("Fref Ref (OPR)");
+        if (!s.Local_Mode && !s.Keypad_Reference) {
             static const QString sources[] = {QStringLiteral("Fref Ref (OPR)"), QStringLiteral("Fref Ref (AI)"),
                                               QStringLiteral("Fref Ref (COM)"), QStringLiteral("Fref Ref (OPT)"),
                                               QStringLiteral("Fref Ref (RP)")};
-            m.Lines[0] = (s.Reference_Source >= 0 && s.Reference_Source <= 4) ? sources[s.Reference_Source]
-                                                                             : QStringLiteral("Fref Ref (AI)");
+            title = (s.Reference_Source >= 0 && s.Reference_Source <= 4) ? sources[s.Reference_Source]
+                                                                         : QStringLiteral("Fref Ref (AI)");
         }
-        monitors(2);
-        Lcd.UpdateLCDScreen(m);
+        // Item 12 follows in the display cycle, also under a message.
+        monitors(2, T1_MODE, Direction_Label, FwdRev_Key_Label, title, -1);
         return;
     }
-    case 1:
-        FormatLCDItem(0, 10);
-        FormatLCDItem(0, 11);
-        m.Top1 = T1_MODE;
-        m.Top3 = T3_DRV;
-        m.Top4 = 1;
-        m.Bottom1 = B1_JOG;
-        m.Bottom2 = B2_FWD;
-        m.Bottom3 = FwdRev_Key_Label;
-        m.Lines[0] = QStringLiteral("Monitor Menu");
-        monitors(0);
-        Lcd.UpdateLCDScreen(m);
-        FormatLCDItem(0, 4);
-        return;
+    case 1: monitors(0, T1_MODE, B2_FWD, FwdRev_Key_Label, QStringLiteral("Monitor Menu"), 4); return;
     case 27: {
-        FormatLCDItem(0, 10);
-        FormatLCDItem(0, 11);
-        m.Top1 = T1_MONITOR;
-        m.Top3 = T3_DRV;
-        m.Top4 = 1;
-        m.Bottom1 = B1_JOG;
-        m.Bottom2 = B2_FWD;
         const MON_Rec *mon = Active_Drive().Monitor(s.Monitor_Index);
-        m.Lines[0] = (s.Edit_Cursor == 0x200 || !mon) ? QStringLiteral("Monitor") : mon->OperatorText;
-        monitors(0);
-        Lcd.UpdateLCDScreen(m);
-        FormatLCDItem(0, 5);
+        monitors(0, T1_MONITOR, B2_FWD, 0,
+                 (s.Edit_Cursor == 0x200 || !mon) ? QStringLiteral("Monitor") : mon->OperatorText, 5);
         return;
     }
     case 2: {
@@ -512,16 +479,4 @@ void TOperator::LCDCommentTimerTimer()
         s.Operator_Locked = false;
         LCDCommentTimer.Set_Enabled(false);
     }
-}
-
-void TOperator::AlarmActiveTimerTimer()
-{
-    AlarmActiveTimer.Set_Enabled(false);
-    S().Alarm_Shown = true;
-}
-
-void TOperator::Cycle_Run_Command_Message_TimerTimer()
-{
-    Cycle_Run_Command_Message_Timer.Set_Enabled(false);
-    S().Reset_Refused = false;
 }

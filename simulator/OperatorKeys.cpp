@@ -7,6 +7,7 @@
 #include "SimState.h"
 
 #include <cmath>
+#include <optional>
 
 TOperator *Sim_Operator = nullptr;
 
@@ -15,12 +16,55 @@ TSimulation_State &S() { return Simulation_State; }
 
 bool Same_Letter(QChar a, QChar b) { return a.toUpper() == b.toUpper(); }
 
-// Screens with a value editor and what ESC returns to.
+// Fills list with the characters get gives for records 1..count, each one
+// that differs (letter case counting) from the one appended last; get gives
+// nothing for a record that takes no part.
+template <typename Get>
+void Collect_Runs(Nav_List<QChar> &list, int32_t count, Get get)
+{
+    list.Clear();
+    QChar last;
+    for (int32_t i = 1; i <= count; ++i) {
+        const std::optional<QChar> c = get(i);
+        if (!c || *c == last)
+            continue;
+        if (!list.Append(*c))
+            break;
+        last = *c;
+    }
+    list.Close();
+}
+
+// Fills list with the distinct characters (letter case ignored) get gives for
+// the parameters that may be named by a parameter-code value; position 0 is
+// "-", no parameter.
+template <typename Get>
+void Collect_Distinct(Nav_List<QChar> &list, int32_t first, const Drive_Prm_Array &d, Get get)
+{
+    list.Clear(QLatin1Char('-'));
+    for (int32_t k = 2; k <= d.UserParamCount; ++k) {
+        const PRM_Rec *p = d.Parameter(User_Param_Index(d, k));
+        const std::optional<QChar> c = p ? get(*p) : std::nullopt;
+        if (!c)
+            continue;
+        bool seen = false;
+        for (int32_t i = 1; i <= list.Count(); ++i)
+            seen = seen || Same_Letter(list.At(i), *c);
+        if (!seen && !list.Append(*c))
+            break;
+    }
+    list.Close(first);
+}
+
+// Cursor values of the lists: the code letter, the group digit, the number,
+// the whole code.
 constexpr uint16_t CURSOR_LETTER = 0x400, CURSOR_GROUP = 0x200, CURSOR_NUMBER = 0xC0, CURSOR_CODE = 0x7C0;
 } // namespace
 
-TOperator::TOperator(QObject *parent) : QObject(parent)
+TOperator::TOperator(TSimulator &sim, QObject *parent) : QObject(parent), Sim(sim)
 {
+    Sim.MainControl = [this] { MainControl(); };
+    Sim.Init_Monitor_Screen = [this] { Init_Monitor_Screen(); };
     Nav_Letters.Clear();
     Nav_Groups.Clear();
     Nav_Numbers.Clear(-1);
@@ -35,10 +79,8 @@ TOperator::TOperator(QObject *parent) : QObject(parent)
     Code_Params = {-1};
 
     LCDCommentTimer.OnTimer = [this] { LCDCommentTimerTimer(); };
-    AlarmActiveTimer.OnTimer = [this] { AlarmActiveTimerTimer(); };
     OperatorLedTimer.OnTimer = [this] { OperatorLedTimerTimer(); };
     RunLedSeq.OnTimer = [this] { RunLedSeqTimer(); };
-    Cycle_Run_Command_Message_Timer.OnTimer = [this] { Cycle_Run_Command_Message_TimerTimer(); };
     LCD_Blink_Timer.OnTimer = [this] { LCD_Blink_TimerTimer(); };
     RepeatTimerUp.OnTimer = [this] {
         if (ProcessMessages)
@@ -50,6 +92,12 @@ TOperator::TOperator(QObject *parent) : QObject(parent)
             ProcessMessages();
         Downkey_LCD_Click();
     };
+}
+
+TOperator::~TOperator()
+{
+    Sim.MainControl = nullptr;
+    Sim.Init_Monitor_Screen = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -77,15 +125,18 @@ void TOperator::press(OperatorKey key)
 void TOperator::Dismiss_Alarm()
 {
     S().Alarm_Shown = false;
-    AlarmActiveTimer.Set_Enabled(false);
+    Sim.AlarmActiveTimer.Set_Enabled(false);
 }
 
+// UP, DOWN and ENTER never interleave with a tick: the tick waits until the
+// key is handled. A tick that was not running (the window hidden) is not
+// started by a key.
 bool TOperator::Key_Start(bool clearFault)
 {
     if (!S().MainPower || S().Operator_Locked)
         return false;
-    if (ControlLoopTimer)
-        ControlLoopTimer->Set_Enabled(false);
+    tickWasRunning_ = Sim.ControlLoopTimer.Enabled();
+    Sim.ControlLoopTimer.Set_Enabled(false);
     if (clearFault && S().Operator_Screen == 0)
         S().Fault_Shown = false;
     if (S().Alarm_Shown) {
@@ -98,8 +149,8 @@ bool TOperator::Key_Start(bool clearFault)
 
 void TOperator::Key_End()
 {
-    if (ControlLoopTimer)
-        ControlLoopTimer->Set_Enabled(true);
+    if (tickWasRunning_)
+        Sim.ControlLoopTimer.Set_Enabled(true);
 }
 
 void TOperator::UpKey_LCD_Click()
@@ -149,15 +200,15 @@ void TOperator::LeftKey_LCD_Click()
         if (s.Stop_Key_Pressed) {
             // A run command is still held: the fault stays, and the refusal is
             // shown for five seconds.
-            Cycle_Run_Command_Message_Timer.Set_Enabled(false);
-            Cycle_Run_Command_Message_Timer.Set_Enabled(true);
+            Sim.Cycle_Run_Command_Message_Timer.Set_Enabled(false);
+            Sim.Cycle_Run_Command_Message_Timer.Set_Enabled(true);
             s.Reset_Refused = true;
         } else {
             s.Fault_Kind = 0;
             s.Fault_Shown = false;
             s.Fault_Active = false;
             s.Reset_Refused = false;
-            Cycle_Run_Command_Message_Timer.Set_Enabled(false);
+            Sim.Cycle_Run_Command_Message_Timer.Set_Enabled(false);
         }
         return;
     }
@@ -214,7 +265,7 @@ void TOperator::LOREKEYClick()
     if (!s.MainPower || s.Operator_Locked)
         return;
     if (s.Reset_Refused || s.Fault_Shown) {
-        Cycle_Run_Command_Message_Timer.Set_Enabled(false);
+        Sim.Cycle_Run_Command_Message_Timer.Set_Enabled(false);
         s.Reset_Refused = false;
         return;
     }
@@ -731,33 +782,24 @@ void TOperator::OperatorKeyControl(int32_t key)
 void TOperator::Build_Nav_Letters()
 {
     const Drive_Prm_Array &d = Active_Drive();
-    Nav_Letters.Clear();
-    QChar last;
-    for (int i = 1; i <= d.ParameterCount; ++i) {
+    // Auto-tuning parameters have no place in the programming menu.
+    Collect_Runs(Nav_Letters, d.ParameterCount, [&](int32_t i) -> std::optional<QChar> {
         const PRM_Rec *p = d.Parameter(i);
-        if (!p || !p->Available || p->CodeLetter == last || p->CodeLetter == QLatin1Char('T'))
-            continue;
-        if (!Nav_Letters.Append(p->CodeLetter))
-            break;
-        last = p->CodeLetter;
-    }
-    Nav_Letters.Close();
+        if (!p || !p->Available || p->CodeLetter == QLatin1Char('T'))
+            return std::nullopt;
+        return p->CodeLetter;
+    });
 }
 
 void TOperator::Build_Nav_Groups(QChar letter)
 {
     const Drive_Prm_Array &d = Active_Drive();
-    Nav_Groups.Clear();
-    QChar last;
-    for (int i = 1; i <= d.ParameterCount; ++i) {
+    Collect_Runs(Nav_Groups, d.ParameterCount, [&](int32_t i) -> std::optional<QChar> {
         const PRM_Rec *p = d.Parameter(i);
-        if (!p || !p->Available || !Same_Letter(p->CodeLetter, letter) || p->CodeDigit == last)
-            continue;
-        if (!Nav_Groups.Append(p->CodeDigit))
-            break;
-        last = p->CodeDigit;
-    }
-    Nav_Groups.Close();
+        if (!p || !p->Available || !Same_Letter(p->CodeLetter, letter))
+            return std::nullopt;
+        return p->CodeDigit;
+    });
 }
 
 void TOperator::Build_Nav_Numbers(QChar letter, QChar group)
@@ -831,33 +873,23 @@ void TOperator::set_application_parameters()
 void TOperator::Build_Mon_Letters()
 {
     const Drive_Prm_Array &d = Active_Drive();
-    Mon_Letters.Clear();
-    QChar last;
-    for (int i = 1; i <= d.MonitorCount; ++i) {
+    Collect_Runs(Mon_Letters, d.MonitorCount, [&](int32_t i) -> std::optional<QChar> {
         const MON_Rec *m = d.Monitor(i);
-        if (!m || !m->Available || m->CodeLetter == last)
-            continue;
-        if (!Mon_Letters.Append(m->CodeLetter))
-            break;
-        last = m->CodeLetter;
-    }
-    Mon_Letters.Close();
+        if (!m || !m->Available)
+            return std::nullopt;
+        return m->CodeLetter;
+    });
 }
 
 void TOperator::Build_Mon_Groups(QChar letter)
 {
     const Drive_Prm_Array &d = Active_Drive();
-    Mon_Groups.Clear();
-    QChar last;
-    for (int i = 1; i <= d.MonitorCount; ++i) {
+    Collect_Runs(Mon_Groups, d.MonitorCount, [&](int32_t i) -> std::optional<QChar> {
         const MON_Rec *m = d.Monitor(i);
-        if (!m || !m->Available || !Same_Letter(m->CodeLetter, letter) || m->CodeDigit == last)
-            continue;
-        if (!Mon_Groups.Append(m->CodeDigit))
-            break;
-        last = m->CodeDigit;
-    }
-    Mon_Groups.Close();
+        if (!m || !m->Available || !Same_Letter(m->CodeLetter, letter))
+            return std::nullopt;
+        return m->CodeDigit;
+    });
 }
 
 void TOperator::Build_Mon_List(QChar letter, QChar group)
@@ -883,35 +915,17 @@ void TOperator::Build_Mon_List(QChar letter, QChar group)
 void TOperator::Build_Code_Letters()
 {
     const Drive_Prm_Array &d = Active_Drive();
-    Code_Letters.Clear(QLatin1Char('-'));
-    for (int k = 2; k <= d.UserParamCount; ++k) {
-        const PRM_Rec *p = d.Parameter(User_Param_Index(d, k));
-        if (!p)
-            continue;
-        bool seen = false;
-        for (int i = 1; i <= Code_Letters.Count(); ++i)
-            seen = seen || Same_Letter(Code_Letters.At(i), p->CodeLetter);
-        if (!seen && !Code_Letters.Append(p->CodeLetter))
-            break;
-    }
-    Code_Letters.Close(0);
+    Collect_Distinct(Code_Letters, 0, d, [](const PRM_Rec &p) -> std::optional<QChar> { return p.CodeLetter; });
 }
 
 void TOperator::Build_Code_Groups(QChar letter)
 {
     const Drive_Prm_Array &d = Active_Drive();
-    Code_Groups.Clear(QLatin1Char('-'));
-    for (int k = 2; k <= d.UserParamCount; ++k) {
-        const PRM_Rec *p = d.Parameter(User_Param_Index(d, k));
-        if (!p || !Same_Letter(p->CodeLetter, letter))
-            continue;
-        bool seen = false;
-        for (int i = 1; i <= Code_Groups.Count(); ++i)
-            seen = seen || Same_Letter(Code_Groups.At(i), p->CodeDigit);
-        if (!seen && !Code_Groups.Append(p->CodeDigit))
-            break;
-    }
-    Code_Groups.Close();
+    Collect_Distinct(Code_Groups, 1, d, [&](const PRM_Rec &p) -> std::optional<QChar> {
+        if (!Same_Letter(p.CodeLetter, letter))
+            return std::nullopt;
+        return p.CodeDigit;
+    });
 }
 
 void TOperator::Build_Code_Numbers(QChar letter, QChar group)

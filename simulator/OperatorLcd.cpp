@@ -88,6 +88,18 @@ bool Find_Code(const Sim_Fault_Table<N> &table, int32_t rows, int16_t code, QStr
 }
 
 const QString No_Code = QStringLiteral("   --");
+
+// The short name in upper case; message := the record's message text. No
+// match: "   --" and the message as it was.
+template <int N>
+QString Lookup_Short_Name(const Sim_Fault_Table<N> &table, int32_t rows, int16_t code, QString &message)
+{
+    QString name, text;
+    if (!Find_Code(table, rows, code, name, text))
+        return No_Code;
+    message = text;
+    return name.toUpper();
+}
 } // namespace
 
 PRM_Rec *TOperator::Shown_Parameter() const
@@ -283,23 +295,23 @@ void TOperator::ShowEditMessage(const QString &text, int32_t kind)
         Lcd.WriteEditMessage(text, 1, true);
 }
 
-void TOperator::IncrementEditValue(int32_t &value)
+void TOperator::Step_Edit_Value(int32_t &value, int32_t delta)
 {
     const int32_t kind = Edit_Kind();
     if (kind == 3) {
         const uint16_t c = Simulation_State.Edit_Cursor;
         if (c == 16) {
-            Code_Letters.Step(1);
+            Code_Letters.Step(delta);
             Build_Code_Groups(Code_Letters.Current());
             Code_Groups.Index = Code_Groups.First;
-            Build_Code_Numbers(Code_Letters.Current(), Code_Groups.Current());
-            Code_Numbers.Index = Code_Numbers.First;
         } else if (c == 8) {
-            Code_Groups.Step(1);
+            Code_Groups.Step(delta);
+        } else if (c == 3) {
+            Code_Numbers.Step(delta);
+        }
+        if (c == 16 || c == 8) {
             Build_Code_Numbers(Code_Letters.Current(), Code_Groups.Current());
             Code_Numbers.Index = Code_Numbers.First;
-        } else if (c == 3) {
-            Code_Numbers.Step(1);
         }
         const PRM_Rec *t = Active_Drive().Parameter(Code_Params.value(Code_Numbers.Index, -1));
         value = (Code_Letters.Index >= 1 && t) ? t->Address : 0;
@@ -310,7 +322,10 @@ void TOperator::IncrementEditValue(int32_t &value)
         if (n == 0)
             return;
         int32_t &i = Edit.Selection_Index;
-        i = (i >= n - 1) ? 0 : i + 1;
+        if (delta > 0)
+            i = (i >= n - 1) ? 0 : i + 1;
+        else
+            i = (i < 1 || i > n - 1) ? n - 1 : i - 1;
         value = Edit.Selection_Items.Values[i];
         return;
     }
@@ -327,63 +342,13 @@ void TOperator::IncrementEditValue(int32_t &value)
         // The leftmost cell holds the sign; the other four the digits.
         if (step == 10000)
             value = -value;
-        else if (value + step <= 9999)
-            value += step;
+        else if (std::abs(value + delta * step) <= 9999)
+            value += delta * step;
         return;
     }
-    if (value + step <= 99999)
-        value += step;
-}
-
-void TOperator::DecrementEditValue(int32_t &value)
-{
-    const int32_t kind = Edit_Kind();
-    if (kind == 3) {
-        const uint16_t c = Simulation_State.Edit_Cursor;
-        if (c == 16) {
-            Code_Letters.Step(-1);
-            Build_Code_Groups(Code_Letters.Current());
-            Code_Groups.Index = Code_Groups.First;
-            Build_Code_Numbers(Code_Letters.Current(), Code_Groups.Current());
-            Code_Numbers.Index = Code_Numbers.First;
-        } else if (c == 8) {
-            Code_Groups.Step(-1);
-            Build_Code_Numbers(Code_Letters.Current(), Code_Groups.Current());
-            Code_Numbers.Index = Code_Numbers.First;
-        } else if (c == 3) {
-            Code_Numbers.Step(-1);
-        }
-        const PRM_Rec *t = Active_Drive().Parameter(Code_Params.value(Code_Numbers.Index, -1));
-        value = (Code_Letters.Index >= 1 && t) ? t->Address : 0;
-        return;
-    }
-    if (kind == 2 || Shown_Has_Selection()) {
-        const int32_t n = static_cast<int32_t>(Edit.Selection_Items.Values.size());
-        if (n == 0)
-            return;
-        int32_t &i = Edit.Selection_Index;
-        i = (i < 1 || i > n - 1) ? n - 1 : i - 1;
-        value = Edit.Selection_Items.Values[i];
-        return;
-    }
-    int32_t step = 0;
-    switch (Simulation_State.Edit_Cursor) {
-    case 1: step = 1; break;
-    case 2: step = 10; break;
-    case 4: step = 100; break;
-    case 8: step = 1000; break;
-    case 16: step = 10000; break;
-    default: return;
-    }
-    if (Signed_Edit()) {
-        if (step == 10000)
-            value = -value;
-        else if (value - step >= -9999)
-            value -= step;
-        return;
-    }
-    if (value - step >= 0)
-        value -= step;
+    const int32_t next = value + delta * step;
+    if (next >= 0 && next <= 99999)
+        value = next;
 }
 
 void TOperator::StartCodeSelection()
@@ -427,31 +392,20 @@ void TOperator::ToggleDirection()
 
 QString TOperator::Lookup_Fault_Code(int16_t code)
 {
-    QString name, text;
-    if (!Find_Code(Simulation_State.Fault_Table, Simulation_State.Fault_Table.Count, code, name, text))
-        return No_Code;
-    Fault_Message_Text = text;
-    return name.toUpper();
+    return Lookup_Short_Name(Simulation_State.Fault_Table, Simulation_State.Fault_Table.Count, code,
+                             Fault_Message_Text);
 }
 
 QString TOperator::Lookup_Operator_Error_Code(int16_t code)
 {
-    QString name, text;
     const auto &t = Simulation_State.Operator_Error_Table;
-    if (!Find_Code(t, t.Capacity, code, name, text))
-        return No_Code;
-    Fault_Message_Text = text;
-    return name.toUpper();
+    return Lookup_Short_Name(t, t.Capacity, code, Fault_Message_Text);
 }
 
 QString TOperator::Lookup_Autotune_Error_Code(int16_t code)
 {
-    QString name, text;
     const auto &t = Simulation_State.Autotune_Error_Table;
-    if (!Find_Code(t, t.Capacity, code, name, text))
-        return No_Code;
-    Fault_Message_Text = text;
-    return name.toUpper();
+    return Lookup_Short_Name(t, t.Capacity, code, Fault_Message_Text);
 }
 
 QString TOperator::Lookup_Alarm_Code(int16_t code)
@@ -464,9 +418,9 @@ QString TOperator::Lookup_Alarm_Code(int16_t code)
     return name;
 }
 
-void TOperator::LCD_Blink_TimerTimer()
+bool TOperator::Is_Edit_Screen(int32_t screen)
 {
-    switch (Simulation_State.Operator_Screen) {
+    switch (screen) {
     case 6:
     case 14:
     case 15:
@@ -474,7 +428,13 @@ void TOperator::LCD_Blink_TimerTimer()
     case 17:
     case 19:
     case 20:
-    case 27: Lcd.Blink(Simulation_State.Edit_Cursor, true); break;
-    default: Lcd.Blink(0, false); break;
+    case 27: return true;
+    default: return false;
     }
+}
+
+void TOperator::LCD_Blink_TimerTimer()
+{
+    const bool editing = Is_Edit_Screen(Simulation_State.Operator_Screen);
+    Lcd.Blink(editing ? Simulation_State.Edit_Cursor : 0, editing);
 }

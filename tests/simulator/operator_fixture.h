@@ -16,11 +16,13 @@ protected:
         Clear_State();
         Simulation_State.MainPower = true;
         Drive().ControlMethodIndex = 1;
-        op = std::make_unique<TOperator>();
+        sim = std::make_unique<TSimulator>();
+        op = std::make_unique<TOperator>(*sim);
     }
     void TearDown() override
     {
         op.reset();
+        sim.reset();
         Clear_State();
         DriveFixture::TearDown();
     }
@@ -91,5 +93,6 @@ protected:
     // Shows parameter i on the operator as the keypad selects it.
     void Show(int32_t i) { ASSERT_TRUE(op->Select_Entry(i)); }
 
+    std::unique_ptr<TSimulator> sim;
     std::unique_ptr<TOperator> op;
 };

@@ -150,10 +150,10 @@ TEST_F(OperatorDisplay, CutOffAlarmReturnsAfterTheAlarmTimerOnceDismissed)
     EXPECT_EQ(s.Operator_Screen, 0);
     Cycles(1);
     EXPECT_EQ(Line(1), QStringLiteral("Fref Ref (OPR)"));
-    EXPECT_TRUE(op->AlarmActiveTimer.Enabled());
-    EXPECT_EQ(op->AlarmActiveTimer.Interval(), 7500);
+    EXPECT_TRUE(sim->AlarmActiveTimer.Enabled());
+    EXPECT_EQ(sim->AlarmActiveTimer.Interval(), 7500);
 
-    op->AlarmActiveTimerTimer(); // 7.5 s later, the switch still open
+    sim->AlarmActiveTimerTimer(); // 7.5 s later, the switch still open
     Cycles(2);
     EXPECT_EQ(op->Lcd.EditText(7, 11), QStringLiteral(" BB  "));
 
@@ -162,7 +162,7 @@ TEST_F(OperatorDisplay, CutOffAlarmReturnsAfterTheAlarmTimerOnceDismissed)
     s.Terminal_Alarm = false;
     op->press(OperatorKey::Esc);
     Cycles(2);
-    EXPECT_FALSE(op->AlarmActiveTimer.Enabled());
+    EXPECT_FALSE(sim->AlarmActiveTimer.Enabled());
     EXPECT_EQ(Line(1), QStringLiteral("Fref Ref (OPR)"));
     EXPECT_EQ(s.Motor_Frequency, 30);
 }
@@ -301,8 +301,9 @@ TEST_F(OperatorDisplay, DirectionLedsFollowTheRunSource)
 TEST_F(OperatorDisplay, PowerOffBlanksTheDisplay)
 {
     TSimulation_State &s = Simulation_State;
-    op->MainControl();
+    sim->Tick(); // the display cycle is part of the drive's tick
     EXPECT_FALSE(op->Lcd.OffVisible());
+    EXPECT_EQ(Line(1), QStringLiteral("Fref Ref (OPR)"));
     s.MainPower = false;
     s.Operator_Screen = 4;
     s.Run_Forward = true;

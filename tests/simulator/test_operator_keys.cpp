@@ -298,10 +298,10 @@ TEST_F(OperatorKeys, LocalRemoteToggleAndAlarmDismissal)
 
     // A key while an alarm is shown only dismisses it; F1 and F2 still act.
     s.Alarm_Shown = true;
-    op->AlarmActiveTimer.Set_Enabled(true);
+    sim->AlarmActiveTimer.Set_Enabled(true);
     Keys({K::Up});
     EXPECT_FALSE(s.Alarm_Shown);
-    EXPECT_FALSE(op->AlarmActiveTimer.Enabled());
+    EXPECT_FALSE(sim->AlarmActiveTimer.Enabled());
     EXPECT_EQ(s.Operator_Screen, 0);
     s.Alarm_Shown = true;
     Keys({K::F2});
@@ -317,10 +317,10 @@ TEST_F(OperatorKeys, ResetIsRefusedWhileARunCommandIsHeld)
     Keys({K::LeftReset});
     EXPECT_TRUE(s.Reset_Refused);
     EXPECT_TRUE(s.Fault_Active);
-    EXPECT_TRUE(op->Cycle_Run_Command_Message_Timer.Enabled());
+    EXPECT_TRUE(sim->Cycle_Run_Command_Message_Timer.Enabled());
     Keys({K::LoRe}); // dismisses the message
     EXPECT_FALSE(s.Reset_Refused);
-    EXPECT_FALSE(op->Cycle_Run_Command_Message_Timer.Enabled());
+    EXPECT_FALSE(sim->Cycle_Run_Command_Message_Timer.Enabled());
     s.Stop_Key_Pressed = false;
     Keys({K::LeftReset});
     EXPECT_FALSE(s.Fault_Active || s.Fault_Shown || s.Reset_Refused);

@@ -21,12 +21,14 @@ protected:
         Simulation_State = TSimulation_State();
         Simulation_State.Safety_Input.Fill(true);
         Simulation_State.MainPower = true;
-        op = std::make_unique<TOperator>();
+        sim = std::make_unique<TSimulator>();
+        op = std::make_unique<TOperator>(*sim);
         op->find_modified_parameters();
     }
     void TearDown() override
     {
         op.reset();
+        sim.reset();
         Simulation_State = TSimulation_State();
         DatabaseTest::TearDown();
     }
@@ -64,6 +66,7 @@ protected:
         ASSERT_EQ(Shown(), code);
     }
 
+    std::unique_ptr<TSimulator> sim;
     std::unique_ptr<TOperator> op;
 };
 } // namespace
