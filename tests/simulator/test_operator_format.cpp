@@ -203,3 +203,52 @@ TEST_F(OperatorTest, CodeLookupsKeepTheTextsOfTheLastMatch)
     EXPECT_EQ(op->Alarm_Message_Text, QStringLiteral("Baseblock"));
     EXPECT_EQ(op->Lookup_Operator_Error_Code(3), QStringLiteral("   --"));
 }
+
+TEST_F(OperatorTest, ParameterCodeValuesAreChosenLetterGroupAndNumber)
+{
+    Param_Spec user = Spec("b1-01", 0, 4, 0);
+    user.UserConst = 1;
+    user.Address = 0x180;
+    Add(user);
+    user.Constant = QStringLiteral("C1-01");
+    user.Address = 0x200;
+    Add(user);
+    user.Constant = QStringLiteral("C1-02");
+    user.Address = 0x201;
+    const int32_t decel = Add(user);
+    Param_Spec ref = Spec("A2-01", 0, 0xFFFF, 0x201, 1, 0, 2005, 3);
+    ref.Address = 0x300;
+    const int32_t mapped = Add(ref);
+    P(decel).ParamName = QStringLiteral("Deceleration Time 1");
+    Build_User_Parameter_List(Drive());
+
+    Show(mapped); // the editor starts on the parameter the value names
+    EXPECT_EQ(Simulation_State.Edit_Value, 0x201);
+    op->FormatLCDItem(Simulation_State.Edit_Value, 2);
+    EXPECT_EQ(op->Lcd.EditText(7, 11), QStringLiteral("C1-02"));
+    EXPECT_EQ(op->Edit.LCD_Param_Info.SelectionText, QStringLiteral("Deceleration Time 1"));
+
+    struct Step {
+        uint16_t cursor;
+        bool up;
+        QString shown;
+        int32_t value;
+    };
+    const Step steps[] = {
+        {0x03, true, "C1-01", 0x200},  // numbers wrap within the group
+        {0x10, false, "b1-01", 0x180}, // the letter before, first group and number
+        {0x10, false, "-----", 0},     // the "-" entry: no parameter
+        {0x10, false, "C1-01", 0x200}, // from "-" back to the last letter
+        {0x08, true, "C1-01", 0x200},  // a single group stays
+    };
+    for (const Step &s : steps) {
+        Simulation_State.Edit_Cursor = s.cursor;
+        if (s.up)
+            op->IncrementEditValue(Simulation_State.Edit_Value);
+        else
+            op->DecrementEditValue(Simulation_State.Edit_Value);
+        op->FormatLCDItem(Simulation_State.Edit_Value, 2);
+        EXPECT_EQ(op->Lcd.EditText(7, 11), s.shown) << s.shown.toStdString();
+        EXPECT_EQ(Simulation_State.Edit_Value, s.value) << s.shown.toStdString();
+    }
+}
