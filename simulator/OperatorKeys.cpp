@@ -6,6 +6,7 @@
 #include "ParamValues.h"
 #include "SimState.h"
 
+#include <QCoreApplication>
 #include <cmath>
 #include <optional>
 
@@ -64,7 +65,14 @@ constexpr uint16_t CURSOR_LETTER = 0x400, CURSOR_GROUP = 0x200, CURSOR_NUMBER = 
 TOperator::TOperator(TSimulator &sim, QObject *parent) : QObject(parent), Sim(sim)
 {
     Sim.MainControl = [this] { MainControl(); };
-    Sim.Init_Monitor_Screen = [this] { Init_Monitor_Screen(); };
+    // A power change redraws every line on the next cycle and starts the
+    // monitors and the modified list afresh.
+    Sim.Init_Monitor_Screen = [this] {
+        Lcd.ResetLineCaches();
+        Init_Monitor_Screen();
+        find_modified_parameters();
+    };
+    ProcessMessages = [] { QCoreApplication::processEvents(); };
     Nav_Letters.Clear();
     Nav_Groups.Clear();
     Nav_Numbers.Clear(-1);
