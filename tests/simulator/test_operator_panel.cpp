@@ -89,6 +89,20 @@ TEST_F(OperatorPicture, GrabbedDisplayMatchesTheModel)
     Simulation_State.Edit_Value = 1234;
     op->MainControl();
     Expect_Cells_Match_Model(QStringLiteral("operator-edit.png"));
+
+    Simulation_State.Operator_Screen = 4;
+    op->MainControl();
+    Expect_Cells_Match_Model(QStringLiteral("operator-programming.png"));
+
+    Sim_Fault_Rec fault;
+    fault.Number = 11;
+    fault.Code = QStringLiteral("oL1");
+    fault.Text = QStringLiteral("Motor Overload");
+    Simulation_State.Fault_Table.Rows.Put(++Simulation_State.Fault_Table.Count, fault);
+    Simulation_State.Fault_Active = Simulation_State.Fault_Shown = true;
+    Simulation_State.Active_Fault_Code = 11;
+    op->MainControl();
+    Expect_Cells_Match_Model(QStringLiteral("operator-fault.png"));
 }
 
 TEST_F(OperatorPicture, MouseClicksReachTheOperator)
