@@ -205,19 +205,10 @@ void TOperator::LeftKey_LCD_Click()
         return;
     }
     if (s.Fault_Active && s.Fault_Kind != 2) {
-        if (s.Stop_Key_Pressed) {
-            // A run command is still held: the fault stays, and the refusal is
-            // shown for five seconds.
+        // RESET; refused (and the refusal shown for five seconds) while a run
+        // command is still held.
+        if (Sim.Keypad_Reset())
             Sim.Cycle_Run_Command_Message_Timer.Set_Enabled(false);
-            Sim.Cycle_Run_Command_Message_Timer.Set_Enabled(true);
-            s.Reset_Refused = true;
-        } else {
-            s.Fault_Kind = 0;
-            s.Fault_Shown = false;
-            s.Fault_Active = false;
-            s.Reset_Refused = false;
-            Sim.Cycle_Run_Command_Message_Timer.Set_Enabled(false);
-        }
         return;
     }
     OperatorKeyControl(KEY_LEFT);

@@ -43,8 +43,9 @@ protected:
     {
         const QImage image = panel->Display()->grab().toImage();
         ASSERT_FALSE(image.isNull());
-        // Kept beside the test program for a look.
-        panel->grab().save(QDir(Test_Bin_Dir()).filePath(QStringLiteral("../tests/") + name));
+        // For a look by eye when K9_GRAB_DIR is set.
+        const QString dir = qEnvironmentVariableIsSet("K9_GRAB_DIR") ? qEnvironmentVariable("K9_GRAB_DIR") : Test_Home_Dir();
+        panel->grab().save(QDir(dir).filePath(name));
         const LcdModel &lcd = op->Lcd;
         for (int line = 1; line <= 5; ++line) {
             if (!lcd.LineVisible(line))
