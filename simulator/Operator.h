@@ -253,6 +253,3 @@ private:
     void Alarm_Blink_Step();
     void Status_Line();
 };
-
-// The operator of the simulator window.
-extern TOperator *Sim_Operator;

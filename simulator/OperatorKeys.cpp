@@ -10,8 +10,6 @@
 #include <cmath>
 #include <optional>
 
-TOperator *Sim_Operator = nullptr;
-
 namespace {
 TSimulation_State &S() { return Simulation_State; }
 
