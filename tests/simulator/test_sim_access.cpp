@@ -127,6 +127,14 @@ TEST_F(Access, PowerCycleStartsFromZero)
     EXPECT_EQ(St().Fault_Kind, 0);
     EXPECT_EQ(St().Input_Word1, 0u);
     EXPECT_EQ(St().Power_On_Text1, QStringLiteral("U1-02=  0.00Hz"));
+
+    // The bus voltage: the top of U1-07's range (1000.00), 800 without one.
+    EXPECT_FLOAT_EQ(St().DC_Bus_Max, 800.0f);
+    Add_Monitor("U1-07");
+    Power(true);
+    EXPECT_FLOAT_EQ(St().DC_Bus_Max, 1000.0f);
+    sim->MonitorTimerTimer();
+    EXPECT_NEAR(Monitor("U1-07"), 850.0, 0.01);
 }
 
 TEST_F(Access, SelectEditParameter)
