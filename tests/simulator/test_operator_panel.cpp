@@ -44,8 +44,7 @@ protected:
         const QImage image = panel->Display()->grab().toImage();
         ASSERT_FALSE(image.isNull());
         // For a look by eye when K9_GRAB_DIR is set.
-        const QString dir = qEnvironmentVariableIsSet("K9_GRAB_DIR") ? qEnvironmentVariable("K9_GRAB_DIR") : Test_Home_Dir();
-        panel->grab().save(QDir(dir).filePath(name));
+        panel->grab().save(QDir(Test_Grab_Dir()).filePath(name));
         const LcdModel &lcd = op->Lcd;
         for (int line = 1; line <= 5; ++line) {
             if (!lcd.LineVisible(line))
