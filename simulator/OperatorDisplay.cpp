@@ -357,7 +357,7 @@ void TOperator::OperatorLedTimerTimer()
 void TOperator::RunLedSeqTimer()
 {
     static constexpr bool pattern[6] = {false, true, false, true, false, false};
-    int32_t &step = S().Run_Led_Step;
+    int32_t &step = S().RunLed_Step;
     if (step < 0 || step > 5)
         step = 0;
     RUNLED = pattern[step];
