@@ -4,6 +4,7 @@
 #include "ui_TDrive_Select_Serial_Setup.h"
 
 #include "DataModel.h"
+#include "LinkEngine.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -31,6 +32,7 @@ TDrive_Select_Serial_Setup::TDrive_Select_Serial_Setup(QWidget *parent)
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Drive_Select_Serial_Setup"));
+    Link = new Link_Engine(this);
     MainPage = ui->MainPage;
     DriveSelectionPage = ui->DriveSelectionPage;
     DriveSeries_Combo = ui->DriveSeries_Combo;

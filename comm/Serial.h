@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 
+class Link_Engine;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -73,6 +74,9 @@ public:
     static std::function<QMessageBox::StandardButton(QWidget *parent, QMessageBox::Icon icon, const QString &text,
                                                      QMessageBox::StandardButtons buttons)>
         Message_Box;
+
+    // The drive link: every register transfer of the program goes through it.
+    Link_Engine *Link = nullptr;
 
     // Published controls.
     QTabWidget *MainPage = nullptr;
