@@ -159,7 +159,7 @@ bool CpUsbSend(CpUsbDevice &device, const uint8_t *data, int length)
     });
     worker->start();
     k9link::Pump_Until([&] { return finished.load(); }, 2 * CpUsbDevice::Transfer_Timeout_Ms + 500,
-                     {{worker, SIGNAL(finished())}});
+                     {k9link::Wake_On(worker, &QThread::finished)});
     worker->wait();
     delete worker;
 

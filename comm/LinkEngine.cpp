@@ -189,7 +189,6 @@ bool Link_Engine::Send_Frame(const Transaction &t, const Link_Frame &frame)
 {
     if (!Link_Open || !t.Medium || !t.Medium->Is_Open())
         return false;
-    Reset_Watchdog();
     const int delay = Tx_Delay(*t.Setup);
     if (delay > 0)
         Transmission_Delay_Wait(delay);
@@ -232,11 +231,16 @@ int Link_Engine::Check_Response(const Transaction &t, uint32_t &value)
         const int length = frame_length();
         return length > 0 && Receive_Count >= length;
     };
-    const int bound = 10 * watchdog_interval_ + 100;
-    Reset_Watchdog();
-    Pump_Until([this] { return Data_Received || Response_Timeout; }, bound, {{this, SIGNAL(Wake())}});
-    Reset_Watchdog();
-    Pump_Until([&] { return complete() || Response_Timeout; }, bound, {{this, SIGNAL(Wake())}});
+    // Each wait is bounded by the watchdog, reset when the wait begins; a
+    // condition that already holds needs neither.
+    const auto wait = [this](const std::function<bool()> &done) {
+        if (done())
+            return;
+        Reset_Watchdog();
+        Pump_Until([&] { return done() || Response_Timeout; }, -1, {Wake_On(this, &Link_Engine::Wake)});
+    };
+    wait([this] { return Data_Received; });
+    wait(complete);
     watchdog_.stop();
 
     int count = Receive_Count;

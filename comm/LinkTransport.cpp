@@ -12,7 +12,7 @@
 bool Link_Transport::Wait_For(int count, int ms)
 {
     return k9link::Pump_Until([this, count] { return Bytes_Waiting() >= count; }, ms,
-                            {{this, SIGNAL(Data_Arrived())}});
+                            {k9link::Wake_On(this, &Link_Transport::Data_Arrived)});
 }
 
 // --- Serial ----------------------------------------------------------------
@@ -146,7 +146,7 @@ bool Tcp_Transport::Open(const comm_setup_record &setup)
     socket_->connectToHost(host, port);
     const bool connected = k9link::Pump_Until(
         [this] { return socket_->state() == QAbstractSocket::ConnectedState || connect_failed_; }, Connect_Timeout_Ms,
-        {{this, SIGNAL(Connect_Ended(bool))}});
+        {k9link::Wake_On(this, &Link_Transport::Connect_Ended)});
     if (connected && socket_->state() == QAbstractSocket::ConnectedState) {
         socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         return true;
