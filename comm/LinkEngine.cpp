@@ -150,6 +150,11 @@ bool Link_Engine::Open_Link()
     return true;
 }
 
+int Link_Engine::Show_Link_Error()
+{
+    return Report(QString(), -1, Last_Link_Error, QString());
+}
+
 bool Link_Engine::Close_Link()
 {
     Link_Open = false;

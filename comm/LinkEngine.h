@@ -30,6 +30,8 @@ public:
     // --- Link -----------------------------------------------------------------
     bool Open_Link();
     bool Close_Link();
+    // Shows the failure of the last open (Last_Link_Error), Abort only.
+    int Show_Link_Error();
 
     // --- Transactions -----------------------------------------------------------
     bool Read_Register(const comm_setup_record &setup, uint16_t reg, uint16_t &value, const QString &name, int tries,

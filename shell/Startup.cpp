@@ -1,6 +1,7 @@
 #include "Startup.h"
 
 #include "Main.h"
+#include "Commerr.h"
 #include "MODSELECT.h"
 #include "PRMGRP2.h"
 #include "PRMADV.h"
@@ -76,10 +77,13 @@ void Create_Program_Windows()
     ModifiedSelection = new TModifiedSelection(Mainform1);
     // 19 edit dialog of the initialization parameter
     ADVPRM = new TADVPRM(Mainform1);
+    // communication error dialog "Error Detected"
+    ERRFORM = new TERRFORM(Mainform1);
 }
 
 void Destroy_Program_Windows()
 {
+    delete ERRFORM; // clears ERRFORM
     delete ADVPRM;
     ADVPRM = nullptr;
     delete ModifiedSelection;

@@ -85,6 +85,23 @@ struct Engine {
     QList<int> Modes, Kinds;
 };
 
+// Reads register 0x0020 (expecting `first`), writes with function 6
+// (InverterType non-zero) and 16, and reads both values back.
+void Expect_Read_Write_Read(Engine &e, uint16_t first)
+{
+    const comm_setup_record &rec = e.link.Active_Comm_Setup;
+    uint16_t v = 0;
+    EXPECT_TRUE(e.link.Read_Register(rec, 0x0020, v, "Drive", 3, true));
+    EXPECT_EQ(v, first);
+    EXPECT_TRUE(e.link.Write_Register(rec, 0x0201, 0xBEEF, "Drive", 3, 1));
+    EXPECT_TRUE(e.link.Write_Register(rec, 0x0202, 0x0102, "Drive", 3, 0));
+    EXPECT_TRUE(e.link.Read_Register(rec, 0x0201, v, "Drive", 3, true));
+    EXPECT_EQ(v, 0xBEEF);
+    EXPECT_TRUE(e.link.Read_Register(rec, 0x0202, v, "Drive", 3, true));
+    EXPECT_EQ(v, 0x0102);
+    EXPECT_TRUE(e.Reports.isEmpty()) << e.Reports.join('\n').toStdString();
+}
+
 } // namespace
 
 TEST(LinkEngine, RtuAgainstModbusServer)
@@ -96,18 +113,9 @@ TEST(LinkEngine, RtuAgainstModbusServer)
     Engine e(Serial_Setup(pty.A));
     ASSERT_TRUE(e.link.Open_Link());
     const comm_setup_record &rec = e.link.Active_Comm_Setup;
-
     uint16_t v = 0;
-    ASSERT_TRUE(e.link.Read_Register(rec, 0x0020, v, "Drive", 3, true));
-    EXPECT_EQ(v, Modbus_Peer::Initial(0x20));
-    // Function 6 (InverterType non-zero) and function 16.
-    EXPECT_TRUE(e.link.Write_Register(rec, 0x0100, 0xBEEF, "Drive", 3, 1));
-    EXPECT_TRUE(e.link.Write_Register(rec, 0x0101, 0x0102, "Drive", 3, 0));
-    ASSERT_TRUE(e.link.Read_Register(rec, 0x0100, v, "Drive", 3, true));
-    EXPECT_EQ(v, 0xBEEF);
-    ASSERT_TRUE(e.link.Read_Register(rec, 0x0101, v, "Drive", 3, true));
-    EXPECT_EQ(v, 0x0102);
-    EXPECT_TRUE(e.Reports.isEmpty()) << e.Reports.join('\n').toStdString();
+
+    Expect_Read_Write_Read(e, Modbus_Peer::Initial(0x20));
     EXPECT_EQ(e.link.Consecutive_Failures, 0);
     EXPECT_FALSE(e.link.Link_Busy);
 
@@ -122,18 +130,7 @@ TEST(LinkEngine, TcpAgainstModbusServer)
     ASSERT_TRUE(peer->Ready);
     Engine e(Tcp_Setup(peer->Port));
     ASSERT_TRUE(e.link.Open_Link());
-    const comm_setup_record &rec = e.link.Active_Comm_Setup;
-
-    uint16_t v = 0;
-    ASSERT_TRUE(e.link.Read_Register(rec, 0x0020, v, "Drive", 3, true));
-    EXPECT_EQ(v, Modbus_Peer::Initial(0x1F)); // sent as 0x001F
-    EXPECT_TRUE(e.link.Write_Register(rec, 0x0201, 0x1234, "Drive", 3, 1));
-    EXPECT_TRUE(e.link.Write_Register(rec, 0x0202, 0x4321, "Drive", 3, 0));
-    ASSERT_TRUE(e.link.Read_Register(rec, 0x0201, v, "Drive", 3, true));
-    EXPECT_EQ(v, 0x1234);
-    ASSERT_TRUE(e.link.Read_Register(rec, 0x0202, v, "Drive", 3, true));
-    EXPECT_EQ(v, 0x4321);
-    EXPECT_TRUE(e.Reports.isEmpty()) << e.Reports.join('\n').toStdString();
+    Expect_Read_Write_Read(e, Modbus_Peer::Initial(0x1F)); // register 0x0020 is sent as 0x001F
 }
 
 TEST(LinkEngine, TcpConnectFailsWithNetworkKind)
@@ -149,6 +146,11 @@ TEST(LinkEngine, TcpConnectFailsWithNetworkKind)
     EXPECT_EQ(e.link.Last_Link_Error, 3);
     EXPECT_FALSE(e.link.Link_Open);
     EXPECT_TRUE(e.link.Status_Lines.first().startsWith("Connecting to Drive 1 (IP:127.0.0.1:"));
+    // Shown as the network kind with Abort only.
+    e.link.Show_Link_Error();
+    EXPECT_EQ(e.Reports, QStringList{QString()});
+    EXPECT_EQ(e.Modes, QList<int>{-1});
+    EXPECT_EQ(e.Kinds, QList<int>{3});
     // The direct connection goes to port 502 whatever its port field says.
     comm_setup_record direct = Tcp_Setup(port);
     direct.Station = 0;
