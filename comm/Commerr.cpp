@@ -3,6 +3,7 @@
 
 #include "Helpers.h"
 #include "PSetup.h"
+#include "WindowConventions.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -14,14 +15,11 @@ namespace {
 const QString CR = QStringLiteral("\r");
 }
 
-TERRFORM::TERRFORM(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      ui(new Ui::TERRFORM)
+TERRFORM::TERRFORM(QWidget *parent) : QDialog(parent), ui(new Ui::TERRFORM)
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("ERRFORM"));
-    setWindowTitle(QStringLiteral("Error Detected"));
+    Set_Fixed_Dialog(this, QStringLiteral("Error Detected"), TTitleButtons::Close, QSize(500, 320));
     setModal(true);
     ERRMES2 = ui->ERRMES2;
     ERRCAUSE = ui->ERRCAUSE;
@@ -34,8 +32,9 @@ TERRFORM::TERRFORM(QWidget *parent)
     ui->Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(32, 32));
     Image2->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
     Image2->installEventFilter(this);
-    // Escape aborts.
-    AbortB->setAutoDefault(false);
+    // Return presses the focused button, Escape aborts.
+    Set_Dialog_Keys(this, RetryB, {AbortB});
+    Set_Tab_Order({RetryB, Ignore, AbortB});
     connect(RetryB, &QPushButton::clicked, this, &TERRFORM::RETRYBClick);
     connect(Ignore, &QPushButton::clicked, this, &TERRFORM::IGNOREClick);
     connect(AbortB, &QPushButton::clicked, this, &TERRFORM::ABORTBClick);
@@ -165,7 +164,6 @@ int TERRFORM::Show_Report(const QString &message, int mode, int kind, const QStr
     Error_Kind = kind;
     Detail = detail;
     Retry_Chosen = false;
-    (mode >= 0 ? RetryB : AbortB)->setDefault(true);
     (mode >= 0 ? RetryB : AbortB)->setFocus();
     exec();
     if (Ignore_Chosen)

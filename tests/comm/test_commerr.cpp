@@ -3,6 +3,7 @@
 
 #include "Commerr.h"
 #include "PSetup.h"
+#include "WindowTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,8 @@ TEST(CommErrorDialog, ModeButtonsAndResult)
     const Case cases[] = {
         {"abort only", -1, false, false, true, click(&TERRFORM::AbortB), 3},
         {"abort only, escape", -1, false, false, true, [](TERRFORM &d) { QTest::keyClick(&d, Qt::Key_Escape); }, 3},
+        {"abort only, return", -1, false, false, true, [](TERRFORM &d) { Key(&d, Qt::Key_Return); }, 3},
+        {"link: return on retry", 5, true, true, true, [](TERRFORM &d) { Key(&d, Qt::Key_Return); }, 0},
         {"stick: retry", 0, true, true, false, click(&TERRFORM::RetryB), 0},
         {"link: retry", 5, true, true, true, click(&TERRFORM::RetryB), 0},
         {"link: ignore", 5, true, true, true, click(&TERRFORM::Ignore), 2},
@@ -52,6 +55,7 @@ TEST(CommErrorDialog, ModeButtonsAndResult)
         {"link: close box", 5, true, true, true, [](TERRFORM &d) { d.reject(); }, 3},
     };
     TERRFORM dialog;
+    Expect_Fixed_Dialog(&dialog, QStringLiteral("Error Detected"), true);
     for (const Case &c : cases) {
         bool retry = false, ignore = false, enabled = false;
         When_Shown(dialog, [&] {
