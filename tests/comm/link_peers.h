@@ -71,16 +71,18 @@ private:
 // The libmodbus server, on a pty end (RTU) or on 127.0.0.1 (TCP).
 class Modbus_Peer {
 public:
-    static std::unique_ptr<Modbus_Peer> Rtu(const QString &device, int address)
+    // options: those of the server program (--set REG=VALUE, --record FILE,
+    // --silent, --busy, --running).
+    static std::unique_ptr<Modbus_Peer> Rtu(const QString &device, int address, const QStringList &options = {})
     {
         auto p = std::unique_ptr<Modbus_Peer>(new Modbus_Peer);
-        p->Start({QStringLiteral("rtu"), device, QString::number(address)});
+        p->Start(QStringList{QStringLiteral("rtu"), device, QString::number(address)} + options);
         return p;
     }
-    static std::unique_ptr<Modbus_Peer> Tcp()
+    static std::unique_ptr<Modbus_Peer> Tcp(const QStringList &options = {})
     {
         auto p = std::unique_ptr<Modbus_Peer>(new Modbus_Peer);
-        p->Start({QStringLiteral("tcp")});
+        p->Start(QStringList{QStringLiteral("tcp")} + options);
         return p;
     }
     ~Modbus_Peer()
