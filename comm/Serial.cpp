@@ -61,10 +61,12 @@ TDrive_Select_Serial_Setup::TDrive_Select_Serial_Setup(QWidget *parent)
             [this] { SoftwareVersion_ComboPropertiesChange(); });
     connect(OKButton, &QPushButton::clicked, this, &TDrive_Select_Serial_Setup::OKButtonClick);
     connect(CancelButton, &QPushButton::clicked, this, &TDrive_Select_Serial_Setup::CancelButtonClick);
+    Setup_Link_Controls();
 }
 
 TDrive_Select_Serial_Setup::~TDrive_Select_Serial_Setup()
 {
+    Save_Comm_Settings();
     delete ui;
 }
 
@@ -80,6 +82,7 @@ void TDrive_Select_Serial_Setup::FormShow()
 {
     // Closing the window any other way than "Select Drive" is a cancel.
     ModalResultValue = Result_Cancelled;
+    Connected = false;
     Hold_Model_Refill = false;
     MainPage->setCurrentWidget(DriveSelectionPage);
     Load_Drive_Comm_Setup(Edit_Row);
@@ -88,7 +91,10 @@ void TDrive_Select_Serial_Setup::FormShow()
 
 void TDrive_Select_Serial_Setup::OKButtonClick()
 {
+    Online_checkbox->setChecked(false);
+    Link->Close_Link();
     ModalResultValue = Result_Select_Drive;
+    Save_Comm_Settings();
     accept();
 }
 

@@ -1,0 +1,130 @@
+// Going online from the link dialog: the window is pointed at the fake drive
+// on a pty, "Connect to Drive / Go Online" scans it, and the project drive
+// takes the drive's identity and the link settings, online.
+
+#include "Serial.h"
+
+#include "LinkEngine.h"
+#include "PSetup.h"
+#include "StatusProgress.h"
+#include "core/test_database_fixture.h"
+#include "drive_selection_support.h"
+#include "link_peers.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+class GoOnline : public fixture::DatabaseTest {
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        Set_Status_Window(&status);
+        ASSERT_TRUE(Use_Built_Sample());
+        ASSERT_TRUE(Open());
+        Select_Drive(1); // the project has the oldest version; the drive has the newest
+        ASSERT_TRUE(DDB->Create_Drive_Data(1, false));
+        const Drive_Series_Rec *s = Series_List[1];
+        const Inverter_Flash_Version_Rec *v = s->Versions[s->VersionCount];
+        ASSERT_TRUE(pty.Ready);
+        peer = Modbus_Peer::Rtu(
+            pty.B, 0x1F,
+            {"--set", QStringLiteral("%1=%2").arg(s->InvMemoAdr).arg(s->InvMemoKey), "--set",
+             QStringLiteral("%1=%2").arg(s->softwareversion_address).arg(v->Version), "--set",
+             QStringLiteral("%1=%2").arg(s->Invmodel_address).arg(v->Models[2]->kVAval), "--set",
+             QStringLiteral("%1=%2").arg(s->ctrlmethod_address).arg(s->ControlMethods[1]->DataValue), "--set",
+             QStringLiteral("%1=%2").arg(s->Initmode_address).arg(s->InitModes[1]->VerMin)});
+        ASSERT_TRUE(peer->Ready);
+        savedScan = TDrive_Select_Serial_Setup::Scan_Message_Box;
+        TDrive_Select_Serial_Setup::Scan_Message_Box = [this](QWidget *, const QString &, const QString &text) {
+            messages << text;
+        };
+        dialog = new TDrive_Select_Serial_Setup;
+    }
+    void TearDown() override
+    {
+        delete dialog;
+        TDrive_Select_Serial_Setup::Scan_Message_Box = savedScan;
+        Set_Status_Window(nullptr);
+        DatabaseTest::TearDown();
+    }
+    // The window set to the serial link on the pty.
+    static void Point_At(TDrive_Select_Serial_Setup &d, const QString &device)
+    {
+        d.SER1->click();
+        d.Comport_Selection->setCurrentText(device);
+        d.Comm_Address_Selection->setText("1F");
+        d.findChild<QLineEdit *>("Transmission_Delay_Comm")->setText("0");
+    }
+
+    THeadlessStatus status;
+    Pty_Pair pty;
+    std::unique_ptr<Modbus_Peer> peer;
+    TDrive_Select_Serial_Setup *dialog = nullptr;
+    Dialog_Answer answer;
+    QStringList messages;
+    decltype(TDrive_Select_Serial_Setup::Scan_Message_Box) savedScan;
+};
+
+} // namespace
+
+TEST_F(GoOnline, ConnectToDriveTakesItsIdentityOnline)
+{
+    bool setupPageDisables = false;
+    answer.When_Shown(dialog, [&](TDrive_Select_Serial_Setup &d) {
+        d.MainPage->setCurrentWidget(d.CommunicationSetupPage);
+        setupPageDisables = !d.ScanDrive->isEnabled() && !d.OKButton->isEnabled();
+        d.MainPage->setCurrentWidget(d.DriveSelectionPage);
+        Point_At(d, pty.A);
+        EXPECT_TRUE(d.ScanDrive->isVisible());
+        EXPECT_TRUE(d.ScanDrive->isEnabled());
+        d.ScanDrive->click();
+    });
+    EXPECT_EQ(dialog->Change_drive_setup(1, false), 1); // another version: the drive is rebuilt
+    EXPECT_TRUE(setupPageDisables);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_TRUE(dialog->Went_Online());
+    const Drive_Prm_Array &d = *Drive_Slot(1);
+    const Drive_Series_Rec *s = Series_List[1];
+    EXPECT_EQ(d.SeriesIndex, 1);
+    EXPECT_EQ(d.VersionIndex, s->VersionCount);
+    EXPECT_EQ(d.ModelIndex, 2);
+    EXPECT_EQ(d.ControlMethodIndex, 1);
+    EXPECT_EQ(d.InitModeIndex, 1);
+    EXPECT_EQ(d.CommSetup.Online, 1);
+    EXPECT_EQ(d.CommSetup.Medium, 0);
+    EXPECT_EQ(d.CommSetup.PortDevice, pty.A);
+    EXPECT_EQ(d.CommSetup.LinkText, "Serial [ttyA, Addr: 1F]");
+    EXPECT_TRUE(dialog->Link->Link_Open);
+    // The settings were stored: a new window loads the pty as its port.
+    EXPECT_EQ(Load_Comm_Settings().PortDevice, pty.A);
+}
+
+TEST_F(GoOnline, ASilentOrMissingDriveStaysOffline)
+{
+    peer.reset(); // nobody answers on the pty
+    QList<int> kinds;
+    dialog->Link->Report = [&](const QString &, int, int kind, const QString &) {
+        kinds << kind;
+        return 3;
+    };
+    answer.When_Shown(dialog, [&](TDrive_Select_Serial_Setup &d) {
+        Point_At(d, pty.A);
+        d.findChild<QLineEdit *>("Response_Delay_Comm")->setText("5");
+        d.ScanDrive->click(); // fails: the window stays
+        Point_At(d, "/nonexistent/tty");
+        d.ScanDrive->click(); // the port does not open
+        d.CancelButton->click();
+    });
+    EXPECT_EQ(dialog->Change_drive_setup(1, false), -1);
+    EXPECT_FALSE(dialog->Went_Online());
+    EXPECT_EQ(messages.value(0).toStdString(),
+              "Unable to determine drive series. Please check communication settings, connection and try again.");
+    EXPECT_EQ(kinds, QList<int>{6}); // the port, shown as the link test shows it
+    EXPECT_EQ(Drive_Slot(1)->CommSetup.Online, 0);
+}
