@@ -105,29 +105,40 @@ Comm_Settings Load_Comm_Settings()
 
 void Save_Comm_Settings(const Comm_Settings &s)
 {
+    // Every write goes through to the disk: only what changed is written.
     TReg reg(Comm_Settings_Key);
-    reg.WriteInteger(Main, QStringLiteral("MEDIUM"), s.Medium >= 0 && s.Medium <= 2 ? s.Medium : 0);
-    reg.WriteInteger(Serial, QStringLiteral("PORT"), s.ComPort);
-    reg.WriteString(Serial, QStringLiteral("PORT_DEVICE"), s.PortDevice);
-    reg.WriteInteger(Serial, QStringLiteral("PARITY"), s.ParityIndex);
-    reg.WriteInteger(Serial, QStringLiteral("BAUDRATE"), s.BaudIndex);
-    reg.WriteInteger(Serial, QStringLiteral("ADDRESS"), s.DriveAddress);
-    reg.WriteInteger(Serial, QStringLiteral("ADDRESS2"), s.UsbAddress);
-    reg.WriteBool(Serial, QStringLiteral("ECHOBACK"), s.Echo);
-    reg.WriteBool(Serial, QStringLiteral("RTSCONTROL"), s.RTS);
-    reg.WriteInteger(Serial, QStringLiteral("TRANSMISSION_DELAY"), s.TxDelay);
-    reg.WriteInteger(Serial, QStringLiteral("RESPONSE_DELAY"), s.RespDelay);
+    const auto put = [&reg](const QString &section, const QString &name, const QString &text) {
+        if (reg.ReadString(section, name, QString()) != text || text.isEmpty())
+            reg.WriteString(section, name, text);
+    };
+    const auto put_int = [&put](const QString &section, const QString &name, int32_t v) {
+        put(section, name, QString::number(v));
+    };
+    const auto put_bool = [&put](const QString &section, const QString &name, bool v) {
+        put(section, name, v ? QStringLiteral("1") : QStringLiteral("0"));
+    };
+    put_int(Main, QStringLiteral("MEDIUM"), s.Medium >= 0 && s.Medium <= 2 ? s.Medium : 0);
+    put_int(Serial, QStringLiteral("PORT"), s.ComPort);
+    put(Serial, QStringLiteral("PORT_DEVICE"), s.PortDevice);
+    put_int(Serial, QStringLiteral("PARITY"), s.ParityIndex);
+    put_int(Serial, QStringLiteral("BAUDRATE"), s.BaudIndex);
+    put_int(Serial, QStringLiteral("ADDRESS"), s.DriveAddress);
+    put_int(Serial, QStringLiteral("ADDRESS2"), s.UsbAddress);
+    put_bool(Serial, QStringLiteral("ECHOBACK"), s.Echo);
+    put_bool(Serial, QStringLiteral("RTSCONTROL"), s.RTS);
+    put_int(Serial, QStringLiteral("TRANSMISSION_DELAY"), s.TxDelay);
+    put_int(Serial, QStringLiteral("RESPONSE_DELAY"), s.RespDelay);
     for (int k = 0; k <= 4; ++k) {
-        reg.WriteInteger(Ethernet, QStringLiteral("TRANSMISSION_DELAY_IP") + Suffix(k), s.TxDelayIP[k]);
-        reg.WriteInteger(Ethernet, QStringLiteral("RESPONSE_DELAY_IP") + Suffix(k), s.RespDelayIP[k]);
+        put_int(Ethernet, QStringLiteral("TRANSMISSION_DELAY_IP") + Suffix(k), s.TxDelayIP[k]);
+        put_int(Ethernet, QStringLiteral("RESPONSE_DELAY_IP") + Suffix(k), s.RespDelayIP[k]);
     }
     for (int i = 0; i <= 8; ++i) {
-        reg.WriteString(Ethernet, QStringLiteral("IP") + Suffix(i), s.IP[i]);
-        reg.WriteString(Ethernet, QStringLiteral("PORTNO") + Suffix(i), s.Port[i]);
+        put(Ethernet, QStringLiteral("IP") + Suffix(i), s.IP[i]);
+        put(Ethernet, QStringLiteral("PORTNO") + Suffix(i), s.Port[i]);
         if (i > 0)
-            reg.WriteString(Ethernet, QStringLiteral("STATION") + Suffix(i), s.StationName[i]);
+            put(Ethernet, QStringLiteral("STATION") + Suffix(i), s.StationName[i]);
     }
-    reg.WriteInteger(Ethernet, QStringLiteral("IP_SELECT"), s.Station);
+    put_int(Ethernet, QStringLiteral("IP_SELECT"), s.Station);
 }
 
 comm_setup_record Build_Comm_Setup(const Comm_Settings &s, const comm_setup_record &previous)

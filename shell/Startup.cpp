@@ -6,6 +6,7 @@
 #include "PRMGRP2.h"
 #include "PRMADV.h"
 #include "PSetup.h"
+#include "LinkEngine.h"
 #include "Serial.h"
 #include "WINMSG.h"
 #include "frmScriptEngineChanges.h"
@@ -51,6 +52,33 @@ void Write_Hand_Over(const QStringList &args)
     }
 }
 
+namespace {
+
+// What the main window asks of the link every 500 ms, answered by the link
+// dialog.
+class TDialogLinkStatus : public ILinkStatus {
+public:
+    bool Link_Busy() const override
+    {
+        return Drive_Select_Serial_Setup && Drive_Select_Serial_Setup->Link->Link_Busy;
+    }
+    int Link_Quality(int32_t slot) override
+    {
+        return Drive_Select_Serial_Setup ? Drive_Select_Serial_Setup->Link_Quality(slot) : 0;
+    }
+    QString Link_Text() const override
+    {
+        return Drive_Select_Serial_Setup ? Drive_Select_Serial_Setup->Link->Active_Comm_Setup.LinkText : QString();
+    }
+    QString Link_Text2() const override
+    {
+        return Drive_Select_Serial_Setup ? Drive_Select_Serial_Setup->Link->Active_Comm_Setup.LinkText2 : QString();
+    }
+};
+TDialogLinkStatus Dialog_Link_Status;
+
+} // namespace
+
 void Create_Program_Windows()
 {
     // 1 main window
@@ -62,6 +90,11 @@ void Create_Program_Windows()
         return Drive_Select_Serial_Setup->Change_drive_setup(slot, quiet);
     };
     Mainform1->Load_Drive_Comm_Setup = [](int32_t slot) { Drive_Select_Serial_Setup->Load_Drive_Comm_Setup(slot); };
+    Mainform1->Set_Link_Status(&Dialog_Link_Status);
+    TDrive_Select_Serial_Setup::Scan_Message_Box = [](QWidget *, const QString &headline, const QString &text) {
+        if (ShowMessageTN)
+            ShowMessageTN->ShowMessageBox(headline, text, 0);
+    };
     // 4 parameter edit dialog
     GroupPRM2 = new TGroupPRM2(Mainform1);
     // 6 options
@@ -97,6 +130,7 @@ void Destroy_Program_Windows()
     delete GroupPRM2;
     GroupPRM2 = nullptr;
     if (Mainform1) {
+        Mainform1->Set_Link_Status(nullptr);
         Mainform1->Change_drive_setup = nullptr;
         Mainform1->Load_Drive_Comm_Setup = nullptr;
     }

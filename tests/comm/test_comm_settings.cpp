@@ -13,11 +13,10 @@ struct Raw {
     QString section, name, text;
 };
 
-// The store holds exactly these values of the link key.
+// Puts raw texts into the store (each case looks only at its own value).
 void Store(std::initializer_list<Raw> values)
 {
     TReg reg(Comm_Settings_Key);
-    Save_Comm_Settings(Comm_Settings()); // every value present, at its default
     for (const Raw &r : values)
         reg.WriteString(r.section, r.name, r.text);
 }
