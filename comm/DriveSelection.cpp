@@ -168,8 +168,11 @@ void TDrive_Select_Serial_Setup::Update_Drive_Image()
         // program folder.
         QString link = series->Drive_Image_Link;
         link.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        const QString file = Program_Folder + QLatin1Char('/') + link;
-        if (QFileInfo(file).isFile() && picture.load(file)) {
+        const QString file = QFileInfo(Program_Folder + QLatin1Char('/') + link).canonicalFilePath();
+        // A name from the database may point anywhere; only pictures inside
+        // the program folder are shown.
+        const QString folder = QFileInfo(Program_Folder).canonicalFilePath() + QLatin1Char('/');
+        if (!file.isEmpty() && file.startsWith(folder) && QFileInfo(file).isFile() && picture.load(file)) {
             // Larger pictures are scaled down to the picture panel's room.
             const QSize room(180, 220);
             if (picture.width() > room.width() || picture.height() > room.height())

@@ -13,6 +13,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QFileInfo>
 #include <deque>
 
 namespace {
@@ -245,6 +247,18 @@ TEST_F(DriveSelection, TheSeriesPictureOrNoImage)
     dialog->DriveSeries_Combo->setCurrentIndex(0);
     EXPECT_TRUE(dialog->DriveImage->isHidden());
     EXPECT_FALSE(dialog->NoImage->isHidden());
+
+    // A good picture outside the program folder is not taken.
+    QTemporaryDir outside;
+    ASSERT_TRUE(picture.save(outside.filePath(QStringLiteral("k9400.png"))));
+    Series_List[2]->Drive_Image_Link = QStringLiteral("..\\") + QFileInfo(outside.path()).fileName() + QStringLiteral("\\k9400.png");
+    dialog->DriveSeries_Combo->setCurrentIndex(1);
+    EXPECT_TRUE(dialog->DriveImage->isHidden());
+    EXPECT_FALSE(dialog->NoImage->isHidden());
+    Series_List[2]->Drive_Image_Link = outside.filePath(QStringLiteral("k9400.png"));
+    dialog->DriveSeries_Combo->setCurrentIndex(0);
+    dialog->DriveSeries_Combo->setCurrentIndex(1);
+    EXPECT_TRUE(dialog->DriveImage->isHidden());
 }
 
 // Showing the dialog and cancelling (button or window close) returns -1 and
