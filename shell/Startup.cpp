@@ -2,6 +2,7 @@
 
 #include "Main.h"
 #include "Commerr.h"
+#include "DriveInfo.h"
 #include "MODSELECT.h"
 #include "PRMGRP2.h"
 #include "PRMADV.h"
@@ -112,11 +113,14 @@ void Create_Program_Windows()
     ADVPRM = new TADVPRM(Mainform1);
     // communication error dialog "Error Detected"
     ERRFORM = new TERRFORM(Mainform1);
+    // "Drive Scanning Results"
+    DriveInformation = new TDriveInformation(Mainform1);
 }
 
 void Destroy_Program_Windows()
 {
     delete ERRFORM; // clears ERRFORM
+    delete DriveInformation; // clears DriveInformation
     delete ADVPRM;
     ADVPRM = nullptr;
     delete ModifiedSelection;
