@@ -20,6 +20,9 @@
 #include <QSerialPortInfo>
 #include <QTabWidget>
 
+#include <QSocketNotifier>
+
+#include <libudev.h>
 #include <libusb.h>
 
 std::function<void(QWidget *, const QString &, const QString &)> TDrive_Select_Serial_Setup::Scan_Message_Box =
@@ -161,6 +164,33 @@ void TDrive_Select_Serial_Setup::Setup_Link_Controls()
     Load_Comm_Settings();
     Check_USB_Devices();
     MainPageChange();
+    Watch_Devices();
+}
+
+void TDrive_Select_Serial_Setup::Watch_Devices()
+{
+    Udev = udev_new();
+    Device_Monitor = Udev ? udev_monitor_new_from_netlink(Udev, "udev") : nullptr;
+    if (!Device_Monitor)
+        return; // no notice on this system: the lists are read when the window opens
+    udev_monitor_filter_add_match_subsystem_devtype(Device_Monitor, "usb", "usb_device");
+    udev_monitor_filter_add_match_subsystem_devtype(Device_Monitor, "tty", nullptr);
+    if (udev_monitor_enable_receiving(Device_Monitor) < 0)
+        return;
+    auto *notifier = new QSocketNotifier(udev_monitor_get_fd(Device_Monitor), QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this] {
+        while (udev_device *d = udev_monitor_receive_device(Device_Monitor))
+            udev_device_unref(d);
+        Device_Change();
+    });
+}
+
+void TDrive_Select_Serial_Setup::Device_Change()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    Check_USB_Devices();
+    Refresh_Port_List();
+    QApplication::restoreOverrideCursor();
 }
 
 void TDrive_Select_Serial_Setup::Check_Field(QLineEdit *edit, Field_Check (*check)(const QString &))
@@ -180,6 +210,13 @@ void TDrive_Select_Serial_Setup::Check_Field(QLineEdit *edit, Field_Check (*chec
 
 void TDrive_Select_Serial_Setup::Fill_Comport_List()
 {
+    Refresh_Port_List();
+    Link->Link_Open = false;
+    Link->Active_Comm_Setup.Online = 0;
+}
+
+void TDrive_Select_Serial_Setup::Refresh_Port_List()
+{
     const QString typed = Comport_Selection->currentText();
     QStringList ports;
     for (const QSerialPortInfo &p : QSerialPortInfo::availablePorts())
@@ -189,8 +226,6 @@ void TDrive_Select_Serial_Setup::Fill_Comport_List()
     Comport_Selection->clear();
     Comport_Selection->addItems(ports);
     Comport_Selection->setCurrentText(typed);
-    Link->Link_Open = false;
-    Link->Active_Comm_Setup.Online = 0;
 }
 
 Comm_Settings TDrive_Select_Serial_Setup::Read_Controls() const

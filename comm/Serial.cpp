@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QShowEvent>
 
+#include <libudev.h>
+
 TDrive_Select_Serial_Setup *Drive_Select_Serial_Setup = nullptr;
 
 std::function<QMessageBox::StandardButton(QWidget *, QMessageBox::Icon, const QString &, QMessageBox::StandardButtons)>
@@ -67,6 +69,10 @@ TDrive_Select_Serial_Setup::TDrive_Select_Serial_Setup(QWidget *parent)
 TDrive_Select_Serial_Setup::~TDrive_Select_Serial_Setup()
 {
     Save_Comm_Settings();
+    if (Device_Monitor)
+        udev_monitor_unref(Device_Monitor);
+    if (Udev)
+        udev_unref(Udev);
     delete ui;
 }
 

@@ -14,6 +14,8 @@
 #include <functional>
 
 class Link_Engine;
+struct udev;
+struct udev_monitor;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -177,6 +179,12 @@ private:
     int32_t Saved_Medium = 0;
     bool Connected = false;
     bool Checking_Field = false;
+    // The system's notice of plugged and unplugged devices.
+    struct udev *Udev = nullptr;
+    struct udev_monitor *Device_Monitor = nullptr;
+    void Watch_Devices();
+    void Device_Change();
+    void Refresh_Port_List();
     bool Usb_Drive_Found = false;
 };
 

@@ -128,3 +128,35 @@ TEST_F(GoOnline, ASilentOrMissingDriveStaysOffline)
     EXPECT_EQ(kinds, QList<int>{6}); // the port, shown as the link test shows it
     EXPECT_EQ(Drive_Slot(1)->CommSetup.Online, 0);
 }
+
+namespace {
+
+// A drive on the USB port that answers nothing; present until unplugged.
+class Plugged_Usb : public CpUsb_Backend {
+public:
+    bool Open() override { return true; }
+    void Close() override {}
+    bool Ready() override { return true; }
+    int Write(const uint8_t *, int length, int) override { return length; }
+    int Read(uint8_t *, int, int) override { return 0; }
+    void Reset() override {}
+};
+
+} // namespace
+
+// The device check finds no drive on the USB port (none is plugged in here):
+// a link on the USB medium is closed.
+TEST(LinkDialogUsb, UnpluggedDriveClosesTheUsbLink)
+{
+    TDrive_Select_Serial_Setup dialog;
+    dialog.Link->USB_Device.Backend = std::make_unique<Plugged_Usb>();
+    dialog.Link->USB_Drive_Present = true;
+    dialog.SER3->click();
+    dialog.Build_Comm_Setup();
+    ASSERT_TRUE(dialog.Link->Open_Link());
+    dialog.Online_checkbox->setChecked(true);
+    dialog.Check_USB_Devices();
+    EXPECT_FALSE(dialog.USB_Drive_Present());
+    EXPECT_FALSE(dialog.Link->Link_Open);
+    EXPECT_FALSE(dialog.Online_checkbox->isChecked());
+}
