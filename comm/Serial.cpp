@@ -5,6 +5,7 @@
 
 #include "DataModel.h"
 #include "LinkEngine.h"
+#include "WindowConventions.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -64,6 +65,8 @@ TDrive_Select_Serial_Setup::TDrive_Select_Serial_Setup(QWidget *parent)
     connect(OKButton, &QPushButton::clicked, this, &TDrive_Select_Serial_Setup::OKButtonClick);
     connect(CancelButton, &QPushButton::clicked, this, &TDrive_Select_Serial_Setup::CancelButtonClick);
     Setup_Link_Controls();
+    Set_Fixed_Dialog(this, QStringLiteral("Drive Selection"));
+    Set_Dialog_Keys(this, OKButton, {CancelButton});
 }
 
 TDrive_Select_Serial_Setup::~TDrive_Select_Serial_Setup()
