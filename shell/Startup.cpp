@@ -8,6 +8,7 @@
 #include "PRMADV.h"
 #include "PSetup.h"
 #include "LinkEngine.h"
+#include "Projectinfo.h"
 #include "Serial.h"
 #include "WINMSG.h"
 #include "frmScriptEngineChanges.h"
@@ -118,12 +119,22 @@ void Create_Program_Windows()
     ERRFORM = new TERRFORM(Mainform1);
     // "Drive Scanning Results"
     DriveInformation = new TDriveInformation(Mainform1);
+    // the project information window: new projects, the project information
+    // command and opening a project show it
+    Project_Information = new TProject_Information(Mainform1);
+    Mainform1->Show_Project_Info = [](QString &name, QString &user, QString &notes) {
+        return Project_Information->Show_Project_Info(name, user, notes);
+    };
 }
 
 void Destroy_Program_Windows()
 {
     delete ERRFORM; // clears ERRFORM
     delete DriveInformation; // clears DriveInformation
+    if (Mainform1)
+        Mainform1->Show_Project_Info = nullptr;
+    delete Project_Information;
+    Project_Information = nullptr;
     delete ADVPRM;
     ADVPRM = nullptr;
     delete ModifiedSelection;
