@@ -50,6 +50,7 @@ struct Drive_Identity {
     {
         return {d.SeriesIndex, d.VersionIndex, d.ModelIndex, d.ControlMethodIndex, d.InitModeIndex};
     }
+    bool operator==(const Drive_Identity &) const = default;
     void Into(Drive_Prm_Array &d) const
     {
         d.SeriesIndex = Series;
@@ -262,6 +263,8 @@ int TMainform1::DriveSelection()
         fresh.CommSetup = old.CommSetup;
         before.Into(old);
         if (Create_Drive_Data(slot)) {
+            // The project's drive is another one now: an unsaved change.
+            Drive_Slot(slot)->Modified = 1;
             Clear_Parameter_Overview();
             Process_Messages();
             Initialize_parameter_tree(slot);
@@ -275,6 +278,10 @@ int TMainform1::DriveSelection()
                  IProjectDialogs::Error);
         }
     } else if (result == 2) {
+        // "Yes" to the drive's setup changed the identity in place, and with
+        // it the parameters its scripts set: an unsaved change.
+        if (!(Drive_Identity::Of(*Drive_Slot(slot)) == before))
+            Drive_Slot(slot)->Modified = 1;
         clear_drive_setting_overview();
         Process_Messages();
         const QTreeWidgetItem *node = ParameterGroupTree ? ParameterGroupTree->currentItem() : nullptr;
