@@ -121,13 +121,28 @@ static QString Trim_Line(const QString &s)
     return s.mid(b, e - b);
 }
 
-// The line is a header once its leading "{}" pairs are taken away.
-static bool Header_Behind_Escapes(const QString &line)
+// The line is a header once its leading "{}" pairs (and the blanks around
+// them) are taken away. One pass over the line: a line of many pairs costs no
+// more than its length.
+static bool Header_Behind_Escapes(QStringView line)
 {
-    QString rest = Trim_Line(line);
-    while (rest.startsWith(QLatin1String("{}")))
-        rest = Trim_Line(rest.mid(2));
-    return Section_Headers().contains(rest);
+    const auto blank = [](QChar c) { return c.unicode() <= 0x20; };
+    qsizetype b = 0, e = line.size();
+    while (e > b && blank(line.at(e - 1)))
+        --e;
+    for (;;) {
+        while (b < e && blank(line.at(b)))
+            ++b;
+        if (e - b >= 2 && line.at(b) == QLatin1Char('{') && line.at(b + 1) == QLatin1Char('}'))
+            b += 2;
+        else
+            break;
+    }
+    const QStringView rest = line.mid(b, e - b);
+    for (const QString &h : Section_Headers())
+        if (rest == h)
+            return true;
+    return false;
 }
 
 QString Escape_Text_Line(const QString &line)
@@ -137,7 +152,7 @@ QString Escape_Text_Line(const QString &line)
 
 QString Unescape_Text_Line(const QString &line)
 {
-    if (line.startsWith(QLatin1String("{}")) && Header_Behind_Escapes(line.mid(2)))
+    if (line.startsWith(QLatin1String("{}")) && Header_Behind_Escapes(QStringView(line).mid(2)))
         return line.mid(2);
     return line;
 }

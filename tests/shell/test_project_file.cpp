@@ -254,6 +254,18 @@ TEST_F(ProjectFile, TextsEqualToAHeaderCannotBreakTheFile)
     Saved_Text();
     ASSERT_EQ(Load("p.DIRUZProj"), Project_Load_Result::Loaded) << dialogs.Texts().toStdString();
     EXPECT_EQ(Drives.ProjectName, QStringLiteral("a  [DEVICE START]"));
+
+    // Lines of many "{}" pairs, a header behind them or not, read and save
+    // in time proportional to their length (a million pairs each).
+    const QString pairs = QStringLiteral("{}").repeated(1000000);
+    Drives.ProjectName = pairs + QStringLiteral("[DEVICE END]");
+    Drives.UserName = pairs + QStringLiteral("x");
+    Drives.ProjectNotes = QStringLiteral(" ") + pairs + QStringLiteral(" [PARAMETERS]\r\n");
+    EXPECT_TRUE(Saved_Text().contains(QStringLiteral("\r\n{}") + pairs + QStringLiteral("[DEVICE END]\r\n")));
+    ASSERT_EQ(Load("p.DIRUZProj"), Project_Load_Result::Loaded) << dialogs.Texts().toStdString();
+    EXPECT_EQ(Drives.ProjectName, pairs + QStringLiteral("[DEVICE END]"));
+    EXPECT_EQ(Drives.UserName, pairs + QStringLiteral("x"));
+    EXPECT_EQ(Drives.ProjectNotes, QStringLiteral(" ") + pairs + QStringLiteral(" [PARAMETERS]\r\n"));
 }
 
 // Files the reader refuses: the message, and the open project left alone.
