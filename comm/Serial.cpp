@@ -4,6 +4,7 @@
 #include "ui_TDrive_Select_Serial_Setup.h"
 
 #include "DataModel.h"
+#include "MessageBoxes.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -22,8 +23,7 @@ std::function<QMessageBox::StandardButton(QWidget *, QMessageBox::Icon, const QS
             case QMessageBox::Question: title = QStringLiteral("Confirm"); break;
             default: title = QStringLiteral("Information"); break;
             }
-            QMessageBox box(icon, title, text, buttons, parent);
-            return static_cast<QMessageBox::StandardButton>(box.exec());
+            return Show_Message_Box(parent, icon, title, text, buttons);
         };
 
 TDrive_Select_Serial_Setup::TDrive_Select_Serial_Setup(QWidget *parent)

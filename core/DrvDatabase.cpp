@@ -301,7 +301,7 @@ bool TDDB::Open_Database()
         qCInfo(lcTrace).noquote() << "reading versions and models:" << e.what();
         Database_Open = false;
         Database_Message(QStringLiteral("The drive database %1 cannot be read: %2")
-                             .arg(Active_Database, QString::fromUtf8(e.what())));
+                             .arg(Quoted_Text(Active_Database), Quoted_Text(QString::fromUtf8(e.what()))));
         return false;
     }
     Load_Units();

@@ -156,6 +156,13 @@ void Debug_Out(const QString &text)
         qCDebug(lcTrace).noquote() << text;
 }
 
+QString Quoted_Text(const QString &text)
+{
+    if (text.size() <= Quoted_Text_Limit)
+        return text;
+    return text.left(Quoted_Text_Limit) + QStringLiteral("...");
+}
+
 QString Byte_To_Hex(uint8_t b)
 {
     static const char digits[] = "0123456789ABCDEF";

@@ -53,6 +53,13 @@ void Trace_Format(const QString &format, std::initializer_list<QVariant> args);
 bool Format_Trace_Text(const QString &format, std::initializer_list<QVariant> args, QString &out);
 void Debug_Out(const QString &text);
 
+// A text from a project file, the drive database or the drive as a message
+// quotes it: at most Quoted_Text_Limit characters, a longer one cut and
+// ended with "...". A message stays readable, and quick to show, whatever
+// the file holds.
+constexpr qsizetype Quoted_Text_Limit = 200;
+QString Quoted_Text(const QString &text);
+
 QString Byte_To_Hex(uint8_t b);
 QString Word_To_Hex(uint16_t w);
 

@@ -3,6 +3,7 @@
 #include "DrvDatabase.h"
 #include "ParamValues.h"
 #include "StatusProgress.h"
+#include "MessageBoxes.h"
 #include "WINMSG.h"
 
 #include <QApplication>
@@ -69,8 +70,8 @@ public:
         static const QMessageBox::Icon icons[] = {QMessageBox::Information, QMessageBox::Warning,
                                                   QMessageBox::Critical, QMessageBox::Question};
         static const char *titles[] = {"Information", "Warning", "Error", "Confirm"};
-        QMessageBox box(icons[kind], QString::fromLatin1(titles[kind]), text, buttons, QApplication::activeWindow());
-        return static_cast<QMessageBox::StandardButton>(box.exec());
+        return Show_Message_Box(QApplication::activeWindow(), icons[kind], QString::fromLatin1(titles[kind]), text,
+                                buttons);
     }
     QString Open_File_Name(const QString &title, const QString &filter, const QString &folder) override
     {
@@ -429,7 +430,7 @@ void TProjectFileReader::Finish_Notes()
 
 static QString Requires_Database_Text(const QString &info)
 {
-    return QStringLiteral("This file requires the ") + info + QStringLiteral(" database.") + QStringLiteral("\r\r") +
+    return QStringLiteral("This file requires the ") + Quoted_Text(info) + QStringLiteral(" database.") + QStringLiteral("\r\r") +
            QStringLiteral("Go to the program setup located under the file menu and select the correct database.");
 }
 

@@ -512,6 +512,8 @@ void TMainform1::OpenFile(const QString &fileName)
         const QStringList outside = Values_Outside_Limits(*Drive_Slot(1));
         if (!outside.isEmpty()) {
             QStringList shown = outside.mid(0, 25);
+            for (QString &line : shown)
+                line = Quoted_Text(line);
             if (outside.size() > shown.size())
                 shown << QStringLiteral("... and %1 more").arg(outside.size() - shown.size());
             Tell(QStringLiteral("The project file holds values outside the limits of these parameters:\r\r") +

@@ -14,6 +14,10 @@ TShowMessageTN::TShowMessageTN(QWidget *parent)
       ui(new Ui::TShowMessageTN)
 {
     ui->setupUi(this);
+    // Headlines and explanations quote project files and the drive database:
+    // plain text, never markup.
+    ui->MainLabel->setTextFormat(Qt::PlainText);
+    ui->CommentsLabel->setTextFormat(Qt::PlainText);
     setObjectName(QStringLiteral("ShowMessageTN"));
     setFixedSize(810, 172);
     setModal(true);

@@ -3,7 +3,7 @@
 #include "ui_TDDB.h"
 
 #include <QApplication>
-#include <QMessageBox>
+#include "MessageBoxes.h"
 #include <QScreen>
 
 TDDBStatus::TDDBStatus(QWidget *parent)
@@ -100,8 +100,7 @@ void TDDBStatus::Repaint_Status()
 void Install_Database_Message_Box()
 {
     Set_Database_Message_Hook([](const QString &text) {
-        QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok,
-                        QApplication::activeWindow());
-        box.exec();
+        Show_Message_Box(QApplication::activeWindow(), QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(),
+                         text, QMessageBox::Ok);
     });
 }

@@ -78,3 +78,19 @@ TEST(Helpers, StartupFolders)
     EXPECT_FALSE(Temp_Folder.endsWith('/'));
     EXPECT_FALSE(Project_Active);
 }
+
+TEST(Helpers, QuotedTextIsCutToAFewHundredCharacters)
+{
+    const QString at = QString(Quoted_Text_Limit, QLatin1Char('a'));
+    const struct {
+        QString text, quoted;
+    } cases[] = {
+        {"", ""},
+        {"<b>short</b>", "<b>short</b>"},
+        {at, at},
+        {at + "b", at + "..."},
+        {QString(4 * 1024 * 1024, QLatin1Char('a')), at + "..."},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Quoted_Text(c.text), c.quoted) << c.text.size();
+}

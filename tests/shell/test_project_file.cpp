@@ -302,6 +302,14 @@ TEST_F(ProjectFile, RefusedFilesKeepTheOpenProject)
          "This file requires the Standard Drive Database database.\r\rGo to the program setup located under the file "
          "menu and select the correct database.",
          Project_Load_Result::Refused},
+        // A message quotes a few hundred characters of a text from the file.
+        {"other database, long information",
+         QString(good)
+             .replace("DIRUZ_STD.QORVIDATA", "OTHER.SIMDATA")
+             .replace("Standard Drive Database", QStringLiteral("<b>x</b>").repeated(500000)),
+         "This file requires the " + QStringLiteral("<b>x</b>").repeated(500000).left(Quoted_Text_Limit) +
+             "... database.\r\rGo to the program setup located under the file menu and select the correct database.",
+         Project_Load_Result::Refused},
         {"no drive block", cut("[DEVICE START]", "[PROJECT INFO]"),
          "The file holds no drive record, file transfer aborted!", Project_Load_Result::Refused},
         {"ends inside the block", good.left(good.indexOf("A1-05=")),
