@@ -6,6 +6,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QStandardPaths>
@@ -208,6 +209,29 @@ bool TDDB::Attach_Cache(const QString &fileName)
     }
     const QString file = folder + QLatin1Char('/') + fi.completeBaseName() + QLatin1Char('-') + safeRev +
                          QLatin1Char('-') + hash + QStringLiteral(".sqlite");
+    if (Attach_Cache_File(file) && Cache_Matches_Record()) {
+        cacheFile_ = file;
+        return true;
+    }
+    // A damaged cache (a junk file, a table emptied, altered or left over
+    // from a build that did not finish) is thrown away and built anew from
+    // the drive database, table by table as drives are loaded.
+    qCInfo(lcTrace).noquote() << "table cache damaged, rebuilt:" << file;
+    QSqlQuery(Connection()).exec(QStringLiteral("DETACH DATABASE cache"));
+    for (const QString &suffix : {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(file + suffix);
+    if (QFileInfo::exists(file) || !Attach_Cache_File(file) || !Cache_Matches_Record()) {
+        QSqlQuery(Connection()).exec(QStringLiteral("DETACH DATABASE cache"));
+        Database_Message(QStringLiteral("The table cache of the drive database cannot be rebuilt:\r\r") + file +
+                         QStringLiteral("\r\rRemove the file and start the program again."));
+        return false;
+    }
+    cacheFile_ = file;
+    return true;
+}
+
+bool TDDB::Attach_Cache_File(const QString &file)
+{
     QSqlQuery q(Connection());
     if (!q.prepare(QStringLiteral("ATTACH DATABASE ? AS cache")))
         return false;
@@ -216,8 +240,87 @@ bool TDDB::Attach_Cache(const QString &fileName)
         qCInfo(lcTrace).noquote() << "cannot attach cache" << file << q.lastError().text();
         return false;
     }
-    cacheFile_ = file;
     return true;
+}
+
+namespace {
+const QString kCacheRecord = QStringLiteral("K9_Cache_Tables");
+
+// "name type, name type, ..." of a table of the cache.
+QString Cache_Columns(const QSqlDatabase &db, const QString &table)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT name, type FROM pragma_table_info(?, 'cache') ORDER BY cid"));
+    q.addBindValue(table);
+    QStringList cols;
+    if (q.exec())
+        while (q.next())
+            cols << q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString();
+    return cols.join(QStringLiteral(", "));
+}
+
+qint64 Cache_Rows(const QSqlDatabase &db, const QString &table)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT count(*) FROM cache.") + Quote(table)) || !q.next())
+        return -1;
+    return q.value(0).toLongLong();
+}
+} // namespace
+
+// Every table of the cache is in the record, with the columns and the number
+// of rows it was built with; an empty cache matches.
+bool TDDB::Cache_Matches_Record()
+{
+    const QSqlDatabase db = Connection();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    // A file that is no database fails here.
+    if (!q.exec(QStringLiteral("SELECT name FROM cache.sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'")))
+        return false;
+    QSet<QString> tables;
+    while (q.next())
+        tables.insert(q.value(0).toString());
+    if (tables.isEmpty())
+        return true;
+    if (!tables.remove(kCacheRecord))
+        return false;
+    QSqlQuery r(db);
+    r.setForwardOnly(true);
+    if (!r.exec(QStringLiteral("SELECT name, columns, rows FROM cache.") + Quote(kCacheRecord)))
+        return false;
+    while (r.next()) {
+        const QString name = r.value(0).toString();
+        if (!tables.remove(name) || Cache_Columns(db, name) != r.value(1).toString() ||
+            Cache_Rows(db, name) != r.value(2).toLongLong())
+            return false;
+    }
+    return tables.isEmpty();
+}
+
+void TDDB::Record_Cache_Tables()
+{
+    if (cacheFile_.isEmpty())
+        return;
+    const QSqlDatabase db = Connection();
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS cache.%1 (name TEXT PRIMARY KEY, columns TEXT, rows INTEGER)")
+               .arg(Quote(kCacheRecord)));
+    q.exec(QStringLiteral("DELETE FROM cache.") + Quote(kCacheRecord));
+    QStringList names;
+    if (q.exec(QStringLiteral("SELECT name FROM cache.sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'")))
+        while (q.next())
+            if (q.value(0).toString() != kCacheRecord)
+                names << q.value(0).toString();
+    QSqlQuery insert(db);
+    insert.prepare(QStringLiteral("INSERT INTO cache.%1 VALUES (?, ?, ?)").arg(Quote(kCacheRecord)));
+    for (const QString &name : names) {
+        insert.addBindValue(name);
+        insert.addBindValue(Cache_Columns(db, name));
+        insert.addBindValue(Cache_Rows(db, name));
+        insert.exec();
+    }
 }
 
 bool TDDB::Open_Database()

@@ -136,6 +136,8 @@ bool TDDB::Create_Drive_Data(int32_t slot, bool show)
     QSqlQuery(Connection()).exec(QStringLiteral("COMMIT"));
     qualified_.clear();
     if (ok)
+        Record_Cache_Tables();
+    if (ok)
         ok = Load_Drive_Parameters(slot);
     w.Hide_Status();
     w.Repaint_Status();

@@ -2,6 +2,8 @@
 // per-version tables, against small databases built from SQL.
 #include "test_database_fixture.h"
 
+#include <functional>
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QRegularExpression>
@@ -334,6 +336,47 @@ TEST_F(VersionTablesTest, SecondDriveFindsTablesAndMissingOneRebuildsAll)
     ddb_->Set_Table_Names(1, QStringLiteral("k9300"), 5, 1030); // names compared ignoring case
     EXPECT_TRUE(ddb_->Drive_Tables_Exist(1));
     EXPECT_EQ(d.VersionChainCount, 0);
+}
+
+TEST_F(VersionTablesTest, ADamagedCacheIsRebuiltAtTheNextStart)
+{
+    Build(3);
+    const QString cache = ddb_->Cache_File();
+    const int32_t parameters = Drive_Slot(1)->ParameterCount;
+    ASSERT_GT(parameters, 0);
+    const auto junk = [&] {
+        ddb_->Close_Database();
+        ddb_.reset();
+        QFile f(cache);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray(8192, 'J'));
+    };
+    const auto sql = [&](const char *statement) {
+        return [this, statement] { ASSERT_TRUE(ddb_->Execute_SQL(QLatin1String(statement))); };
+    };
+    const struct {
+        const char *name;
+        std::function<void()> damage;
+    } cases[] = {
+        {"emptied table", sql("DELETE FROM cache.K9300_1030_Parameter")},
+        {"missing column", sql("ALTER TABLE cache.K9300_1030_Alarm DROP COLUMN AlarmName")},
+        {"foreign table", sql("CREATE TABLE cache.Leftover (a)")},
+        {"no record", sql("DROP TABLE cache.K9_Cache_Tables")},
+        {"junk file", junk},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.damage();
+        // The next start finds the damage and builds the tables again.
+        messages_.clear();
+        ASSERT_TRUE(Open());
+        EXPECT_EQ(ddb_->Cache_File(), cache);
+        Select_Drive(3);
+        ASSERT_TRUE(ddb_->Create_Drive_Data(1, false)) << messages_.join('\n').toStdString();
+        EXPECT_EQ(Drive_Slot(1)->ParameterCount, parameters);
+        EXPECT_TRUE(messages_.isEmpty()) << messages_.join('\n').toStdString();
+        EXPECT_EQ(Query_Int("SELECT COUNT(*) FROM cache.K9300_1030_Alarm WHERE AlarmName IS NOT NULL"), 4);
+    }
 }
 
 TEST_F(VersionTablesTest, ChainEdgeCases)
