@@ -7,11 +7,13 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QFileInfo>
 #include <QSet>
 #include <QStandardPaths>
 #include <QUrl>
 #include <atomic>
+#include <exception>
 
 using namespace ddb;
 
@@ -491,14 +493,17 @@ QString TDDB::Qualified_Table(const QString &name)
     return result;
 }
 
-bool TDDB::Open_Series_Tables(const QString &seriesName)
+bool TDDB::Open_Series_Tables(const QString &seriesName, QString *missing)
 {
-    try {
-        for (const QString &t : {seriesName + QStringLiteral("_InvForm"), seriesName + QStringLiteral("_Version"),
-                                 QStringLiteral("InvControlInit"), QStringLiteral("InvLocalInit")})
+    for (const QString &t : {seriesName + QStringLiteral("_InvForm"), seriesName + QStringLiteral("_Version"),
+                             QStringLiteral("InvControlInit"), QStringLiteral("InvLocalInit")}) {
+        try {
             Open_Query(Connection(), QStringLiteral("SELECT * FROM main.%1 LIMIT 0").arg(Quote(t)));
-    } catch (const TDatabaseError &) {
-        return false;
+        } catch (const TDatabaseError &) {
+            if (missing)
+                *missing = t;
+            return false;
+        }
     }
     return true;
 }
@@ -597,10 +602,25 @@ void TDDB::Load_Series_Versions()
         return;
     }
     QSqlDatabase db = Connection();
+    // A series without its tables is listed without versions; the user is
+    // told once which tables are missing.
+    QStringList missingTables;
+    const auto tell = qScopeGuard([&] {
+        // A read error ends the load with its own message instead.
+        if (!missingTables.isEmpty() && std::uncaught_exceptions() == 0)
+            Database_Message(QStringLiteral("These drive series cannot be used: the drive database lacks their "
+                                            "tables.\r\r") +
+                             missingTables.join(QLatin1Char('\r')));
+    });
     for (int si = 1; si <= Series_Count; ++si) {
         Drive_Series_Rec &s = *Series_List[si];
-        if (!Open_Series_Tables(s.SeriesName))
+        if (QString missing; !Open_Series_Tables(s.SeriesName, &missing)) {
+            const QString line = QStringLiteral("%1: table %2 is missing")
+                                     .arg(Quoted_Text(s.SeriesName), Quoted_Text(missing));
+            if (!missingTables.contains(line))
+                missingTables << line;
             continue;
+        }
         s.Versions.Clear();
         s.VersionCount = 0;
         s.ControlMethods.Clear();

@@ -80,7 +80,9 @@ public:
     void Close_Database();
     // Runs one statement that returns no rows, with its values bound.
     bool Execute_SQL(const QString &statement, const QVariantList &values = {});
-    bool Open_Series_Tables(const QString &seriesName);
+    // The tables a series needs can be read; missing names the first that
+    // cannot.
+    bool Open_Series_Tables(const QString &seriesName, QString *missing = nullptr);
     bool Close_Series_Tables();
     void Read_Revision();
     void Load_Series_Table();

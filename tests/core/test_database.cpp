@@ -453,6 +453,23 @@ TEST_F(DatabaseTest, VersionWithoutModelTableLeavesTheDatabaseClosedWithAMessage
     EXPECT_TRUE(messages_[0].contains(QStringLiteral("STD.SIMDATA")));
 }
 
+TEST_F(DatabaseTest, ASeriesWithoutItsTablesIsNamedOnceWithTheMissingTable)
+{
+    for (const char *table : {"InvControlInit", "InvLocalInit"}) {
+        SCOPED_TRACE(table);
+        messages_.clear();
+        ddb_.reset();
+        QFile::remove(Path(QStringLiteral("STD.SIMDATA")));
+        Make(QStringLiteral("STD.SIMDATA"), Sample_Scripts() << QStringLiteral("DROP TABLE %1;\n").arg(table));
+        Open();
+        ASSERT_GE(Series_Count, 1);
+        EXPECT_EQ(Series_List[1]->VersionCount, 0);
+        ASSERT_EQ(messages_.size(), 1) << messages_.join('\n').toStdString();
+        EXPECT_TRUE(messages_[0].contains(QStringLiteral("K9300: table %1 is missing").arg(table)))
+            << messages_[0].toStdString();
+    }
+}
+
 TEST_F(DatabaseTest, UnreadableUnitsTableIsReported)
 {
     QStringList scripts = Sample_Scripts();
