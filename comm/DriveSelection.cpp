@@ -11,6 +11,7 @@
 #include "PSetup.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPixmap>
@@ -163,11 +164,15 @@ void TDrive_Select_Serial_Setup::Update_Drive_Image()
     QPixmap picture;
     if (series && !series->Drive_Image_Link.isEmpty()) {
         // The database names the picture the Windows way; it lies in the
-        // program folder.
+        // program folder, and only a picture there is shown: a name that
+        // leads out of it (".." or a link) reads nothing.
         QString link = series->Drive_Image_Link;
         link.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        const QString file = Program_Folder + QLatin1Char('/') + link;
-        if (QFileInfo(file).isFile() && picture.load(file)) {
+        const QString folder = QDir(Program_Folder).canonicalPath();
+        const QString file = QFileInfo(folder + QLatin1Char('/') + link).canonicalFilePath();
+        const bool inside = !folder.isEmpty() && !QDir::isAbsolutePath(link) &&
+                            file.startsWith(folder + QLatin1Char('/'));
+        if (inside && QFileInfo(file).isFile() && picture.load(file)) {
             // Larger pictures are scaled down to the picture panel's room.
             const QSize room(180, 220);
             if (picture.width() > room.width() || picture.height() > room.height())

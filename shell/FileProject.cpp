@@ -14,6 +14,8 @@
 #include <QHash>
 #include <QLocale>
 #include <QSaveFile>
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 // ---------------------------------------------------------------------------
@@ -700,8 +702,18 @@ bool Write_Project_File(const QString &fileName)
     // The old file is replaced only once the new one is complete on disk.
     QSaveFile file(fileName);
     const QByteArray content = Project_File_Content(Drives);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
-        const QString reason = file.errorString();
+    // errno of the step that failed: Qt words a failed flush (a full disk, a
+    // file-size limit) as "Unknown error", the system says what happened.
+    int failure = 0;
+    const auto step = [&failure](bool ok) {
+        if (!ok && failure == 0)
+            failure = errno;
+        return ok;
+    };
+    errno = 0;
+    if (!step(file.open(QIODevice::WriteOnly)) || !step(file.write(content) == content.size()) ||
+        !step(file.flush()) || !step(file.commit())) {
+        const QString reason = failure != 0 ? QString::fromLocal8Bit(std::strerror(failure)) : file.errorString();
         file.cancelWriting();
         Project_Dialogs().Message(IProjectDialogs::Warning,
                                   File_Error_Text + QStringLiteral("\r\r") + fileName + QStringLiteral(": ") + reason);
@@ -733,6 +745,15 @@ bool Build_Drive_Data(int32_t slot)
 bool Read_File(const QString &fileName, QByteArray &content)
 {
     QFile file(fileName);
+    // A project file is a few hundred kilobytes; one of gigabytes is no
+    // project, and reading it whole would only exhaust the memory.
+    if (QFileInfo(fileName).size() > Project_File_Size_Limit) {
+        Project_Dialogs().Message(IProjectDialogs::Warning,
+                                  File_Error_Text + QStringLiteral("\r\r") + fileName +
+                                      QStringLiteral(": the file is larger than %1 MB and cannot be a project file.")
+                                          .arg(Project_File_Size_Limit / (1024 * 1024)));
+        return false;
+    }
     if (!file.open(QIODevice::ReadOnly)) {
         Project_Dialogs().Message(IProjectDialogs::Warning, File_Error_Text + QStringLiteral("\r\r") + fileName +
                                                                 QStringLiteral(": ") + file.errorString());

@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSqlQuery>
 
 using namespace fixture;
 
@@ -377,6 +378,23 @@ TEST_F(VersionTablesTest, ADamagedCacheIsRebuiltAtTheNextStart)
         EXPECT_TRUE(messages_.isEmpty()) << messages_.join('\n').toStdString();
         EXPECT_EQ(Query_Int("SELECT COUNT(*) FROM cache.K9300_1030_Alarm WHERE AlarmName IS NOT NULL"), 4);
     }
+}
+
+TEST_F(VersionTablesTest, ColumnTypesFromTheDatabaseAreTypeNamesOnly)
+{
+    // A declared type that closes the column list and opens more columns,
+    // beside types SQLite writes in its own ways.
+    Open_Sample_With(QStringLiteral("ALTER TABLE K9300_Alarm ADD COLUMN Crafted \"x) , Injected INTEGER, y (\";\n"
+                                    "ALTER TABLE K9300_Alarm ADD COLUMN Sized VARCHAR(20);\n"
+                                    "ALTER TABLE K9300_Alarm ADD COLUMN Pair DECIMAL(10, 2);\n"));
+    ASSERT_TRUE(ddb_->Create_Drive_Data(1, false)) << messages_.join('\n').toStdString();
+    QStringList columns;
+    QSqlQuery q(ddb_->Connection());
+    ASSERT_TRUE(q.exec("SELECT name || ' ' || type FROM pragma_table_info('K9300_1030_Alarm', 'cache') WHERE cid >= "
+                       "(SELECT count(*) FROM pragma_table_info('K9300_1030_Alarm', 'cache')) - 3"));
+    while (q.next())
+        columns << q.value(0).toString();
+    EXPECT_EQ(columns, (QStringList{"Crafted ", "Sized VARCHAR(20)", "Pair DECIMAL(10, 2)"}));
 }
 
 TEST_F(VersionTablesTest, ChainEdgeCases)

@@ -394,9 +394,28 @@ TEST_F(ProjectFile, AFailedSaveLeavesTheOldFileIntact)
     EXPECT_EQ(f.readAll(), old);
     ASSERT_EQ(dialogs.Messages.size(), 1u);
     EXPECT_TRUE(dialogs.Messages[0].text.startsWith(QStringLiteral("FILE ERROR!")));
+    // The system's reason, not "Unknown error".
+    EXPECT_TRUE(dialogs.Messages[0].text.endsWith(QString::fromLocal8Bit(strerror(EFBIG))))
+        << dialogs.Messages[0].text.toStdString();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"p.DIRUZProj"}) << "no temporary file left";
 
     EXPECT_FALSE(Write_Project_File(Path("missing/folder/p.DIRUZProj")));
+}
+
+TEST_F(ProjectFile, AFileOfGigabytesIsRefusedUnread)
+{
+    Saved_Text();
+    Init_Scriptable_Integer(Drive_Slot(1)->Parameters[1]->Value, 4242);
+    // Sparse: five gigabytes on the disk cost nothing.
+    QFile big(Path("big.DIRUZProj"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(5LL * 1024 * 1024 * 1024));
+    big.close();
+    dialogs.Messages.clear();
+    EXPECT_NE(Load("big.DIRUZProj"), Project_Load_Result::Loaded);
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_TRUE(dialogs.Messages[0].text.contains(QStringLiteral("larger than 64 MB"))) << dialogs.Messages[0].text.toStdString();
+    EXPECT_EQ(Drive_Slot(1)->Parameters[1]->Value.Committed, 4242) << "the open project is kept";
 }
 
 TEST_F(ProjectFile, ValuesOutsideTheLimitsAreListed)
