@@ -12,6 +12,10 @@
 #include <initializer_list>
 
 Q_DECLARE_LOGGING_CATEGORY(lcTrace)
+// The debugger output of the dependency scripts (Trace_Format, Debug_Out):
+// dozens of lines per drive load, so off by default; switched on with
+// QT_LOGGING_RULES="k9300.script.debug=true".
+Q_DECLARE_LOGGING_CATEGORY(lcScriptTrace)
 
 // The recent project files: entries 1..20 and a count.
 struct History_Record {

@@ -1,5 +1,6 @@
 #include "Helpers.h"
 
+#include <QLoggingCategory>
 #include <gtest/gtest.h>
 
 TEST(Helpers, RoundHalfAway)
@@ -93,4 +94,26 @@ TEST(Helpers, QuotedTextIsCutToAFewHundredCharacters)
     };
     for (const auto &c : cases)
         EXPECT_EQ(Quoted_Text(c.text), c.quoted) << c.text.size();
+}
+
+TEST(Helpers, ScriptTraceIsOffUnlessTheLoggingRulesAskForIt)
+{
+    static QStringList seen;
+    seen.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
+        seen << m;
+    });
+    const auto run = [] {
+        seen.clear();
+        Trace_Format(QStringLiteral("*** executescript_sta"), {});
+        return seen;
+    };
+    // The program's default: nothing reaches the log.
+    QLoggingCategory::setFilterRules(QString());
+    EXPECT_TRUE(run().isEmpty());
+    // What QT_LOGGING_RULES="k9300.script.debug=true" switches on.
+    QLoggingCategory::setFilterRules(QStringLiteral("k9300.script.debug=true"));
+    EXPECT_EQ(run(), QStringList{QStringLiteral("*** executescript_sta")});
+    QLoggingCategory::setFilterRules(QString());
+    qInstallMessageHandler(previous);
 }
