@@ -5,6 +5,7 @@
 #include "PRMGRP2.h"
 #include "PRMADV.h"
 #include "PSetup.h"
+#include "Projectinfo.h"
 #include "Serial.h"
 #include "WINMSG.h"
 #include "frmScriptEngineChanges.h"
@@ -98,13 +99,16 @@ void Write_Hand_Over(const QStringList &args)
 {
     const QString joined = args.join(QLatin1Char(' '));
     TReg reg(QStringLiteral("SOFTWARE\\VELMORA\\K9300SIM\\SETUP"));
-    if (!joined.isEmpty()) {
-        reg.WriteString(QStringLiteral("OpenFile"), QStringLiteral("Active"), QStringLiteral("1"));
-        reg.WriteString(QStringLiteral("OpenFile"), QStringLiteral("FileName"), joined);
-    } else {
-        reg.WriteString(QStringLiteral("OpenFile"), QStringLiteral("Active"), QStringLiteral("0"));
-        reg.WriteString(QStringLiteral("OpenFile"), QStringLiteral("FileName"), QString());
-    }
+    // The name goes first: the running copy reads it once Active says "1".
+    reg.WriteString(QStringLiteral("OpenFile"), QStringLiteral("FileName"), joined);
+    reg.WriteString(QStringLiteral("OpenFile"), QStringLiteral("Active"),
+                    joined.isEmpty() ? QStringLiteral("0") : QStringLiteral("1"));
+}
+
+void Clear_Hand_Over()
+{
+    TReg reg(QStringLiteral("SOFTWARE\\VELMORA\\K9300SIM\\SETUP"));
+    reg.WriteString(QStringLiteral("OpenFile"), QStringLiteral("Active"), QStringLiteral("0"));
 }
 
 void Create_Program_Windows()
@@ -133,10 +137,20 @@ void Create_Program_Windows()
     ModifiedSelection = new TModifiedSelection(Mainform1);
     // 19 edit dialog of the initialization parameter
     ADVPRM = new TADVPRM(Mainform1);
+    // the project information window: new projects, the project information
+    // command and opening a project show it
+    Project_Information = new TProject_Information(Mainform1);
+    Mainform1->Show_Project_Info = [](QString &name, QString &user, QString &notes) {
+        return Project_Information->Show_Project_Info(name, user, notes);
+    };
 }
 
 void Destroy_Program_Windows()
 {
+    if (Mainform1)
+        Mainform1->Show_Project_Info = nullptr;
+    delete Project_Information;
+    Project_Information = nullptr;
     delete ADVPRM;
     ADVPRM = nullptr;
     delete ModifiedSelection;

@@ -7,13 +7,16 @@
 
 #include "Main.h"
 #include "PSetup.h"
+#include "Projectinfo.h"
 #include "Startup.h"
 #include "core/test_database_fixture.h"
+#include "WindowTestSupport.h"
 #include "drive_selection_support.h"
 #include "shell/test_project_support.h"
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -65,6 +68,21 @@ protected:
         return i > 0 ? d.Parameters[i]->Value.Committed : -1;
     }
 
+    // "New" opens the project information window first: its texts are confirmed.
+    void Confirm_Project_Information()
+    {
+        infoPoll.setInterval(5);
+        QObject::disconnect(&infoPoll, nullptr, nullptr, nullptr);
+        QObject::connect(&infoPoll, &QTimer::timeout, [this] {
+            if (Project_Information->isVisible()) {
+                infoPoll.stop();
+                Project_Information->findChild<QPushButton *>("AcceptButton")->click();
+            }
+        });
+        infoPoll.start();
+    }
+
+    QTimer infoPoll;
     THeadlessStatus status;
     Dialogs_Guard guard;
     QStringList infos;
@@ -80,7 +98,9 @@ TEST_F(NewProjectOnSample, NewProjectLoadsTheChosenDrive)
     QString firstVersion;
     QStringList models;
     When_Shown([&](TDrive_Select_Serial_Setup &d) {
-        EXPECT_EQ(d.windowTitle(), "Drive Selection");
+        Expect_Fixed_Dialog(&d, "Drive Selection", true);
+        if (qEnvironmentVariableIsSet("K9_GRAB_DIR"))
+            d.grab().save(qEnvironmentVariable("K9_GRAB_DIR") + "/drive_selection.png");
         EXPECT_EQ(d.DriveSeries_Combo->currentText(), "K9300");
         // Latest version preselected.
         firstVersion = d.SoftwareVersion_Combo->currentText();
@@ -93,7 +113,9 @@ TEST_F(NewProjectOnSample, NewProjectLoadsTheChosenDrive)
         d.Initialization_Combo->setCurrentIndex(Item(d.Initialization_Combo, "3-Wire Initialization"));
         d.OKButton->click();
     });
+    Confirm_Project_Information();
     Mainform1->NewProjectClick();
+    EXPECT_FALSE(infoPoll.isActive()) << "the project information window was not shown";
     EXPECT_EQ(answer.Shown, 1);
     EXPECT_TRUE(infos.isEmpty()) << infos.join(" | ").toStdString();
     ASSERT_TRUE(Project_Active) << guard.Dialogs.Texts().toStdString();
@@ -122,7 +144,9 @@ TEST_F(NewProjectOnSample, NewProjectLoadsTheChosenDrive)
 TEST_F(NewProjectOnSample, CancellingTheDriveSelectionOpensNoProject)
 {
     When_Shown([](TDrive_Select_Serial_Setup &d) { d.CancelButton->click(); });
+    Confirm_Project_Information();
     Mainform1->NewProjectClick();
+    EXPECT_FALSE(infoPoll.isActive()) << "the project information window was not shown";
     EXPECT_EQ(answer.Shown, 1);
     EXPECT_FALSE(Project_Active);
     EXPECT_TRUE(infos.isEmpty()) << infos.join(" | ").toStdString();
