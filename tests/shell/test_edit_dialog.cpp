@@ -267,19 +267,27 @@ TEST_F(EditDialog, RefusedValueKeepsTheDialogOpenWithTheReason)
     EXPECT_EQ(Get_Scriptable_Integer(P(i).Value, 1), previous);
 }
 
-TEST_F(EditDialog, NumberTypedIntoAnOpenListIsStored)
+TEST_F(EditDialog, OpenListKeepsAValueOutsideItAndStoresATypedNumber)
 {
     Param_Spec s;
     s.Constant = "H3-02";
     s.Name = "Terminal A1 Function";
     s.Max = 100;
-    s.Value = 0;
+    s.Value = 77; // outside the list
     s.EditType = 2;
     const int32_t i = Add_Param(s);
     Add_Entry(i, 0, "Frequency Bias");
     Add_Entry(i, 2, "Auxiliary Reference");
     Init_Scriptable_Integer(P(i).SelectID, 1);
     P(i).Selection.ValuesOutsideList = 1;
+    Open(i);
+    // A value outside the list shows and is saved unchanged.
+    dialog.show();
+    EXPECT_EQ(dialog.Value_Combo()->currentText(), "77");
+    dialog.SavePrmButtonClick();
+    EXPECT_TRUE(dialog.Saved);
+    EXPECT_EQ(dialog.Refusal_Text(), "");
+    EXPECT_EQ(Get_Scriptable_Integer(P(i).Value, 1), 77);
     Open(i);
     dialog.Value_Combo()->setEditText("55");
     EXPECT_EQ(dialog.Save_Field_Data(1, i), 0);
@@ -288,28 +296,6 @@ TEST_F(EditDialog, NumberTypedIntoAnOpenListIsStored)
     dialog.Value_Combo()->setCurrentIndex(1);
     EXPECT_EQ(dialog.Save_Field_Data(1, i), 0);
     EXPECT_EQ(Get_Scriptable_Integer(P(i).Value, 1), 2);
-}
-
-TEST_F(EditDialog, OpenListShowsAndKeepsAValueOutsideItsEntries)
-{
-    Param_Spec s;
-    s.Constant = "H3-02";
-    s.Name = "Terminal A1 Function";
-    s.Max = 100;
-    s.Value = 55;
-    s.EditType = 2;
-    const int32_t i = Add_Param(s);
-    Add_Entry(i, 0, "Frequency Bias");
-    Add_Entry(i, 2, "Auxiliary Reference");
-    Init_Scriptable_Integer(P(i).SelectID, 1);
-    P(i).Selection.ValuesOutsideList = 1;
-    Open(i);
-    dialog.show();
-    EXPECT_EQ(dialog.Value_Combo()->currentText(), "55");
-    dialog.SavePrmButtonClick();
-    EXPECT_TRUE(dialog.Saved);
-    EXPECT_EQ(dialog.Refusal_Text(), "");
-    EXPECT_EQ(Get_Scriptable_Integer(P(i).Value, 1), 55);
 }
 
 TEST_F(EditDialog, WriteListHasTheEditedParameterOnceAndFirst)
