@@ -22,6 +22,8 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include "MessageBoxes.h"
+
 #include <QMessageBox>
 #include <QPainter>
 #include <QProgressBar>
@@ -56,7 +58,9 @@ static constexpr int HotSpotWidth = 116;
 static constexpr int HotSpotHeight = 58;
 
 std::function<void(QWidget *, const QString &, const QString &)> TMainform1::Information_Box =
-    [](QWidget *parent, const QString &title, const QString &text) { QMessageBox::information(parent, title, text); };
+    [](QWidget *parent, const QString &title, const QString &text) {
+        Show_Message_Box(parent, QMessageBox::Information, title, text, QMessageBox::Ok);
+    };
 
 // The welcome page's background: the drawn picture centred on the page,
 // 1000 x 416 at its own size.

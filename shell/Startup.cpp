@@ -16,7 +16,10 @@
 #include "uReg.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
+#include <QThread>
 
 // The "Related Parameters" window; the core reaches it only through its
 // confirmation interface.
@@ -30,15 +33,69 @@ QString Single_Copy_Lock_Path()
     return folder + QStringLiteral("/Velmora K9300 Programming Simulator Software.lock");
 }
 
-std::unique_ptr<QLockFile> Acquire_Single_Copy()
+static QString Lock_Error_Text(const QLockFile &lock)
 {
-    auto lock = std::make_unique<QLockFile>(Single_Copy_Lock_Path());
-    // A running copy holds the lock for as long as it lives: no age limit. A
-    // lock whose process is gone is stale and tryLock removes it.
-    lock->setStaleLockTime(0);
-    if (lock->tryLock(0))
-        return lock;
-    return nullptr;
+    switch (lock.error()) {
+    case QLockFile::PermissionError: return QStringLiteral("the folder of the lock file cannot be written");
+    case QLockFile::LockFailedError: return QStringLiteral("the lock file cannot be replaced");
+    default: return QStringLiteral("the lock file cannot be created");
+    }
+}
+
+TSingle_Copy Acquire_Single_Copy(const QString &path)
+{
+    TSingle_Copy result;
+    result.Path = path;
+    // Two tries: a copy starting at this very moment may have created its
+    // lock file without having written it yet.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto lock = std::make_unique<QLockFile>(path);
+        // A running copy holds the lock for as long as it lives: no age
+        // limit. A lock whose process is gone is stale and tryLock removes it.
+        lock->setStaleLockTime(0);
+        if (lock->tryLock(0)) {
+            result.Lock = std::move(lock);
+            return result;
+        }
+        qint64 pid = 0;
+        QString host, app;
+        if (lock->error() == QLockFile::LockFailedError && lock->getLockInfo(&pid, &host, &app)) {
+            // A readable lock that tryLock did not find stale: a live copy.
+            result.Running_Copy = true;
+            return result;
+        }
+        const QFileInfo info(path);
+        if (info.isSymLink()) {
+            // The program never makes a link there; whatever it points to,
+            // it is no lock of a running copy.
+            QFile::remove(path);
+        } else if (info.isDir()) {
+            result.Reason = QStringLiteral("a folder of that name is in its place");
+            return result;
+        } else if (info.exists() && !lock->removeStaleLockFile()) {
+            // An empty or damaged file is taken over unless a process still
+            // holds it open as its lock (a copy being started).
+            if (attempt == 0) {
+                QThread::msleep(200);
+                continue;
+            }
+        }
+        if (lock->tryLock(0)) {
+            result.Lock = std::move(lock);
+            return result;
+        }
+        result.Reason = Lock_Error_Text(*lock);
+        if (attempt == 0)
+            QThread::msleep(200);
+    }
+    return result;
+}
+
+QString Single_Copy_Failure_Text(const TSingle_Copy &result)
+{
+    return QStringLiteral("The program cannot start: no other copy of it is running, but its lock file\r\r") +
+           result.Path + QStringLiteral("\r\rcannot be taken: ") + result.Reason +
+           QStringLiteral(".\r\rRemove what is in its place and start the program again.");
 }
 
 void Write_Hand_Over(const QStringList &args)

@@ -8,6 +8,7 @@
 #include "Helpers.h"
 #include "K9Application.h"
 #include "Loadscr.h"
+#include "MessageBoxes.h"
 #include "Main.h"
 #include "PRMGRP2.h"
 #include "Pictures.h"
@@ -50,10 +51,16 @@ int main(int argc, char **argv)
     Init_Drive_Database_List();
 
     // 1. one copy only
-    const auto lock = Acquire_Single_Copy();
-    if (!lock) {
+    const TSingle_Copy lock = Acquire_Single_Copy();
+    if (lock.Running_Copy) {
         Write_Hand_Over(args);
         return 0;
+    }
+    if (!lock) {
+        // No copy runs to take the command line, and none can start.
+        Show_Message_Box(nullptr, QMessageBox::Critical, QStringLiteral("Error"), Single_Copy_Failure_Text(lock),
+                         QMessageBox::Ok);
+        return 1;
     }
     Clear_Hand_Over();
 
