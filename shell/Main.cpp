@@ -212,6 +212,7 @@ TMainform1::TMainform1(QWidget *parent)
     connect(StatusBarInfoUpdate, &QTimer::timeout, this, &TMainform1::StatusBarInfoUpdateTimer);
     Setup_Overview();
     Setup_Edit();
+    Setup_Help();
 
     // 3. welcome page
     ParameterTabs->setCurrentIndex(0);
@@ -280,6 +281,7 @@ void TMainform1::Build_Ribbon()
     VersionButton = act("VersionButton", "Version", "Program version and database revisions", "version");
     CheckForUpdateButton = act("CheckForUpdateButton", "Check for Update", "Check if an update of this software is available", "update");
     RibbonHelpButton = act("RibbonHelpButton", "Help", "Program help", "help");
+    DriveDocumentationLink = act("URL28", "Drive Documentation", "View the available drive documentation", "documentation");
 
     RibbonMenu = new QWidget(this);
     RibbonMenu->setObjectName(QStringLiteral("RibbonMenu"));
@@ -522,6 +524,7 @@ void TMainform1::Build_Pages()
     linkPage(ui->HelpPage, ui->HelpLayout, QStringLiteral("Help"),
              QStringLiteral("Program help and available documentation."),
              {{ProgramHelpButton, QStringLiteral("Open the program help.")},
+              {DriveDocumentationLink, QStringLiteral("Quick start guides and technical manuals of the drive series.")},
               {VersionButton, QStringLiteral("Program version and drive database revisions.")},
               {CheckForUpdateButton, QStringLiteral("Check if an update of this software is available. (Requires internet connection).")}});
 }

@@ -290,6 +290,30 @@ public:
     static std::function<bool()> Drive_Running_Hook;
 
 
+    // ---- help, documents and information --------------------------------
+    // (shell/Main_Help.cpp)
+    // Wires the help commands, the help page's links and F1; called once by
+    // the constructor.
+    void Setup_Help();
+    // Shows a help topic of the program's help file VSMK9300.chm.
+    void GetHelp(const QString &topic);
+    // Opens a PDF file of the program folder (name relative to it).
+    void Open_PDF_File(const QString &name);
+    // Opens a web document (http or https only).
+    void Open_Web_File(const QString &address);
+    void HelpDocsClick();
+    void HelpContentsClick();
+    void RibbonMenuHelpButtonClick();
+    void DrivePDFClick();
+    void ProgramVersionClick();
+    void DummyLinkClick();
+    // Whether the desktop has a program for PDF files; tests replace it.
+    static std::function<bool()> Pdf_Viewer_Available;
+    class TLink *PDFLINK = nullptr;        // hidden: opens web documents
+    class TLink *FeedbackLink1 = nullptr;  // hidden: the feedback mail
+    class TLink *DummyLink = nullptr;      // "Submit Comments, Suggestions or Bugs"
+    QAction *DriveDocumentationLink = nullptr; // the help page's "Drive Documentation"
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

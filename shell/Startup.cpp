@@ -1,10 +1,15 @@
 #include "Startup.h"
 
+#include "AboutProgram.h"
+#include "DriveDoc.h"
+#include "HelpRouter.h"
+#include "InfoBox.h"
 #include "Main.h"
 #include "MODSELECT.h"
 #include "PRMGRP2.h"
 #include "PRMADV.h"
 #include "PSetup.h"
+#include "REVHIS.h"
 #include "Serial.h"
 #include "WINMSG.h"
 #include "frmScriptEngineChanges.h"
@@ -61,10 +66,14 @@ void Create_Program_Windows()
         return Drive_Select_Serial_Setup->Change_drive_setup(slot, quiet);
     };
     Mainform1->Load_Drive_Comm_Setup = [](int32_t slot) { Drive_Select_Serial_Setup->Load_Drive_Comm_Setup(slot); };
+    // 3 revision history
+    REVHIS1 = new TREVHIS1(Mainform1);
     // 4 parameter edit dialog
     GroupPRM2 = new TGroupPRM2(Mainform1);
     // 6 options
     PSetup = new TPSetup(Mainform1);
+    // 7 about box
+    AboutBox = new TAboutBox(Mainform1);
     // 11 message box
     ShowMessageTN = new TShowMessageTN(Mainform1);
     // 14 parameter search
@@ -76,10 +85,24 @@ void Create_Program_Windows()
     ModifiedSelection = new TModifiedSelection(Mainform1);
     // 19 edit dialog of the initialization parameter
     ADVPRM = new TADVPRM(Mainform1);
+    // 20, 21 drive documentation and disclaimer
+    DocForm = new TDocForm(Mainform1);
+    DisclaimerInformation = new TDisclaimerInformation(Mainform1);
+
+    // Help of the windows that ask for a topic; F1 presses their help button.
+    const auto help = [](const QString &topic) { Mainform1->GetHelp(topic); };
+    GroupPRM2->Help_Hook = help;
+    ADVPRM->Help_Hook = help;
+    PSetup->Help_Requested = help;
+    Install_Help_Key(GroupPRM2, QStringLiteral("Help_Button"));
+    Install_Help_Key(ADVPRM, QStringLiteral("Help_Button"));
+    Install_Help_Key(PSetup, QStringLiteral("Help"));
 }
 
 void Destroy_Program_Windows()
 {
+    delete DisclaimerInformation;
+    delete DocForm;
     delete ADVPRM;
     ADVPRM = nullptr;
     delete ModifiedSelection;
@@ -89,9 +112,11 @@ void Destroy_Program_Windows()
     delete SearchIt;
     SearchIt = nullptr;
     delete ShowMessageTN;
+    delete AboutBox;
     delete PSetup;
     delete GroupPRM2;
     GroupPRM2 = nullptr;
+    delete REVHIS1;
     if (Mainform1) {
         Mainform1->Change_drive_setup = nullptr;
         Mainform1->Load_Drive_Comm_Setup = nullptr;
