@@ -9,6 +9,7 @@
 #include "PSetup.h"
 #include "Pictures.h"
 #include "StatusProgress.h"
+#include "TnsAutoUpdate.h"
 #include "uReg.h"
 
 #include <QAction>
@@ -619,8 +620,13 @@ void TMainform1::Run_First_Show()
     StatusBarInfoUpdateTimer();
     // 2.
     FormResize();
+    // 3. the feedback link is set up with the help commands; 4, 5.
+    Init_Auto_Update();
     if (Database_Open) {
-        Set_Shown(AutoUpdate_Label, false); // no update check ran
+        if (UpdateAvailableDialog && PSetup)
+            PSetup->Update_Notification = UpdateAvailableDialog->UpdateNotification;
+        AutoUpdate_Label->setText(QStringLiteral("Update Available"));
+        Set_Shown(AutoUpdate_Label, UpdateAvailableDialog && UpdateAvailableDialog->CheckForUpdateAuto());
         Free_Loading_Screen();
         StatusBarInfoUpdate->start();
         Apply_Update_Reminder();

@@ -8,10 +8,12 @@
 #include "AboutProgram.h"
 #include "DriveDoc.h"
 #include "FileProject.h"
+#include "DataModel.h"
 #include "Helpers.h"
 #include "HelpRouter.h"
 #include "HelpTopics.h"
 #include "ProgramInfo.h"
+#include "TnsAutoUpdate.h"
 #include "uLink.h"
 
 #include <QAction>
@@ -126,4 +128,41 @@ void TMainform1::Open_Web_File(const QString &address)
         Project_Dialogs().Message(IProjectDialogs::Information, QStringLiteral("Document Not Found."));
     else
         PDFLINK->Click();
+}
+
+QString TMainform1::Update_Control_Url(const QString &server, const QString &updateFileMain)
+{
+    if (server.isEmpty())
+        return QString();
+    QString base = server;
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    // The database's file name is one part of the address, whatever it holds.
+    const QString file = updateFileMain.isEmpty()
+                             ? QStringLiteral("K9300SIM.INF")
+                             : QString::fromLatin1(QUrl::toPercentEncoding(updateFileMain));
+    return base + QStringLiteral("/update/KTR/K9300SIM/") + file;
+}
+
+void TMainform1::Init_Auto_Update()
+{
+    if (!UpdateAvailableDialog)
+        return;
+    const QString server = TUpdateAvailableDialog::Server_Address();
+    auto init = [&](const QString &url) {
+        UpdateAvailableDialog->InitAutoUpdate(TUpdateAvailableDialog::Setup_Path(),
+                                              QStringLiteral("Velmora K9300 Programming Simulator"),
+                                              TUpdateAvailableDialog::Update_User_Id(),
+                                              TUpdateAvailableDialog::Update_Password(), url,
+                                              QStringLiteral("NT2657_FZH_984"));
+    };
+    init(Update_Control_Url(server, QString()));
+    for (int32_t i = 1; i <= Database_Count; ++i) {
+        const Database_Record *r = Database_List[i];
+        if (r && r->Valid && r->FileName.compare(Active_Database, Qt::CaseInsensitive) == 0) {
+            if (!r->UpdateFileMain.isEmpty())
+                init(Update_Control_Url(server, r->UpdateFileMain));
+            break;
+        }
+    }
 }

@@ -11,6 +11,7 @@
 #include "PSetup.h"
 #include "REVHIS.h"
 #include "Serial.h"
+#include "TnsAutoUpdate.h"
 #include "WINMSG.h"
 #include "frmScriptEngineChanges.h"
 #include "seachit.h"
@@ -70,8 +71,17 @@ void Create_Program_Windows()
     REVHIS1 = new TREVHIS1(Mainform1);
     // 4 parameter edit dialog
     GroupPRM2 = new TGroupPRM2(Mainform1);
+    // 5 automatic update
+    UpdateAvailableDialog = new TUpdateAvailableDialog(Mainform1);
     // 6 options
     PSetup = new TPSetup(Mainform1);
+    PSetup->Proxy_Settings_Requested = [] { UpdateAvailableDialog->ShowProxySettingDialog(); };
+    PSetup->Update_Notification_Changed = [](bool on) { UpdateAvailableDialog->SetUpdateNotification(on); };
+    Mainform1->AutoUpdate_Click = [] {
+        UpdateAvailableDialog->ShowUpdateDialog(QString());
+        if (PSetup)
+            PSetup->Update_Notification = UpdateAvailableDialog->UpdateNotification;
+    };
     // 7 about box
     AboutBox = new TAboutBox(Mainform1);
     // 11 message box
@@ -114,6 +124,9 @@ void Destroy_Program_Windows()
     delete ShowMessageTN;
     delete AboutBox;
     delete PSetup;
+    if (Mainform1)
+        Mainform1->AutoUpdate_Click = nullptr;
+    delete UpdateAvailableDialog;
     delete GroupPRM2;
     GroupPRM2 = nullptr;
     delete REVHIS1;
