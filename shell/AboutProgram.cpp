@@ -5,6 +5,7 @@
 #include "Pictures.h"
 #include "ProgramInfo.h"
 #include "REVHIS.h"
+#include "WindowConventions.h"
 #include "uLink.h"
 
 TAboutBox *AboutBox = nullptr;
@@ -13,8 +14,8 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui:
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("AboutBox"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setWindowTitle(QStringLiteral("About..."));
+    Set_Fixed_Dialog(this, QStringLiteral("About..."), TTitleButtons::Close, size());
+    Set_Dialog_Keys(this, ui->CloseButton, {ui->CloseButton});
     ui->Image1->setPixmap(Shell_Picture(QStringLiteral("k9300"), QSize(120, 120)));
     connect(ui->CloseButton, &QPushButton::clicked, this, &TAboutBox::CloseButtonClick);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TAboutBox::BitBtn1Click);
@@ -60,7 +61,7 @@ void TAboutBox::showEvent(QShowEvent *event)
 void TAboutBox::FormShow()
 {
     ui->Version->setText(QStringLiteral("Version ") + program_info::Version);
-    setWindowTitle(QStringLiteral("About ") + program_info::Product_Name);
+    Set_Caption(this, QStringLiteral("About ") + program_info::Product_Name);
     ui->URL->setText(program_info::Web_Address);
     ui->URL->URL = program_info::Web_Address;
     if (ui->RevisionBox->count() > 0)

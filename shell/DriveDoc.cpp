@@ -5,6 +5,7 @@
 #include "FileProject.h"
 #include "Helpers.h"
 #include "Main.h"
+#include "WindowConventions.h"
 
 #include <QFileInfo>
 #include <QTextBlock>
@@ -16,8 +17,8 @@ TDocForm::TDocForm(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::T
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("DocForm"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setWindowTitle(QStringLiteral("Drive Documentation"));
+    Set_Fixed_Dialog(this, QStringLiteral("Drive Documentation"), TTitleButtons::Close, size());
+    Set_Dialog_Keys(this, ui->CloseButton, {ui->CloseButton});
     connect(ui->CloseButton, &QPushButton::clicked, this, &TDocForm::CloseButtonClick);
     connect(ui->PInfo, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) {
         bool ok = false;

@@ -4,6 +4,7 @@
 #include "FileProject.h"
 #include "HelpTopics.h"
 #include "uLink.h"
+#include "WindowConventions.h"
 
 #include <QApplication>
 #include <QDir>
@@ -64,7 +65,7 @@ THelpWindow::THelpWindow(QWidget *parent) : QWidget(parent, Qt::Window), ui(std:
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("HelpWindow"));
-    setWindowTitle(QStringLiteral("K9300 Programming Simulator Help"));
+    Set_Caption(this, QStringLiteral("K9300 Programming Simulator Help"));
     ui->HelpBrowser->Set_Help_File(&file_);
     connect(ui->ContentsButton, &QPushButton::clicked, this,
             [this] { ui->HelpBrowser->setSource(Topic_Url(help_topic::Welcome)); });

@@ -2,6 +2,7 @@
 #include "ui_TDisclaimerInformation.h"
 
 #include "ProgramInfo.h"
+#include "WindowConventions.h"
 #include "uLink.h"
 #include "uReg.h"
 
@@ -14,8 +15,8 @@ TDisclaimerInformation::TDisclaimerInformation(QWidget *parent)
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("DisclaimerInformation"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setWindowTitle(QStringLiteral("Disclaimer"));
+    Set_Fixed_Dialog(this, QStringLiteral("Disclaimer"), TTitleButtons::Close, size());
+    Set_Dialog_Keys(this, ui->CloseB, {});
     connect(ui->CloseB, &QPushButton::clicked, this, &TDisclaimerInformation::AcceptClick);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TDisclaimerInformation::CANCELClick);
     FormCreate();

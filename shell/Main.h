@@ -29,6 +29,12 @@ class QModelIndex;
 class ParameterOverviewModel;
 class ParameterOverviewProxy;
 class QWidget;
+class QPlainTextEdit;
+class QPrintPreviewDialog;
+class QPushButton;
+class TMailSender;
+struct Report_Header;
+enum class Report_Format;
 class QDate;
 class QLocale;
 class TReg;
@@ -83,6 +89,11 @@ public:
     void dxBarButtonExitClick();       // "E&xit"
     // First-show steps; split out so that both the real show and the tests run them.
     void Run_First_Show();
+    // Every 2000 ms from start-up: a file handed over by a second start is
+    // opened and the window comes to the front.
+    void MultiFileTimerTimer();
+    // Shows the window over the others (restored when minimized).
+    void Bring_To_Front();
     // The weekly update reminder; true when the update window is due.
     static bool Update_Reminder_Due(const QString &stored, const QDate &today, QString &toWrite);
     static bool Update_Reminder_Due(const QString &stored, const QDate &today, QString &toWrite, const QLocale &locale);
@@ -162,8 +173,10 @@ public:
     QLabel *stFaultLabel = nullptr;
     QLabel *stFactoryMode = nullptr;
     QToolButton *AutoUpdate_Label = nullptr;
+    QLabel *StatusHint = nullptr; // hints of the command under the mouse
 
-    // Timers; only the status refresh and the one-shot overview timer ever run.
+    // Timers; only the status refresh, the hand-over and the one-shot overview
+    // timer ever run.
     QTimer *StatusBarInfoUpdate = nullptr;
     QTimer *ParameterOverviewUpdateTimer = nullptr;
     QTimer *HeartbeatTimer = nullptr;
@@ -226,9 +239,6 @@ public:
     // The simulator window: shown modally; switched off when a project closes.
     std::function<void()> Show_Simulator;
     std::function<void()> Simulator_Project_Closed;
-    // The report page: its e-mail fields and the report preview.
-    std::function<void()> clear_email_form;
-    std::function<void()> Preview_reportClick;
     // Before the program ends on an unexpected error: writes the open,
     // modified project to the given new file (the caller makes sure it is not
     // the open project file); true when written.
@@ -246,6 +256,8 @@ public:
     void clear_drive_setting_overview();
     void show_drive_setting_overview();
     void clear_and_enable_search();
+    // Codes, values and defaults as wide as their longest shown text.
+    void Fit_Overview_Columns();
     void ParameterGroupTreeChange();
     void ParameterGroupTreeClick();
     void SearchEditPropertiesChange();
@@ -277,6 +289,40 @@ public:
     static std::function<bool(int32_t slot, int mode)> Compare_Drive_Parameters_Hook;
 
 
+    // ---- reports, export and e-mail ---------------------------------------
+    // (shell/Main_Report.cpp)
+    // Wires the report pages under the grid and the report commands; called
+    // once by the constructor.
+    void Setup_Report();
+    // Builds the report rows of the active drive for the overview shown.
+    void Initialize_Print_Overview();
+    // The report's title block texts of the open project.
+    Report_Header Report_Header_Texts() const;
+    void Preview_reportClick();
+    void print_reportClick();
+    // One of the eight export buttons: asks for the file and writes it.
+    void Export_Report_Click(Report_Format format);
+    // Exports without asking; true when written, failures told to the user.
+    bool Export_Report_File(Report_Format format, const QString &fileName);
+    void CreateMailClick();
+    void clear_email_form();
+    void ExportReportButtonClick();
+    void EmailReportButtonClick();
+    void MailQuickButtonClick();
+    void ReportSelectionChange(int page);
+    // Tests see the preview dialog here instead of its modal run.
+    static std::function<void(QPrintPreviewDialog *)> Report_Preview_Hook;
+    QTabWidget *ReportSelection = nullptr;
+    QLineEdit *EmailFormAddr = nullptr;
+    QLineEdit *EmailSubject = nullptr;
+    QPlainTextEdit *EmailBody = nullptr;
+    QLabel *MAILSTAT = nullptr;
+    QPushButton *CreateMail = nullptr;
+    TMailSender *Mail_Sender = nullptr;
+    // The private folder of the e-mail attachments; it stays after the
+    // program ends, as mail programs may read an attachment later.
+    QString Mail_Folder;
+
     // ---- parameter edit --------------------------------------------------
     // (branch grid: shell/Main_Edit.cpp)
     // Connects the grid's click and double click; called once by the constructor.
@@ -285,9 +331,6 @@ public:
     void ParameterCellDblClick(const QModelIndex &index);
     void Edit_ParameterClick();
     void display_parameter_group(int32_t index);
-    // Whether the simulated drive runs (the run lock of edits); the simulator
-    // registers it. Without a simulator the drive is stopped.
-    static std::function<bool()> Drive_Running_Hook;
 
 
     // ---- help, documents and information --------------------------------
@@ -319,6 +362,7 @@ public:
     QAction *DriveDocumentationLink = nullptr; // the help page's "Drive Documentation"
 
 protected:
+    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

@@ -4,6 +4,7 @@
 #include "FileProject.h"
 #include "Helpers.h"
 #include "RtfText.h"
+#include "WindowConventions.h"
 
 #include <QFile>
 #include <QScrollBar>
@@ -15,7 +16,8 @@ TREVHIS1::TREVHIS1(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::T
     ui->setupUi(this);
     setObjectName(QStringLiteral("REVHIS1"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setWindowTitle(QStringLiteral("Revision History"));
+    Set_Caption(this, QStringLiteral("Revision History"));
+    Set_Dialog_Keys(this, ui->ok_button, {ui->ok_button});
     connect(ui->ok_button, &QPushButton::clicked, this, &TREVHIS1::OkButtonClick);
 }
 

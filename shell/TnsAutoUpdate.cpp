@@ -5,6 +5,7 @@
 #include "Helpers.h"
 #include "ProgramInfo.h"
 #include "WebUpdate.h"
+#include "WindowConventions.h"
 #include "uReg.h"
 
 #include <QCloseEvent>
@@ -61,8 +62,7 @@ TUpdateAvailableDialog::TUpdateAvailableDialog(QWidget *parent)
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("UpdateAvailableDialog"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setWindowTitle(QStringLiteral("Automatic Update"));
+    Set_Fixed_Dialog(this, QStringLiteral("Automatic Update"), TTitleButtons::Close, size());
     webUpdate_->App_Folder = Program_Folder;
     webUpdate_->App_Version = program_info::Version;
     Connect_Controls();
@@ -173,6 +173,13 @@ void TUpdateAvailableDialog::Connect_Controls()
 void TUpdateAvailableDialog::Show_Page(int page)
 {
     ui->cxUpdatePageControl->setCurrentIndex(page);
+    // Return presses the page's main button, Escape its Cancel (or closes).
+    QPushButton *const defaults[] = {ui->AutoUpdateNoteCloseBtn, ui->CheckforUpdateBtn, ui->UpdateNowBtn,
+                                     ui->NextBtn, ui->NextLicenseBtn, ui->NextFilesBtn,
+                                     nullptr, ui->RestartBtn, ui->AcceptBtn};
+    Set_Dialog_Keys(this, page >= 0 && page < 9 ? defaults[page] : nullptr,
+                    {ui->DoNotCheckBtn, ui->CancelBtn, ui->CancelBtn2, ui->CancelTab4Btn, ui->CancelTab5Btn,
+                     ui->CancelTab7Btn, ui->CancelTab8Btn});
 }
 
 int TUpdateAvailableDialog::Current_Page() const
@@ -366,8 +373,8 @@ bool TUpdateAvailableDialog::ShowUpdateDialog(const QString &captionPrefix)
     }
     Show_Page(First_Start ? Notification_Page : Update_Available ? Available_Page : Check_Page);
     ui->lblUpdateLabelStatus->setText(QStringLiteral("Updates might be available for this software."));
-    setWindowTitle(captionPrefix.isEmpty() ? QStringLiteral("Check for Update")
-                                           : captionPrefix + QStringLiteral(" - Check for Update"));
+    Set_Caption(this, captionPrefix.isEmpty() ? QStringLiteral("Check for Update")
+                                              : captionPrefix + QStringLiteral(" - Check for Update"));
     exec();
     return false;
 }

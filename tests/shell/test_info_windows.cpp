@@ -17,6 +17,7 @@
 #include "test_project_support.h"
 #include "uLink.h"
 #include "uReg.h"
+#include "WindowConventions.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -259,7 +260,7 @@ TEST_F(InfoWindows, AboutBoxListsReadableDatabases)
     EXPECT_EQ(items, QStringList({"Standard: V3.0.1", "Extra: V1.2"}));
     EXPECT_EQ(AboutBox->RevisionBox()->currentIndex(), 0);
     EXPECT_EQ(AboutBox->Version_Text(), "Version 1.1.0.2");
-    EXPECT_EQ(AboutBox->windowTitle(), "About Velmora K9300 Programming Simulator Software");
+    EXPECT_EQ(Caption(AboutBox), "About Velmora K9300 Programming Simulator Software");
     EXPECT_TRUE(TLink::Web_Url(AboutBox->URL()->URL));
 }
 

@@ -10,6 +10,7 @@
 #include "Startup.h"
 #include "TnsAutoUpdate.h"
 #include "WebUpdate.h"
+#include "WindowConventions.h"
 #include "test_project_support.h"
 #include "ui_TUpdateAvailableDialog.h"
 #include "uReg.h"
@@ -129,7 +130,7 @@ TEST_F(UpdateDialogTest, CheckForUpdateWalksThroughTheWizardAndInstalls)
     Mainform1->CheckForUpdateButton->trigger();
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(driver.Pages, QList<int>({1, 2, 3, 4, 5, 6, 7}));
-    EXPECT_EQ(dialog->windowTitle(), "Check for Update");
+    EXPECT_EQ(Caption(dialog), "Check for Update");
     EXPECT_EQ(dialog->Form().UpdateInfoMemo->toPlainText(), "New in 9.0:\nFaster start.");
     EXPECT_EQ(Read_File(app.path() + "/k9300sim"), "new program");
     EXPECT_EQ(restarts, 1);
@@ -296,5 +297,5 @@ TEST_F(UpdateDialogTest, ProxySettings)
                     {TUpdateAvailableDialog::Proxy_Page, [](auto &g) { g.CancelTab8Btn->click(); }}};
     dialog->ShowUpdateDialog("K9300");
     EXPECT_EQ(back.Pages, QList<int>({1, 8, 1}));
-    EXPECT_EQ(dialog->windowTitle(), "K9300 - Check for Update");
+    EXPECT_EQ(Caption(dialog), "K9300 - Check for Update");
 }

@@ -1,0 +1,152 @@
+#include "WindowConventions.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <vector>
+
+namespace {
+
+// An empty title would be replaced by the program's name; a blank is shown as
+// nothing.
+const QString EmptyCaption = QStringLiteral(" ");
+
+bool Usable(const QAbstractButton *b)
+{
+    return b && b->isVisible() && b->isEnabled();
+}
+
+// Return and Escape of one dialog, seen after the focused control has had
+// its chance (a field or an open list keeps the keys it uses).
+class TDialogKeys : public QObject {
+public:
+    explicit TDialogKeys(QDialog *dialog) : QObject(dialog), dialog_(dialog)
+    {
+        setObjectName(QStringLiteral("DialogKeys"));
+        dialog->installEventFilter(this);
+    }
+
+    QPointer<QPushButton> DefaultButton;
+    std::vector<QPointer<QAbstractButton>> CancelButtons;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != dialog_ || event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        if (mods != Qt::NoModifier)
+            return false;
+        switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return Press_Return();
+        case Qt::Key_Escape:
+            return Press_Escape();
+        default:
+            return false;
+        }
+    }
+
+private:
+    bool Press_Return()
+    {
+        // A focused button that is no check box or radio button is pressed;
+        // otherwise the default button.
+        auto *focused = qobject_cast<QAbstractButton *>(dialog_->focusWidget());
+        if (focused && !qobject_cast<QCheckBox *>(focused) && !qobject_cast<QRadioButton *>(focused) && Usable(focused)) {
+            focused->click();
+            return true;
+        }
+        if (Usable(DefaultButton)) {
+            DefaultButton->click();
+            return true;
+        }
+        return false;
+    }
+
+    bool Press_Escape()
+    {
+        if (CancelButtons.empty())
+            return false; // the dialog's own reject
+        for (const QPointer<QAbstractButton> &b : CancelButtons)
+            if (Usable(b)) {
+                b->click();
+                return true;
+            }
+        return true; // the cancel button is off: Escape does nothing either
+    }
+
+    QDialog *dialog_;
+};
+
+} // namespace
+
+void Set_Program_Identity(const QString &applicationName)
+{
+    QCoreApplication::setApplicationName(applicationName);
+}
+
+void Set_Caption(QWidget *window, const QString &caption)
+{
+    window->setWindowTitle(caption.isEmpty() ? EmptyCaption : caption);
+}
+
+QString Caption(const QWidget *window)
+{
+    const QString title = window->windowTitle();
+    return title == EmptyCaption ? QString() : title;
+}
+
+void Set_Fixed_Dialog(QDialog *dialog, const QString &caption, TTitleButtons buttons, QSize size, bool staysOnTop)
+{
+    Qt::WindowFlags flags = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (buttons == TTitleButtons::Close)
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (staysOnTop)
+        flags |= Qt::WindowStaysOnTopHint;
+    dialog->setWindowFlags(flags);
+    dialog->setSizeGripEnabled(false);
+    if (size.isValid())
+        dialog->setFixedSize(size);
+    else if (dialog->layout())
+        dialog->layout()->setSizeConstraint(QLayout::SetFixedSize);
+    else
+        dialog->setFixedSize(dialog->size());
+    Set_Caption(dialog, caption);
+}
+
+void Set_Dialog_Keys(QDialog *dialog, QPushButton *defaultButton, std::initializer_list<QAbstractButton *> cancelButtons)
+{
+    auto *keys = dialog->findChild<TDialogKeys *>(QStringLiteral("DialogKeys"), Qt::FindDirectChildrenOnly);
+    if (!keys)
+        keys = new TDialogKeys(dialog);
+    keys->DefaultButton = defaultButton;
+    keys->CancelButtons.assign(cancelButtons.begin(), cancelButtons.end());
+    // A focused push button takes Return itself.
+    for (QPushButton *b : dialog->findChildren<QPushButton *>())
+        b->setAutoDefault(true);
+    if (defaultButton)
+        defaultButton->setDefault(true);
+    for (QAbstractItemView *view : dialog->findChildren<QAbstractItemView *>())
+        view->setTabKeyNavigation(false);
+}
+
+void Set_Tab_Order(std::initializer_list<QWidget *> chain)
+{
+    QWidget *previous = nullptr;
+    for (QWidget *w : chain) {
+        if (previous && w)
+            QWidget::setTabOrder(previous, w);
+        if (w)
+            previous = w;
+    }
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The conventions every window of the program follows, kept in one place:
+// captions exactly as designed, fixed dialog borders, and the keyboard of a
+// dialog (Tab reaches every control, Return presses the focused or default
+// button, Escape cancels). Windows call these once, after setupUi.
+
+#include <QSize>
+#include <QString>
+#include <initializer_list>
+
+class QAbstractButton;
+class QDialog;
+class QPushButton;
+class QWidget;
+
+// The program's name for the system. No display name is set: on Linux the
+// system would append it to every caption ("Options - <name>").
+void Set_Program_Identity(const QString &applicationName);
+
+// The caption exactly as designed. An empty caption stays empty: the system
+// would otherwise put the program's name there.
+void Set_Caption(QWidget *window, const QString &caption);
+// The caption as designed (the blank that keeps an empty caption empty is
+// not part of it).
+QString Caption(const QWidget *window);
+
+// Title-bar buttons of a fixed dialog border.
+enum class TTitleButtons {
+    Close, // the system menu with its close box (the usual dialog)
+    None,  // a title bar without buttons: the dialog ends by its own buttons
+};
+
+// A fixed dialog border: Qt::Dialog with Qt::MSWindowsFixedSizeDialogHint, a
+// title bar without minimize or maximize buttons, the size fixed (size, or
+// the dialog's size hint when none is given), and the caption as designed.
+void Set_Fixed_Dialog(QDialog *dialog, const QString &caption, TTitleButtons buttons = TTitleButtons::Close,
+                      QSize size = QSize(), bool staysOnTop = false);
+
+// The keyboard of a dialog:
+// - Return presses the focused button, otherwise defaultButton (when it is
+//   shown and enabled); every push button of the dialog becomes auto-default.
+// - Escape presses the first shown and enabled of cancelButtons, otherwise it
+//   rejects the dialog.
+// - Grids and lists pass Tab on to the next control instead of moving between
+//   their cells.
+// Call again after the dialog builds controls of its own at run time.
+void Set_Dialog_Keys(QDialog *dialog, QPushButton *defaultButton,
+                     std::initializer_list<QAbstractButton *> cancelButtons);
+
+// Tab order: each widget is followed by the next one of the list.
+void Set_Tab_Order(std::initializer_list<QWidget *> chain);

@@ -1,0 +1,96 @@
+#pragma once
+// The window conventions as the tests see them: the frame of a fixed dialog,
+// the controls Tab visits, and keys sent to the focused control.
+
+#include "WindowConventions.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QTest>
+#include <QWidget>
+#include <vector>
+#include <gtest/gtest.h>
+
+// Caption as designed, a fixed dialog border without minimize or maximize,
+// with or without the close box, and a size the user cannot change.
+inline void Expect_Fixed_Dialog(const QWidget *w, const QString &caption, bool closeBox)
+{
+    SCOPED_TRACE(w->objectName().toStdString());
+    EXPECT_EQ(Caption(w), caption);
+    EXPECT_FALSE(w->windowTitle().isEmpty()) << "an empty title shows the program's name";
+    const Qt::WindowFlags f = w->windowFlags();
+    EXPECT_EQ(f & Qt::WindowType_Mask, Qt::Dialog);
+    EXPECT_TRUE(f & Qt::MSWindowsFixedSizeDialogHint);
+    EXPECT_TRUE(f & Qt::CustomizeWindowHint);
+    EXPECT_FALSE(f & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(f & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(bool(f & Qt::WindowCloseButtonHint), closeBox);
+    EXPECT_EQ(w->minimumSize(), w->maximumSize());
+}
+
+// Shows the window and makes it the active one, so keys and shortcuts reach it.
+inline void Show_Active(QWidget *w)
+{
+    w->show();
+    QApplication::setActiveWindow(w);
+    w->activateWindow();
+    (void)QTest::qWaitForWindowActive(w, 1000);
+}
+
+// Sends a key to the focused control of the active window (or to w).
+inline void Key(QWidget *w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : w;
+    QTest::keyClick(target, key, mods);
+}
+
+// The controls Tab visits from the focused one, in order, until the focus
+// comes back to where it started (at most limit presses).
+inline QList<QWidget *> Tab_Chain(QWidget *w, int limit = 40)
+{
+    QList<QWidget *> chain;
+    QWidget *start = QApplication::focusWidget();
+    for (int i = 0; i < limit; ++i) {
+        Key(w, Qt::Key_Tab);
+        QWidget *now = QApplication::focusWidget();
+        if (!now || now == start || chain.contains(now))
+            break;
+        chain << now;
+    }
+    return chain;
+}
+
+// Shows the dialog, puts the focus on focus (when given), sends the key and
+// returns the result the dialog finished with; -1 when it stayed open.
+inline int Key_Result(QDialog *d, QWidget *focus, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    Show_Active(d);
+    if (focus)
+        focus->setFocus();
+    int result = -1;
+    const auto c = QObject::connect(d, &QDialog::finished, d, [&result](int r) { result = r; });
+    Key(d, key, mods);
+    // A button pressed by its letter clicks after a short animation.
+    for (int i = 0; i < 40 && result == -1 && (mods & Qt::AltModifier); ++i)
+        QTest::qWait(10);
+    QObject::disconnect(c);
+    if (d->isVisible())
+        d->hide();
+    return result;
+}
+
+// One key on one dialog and the result it should finish with.
+struct TDialogKeyCase {
+    const char *name;
+    QWidget *focus; // nullptr: where the dialog puts it
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    int result; // -1: stays open
+};
+
+inline void Expect_Key_Results(QDialog *d, const std::vector<TDialogKeyCase> &cases)
+{
+    for (const TDialogKeyCase &c : cases)
+        EXPECT_EQ(Key_Result(d, c.focus, c.key, c.mods), c.result) << c.name;
+}
