@@ -708,8 +708,9 @@ void TMainform1::Apply_Update_Reminder()
     const QString stored = REGIST->ReadString(QStringLiteral("PRG"), QStringLiteral("AutoUpdateReminder"), today);
     QString toWrite;
     const bool due = Update_Reminder_Due(stored, QDate::currentDate(), toWrite);
-    // A due reminder is only used up when the update window can be shown.
-    if (due && !AutoUpdate_Click)
+    // A due reminder is only used up when the update window can be shown;
+    // with no update server configured there is nothing to remind of.
+    if (due && (!AutoUpdate_Click || (UpdateAvailableDialog && !UpdateAvailableDialog->Server_Configured())))
         return;
     if (!toWrite.isEmpty())
         REGIST->WriteString(QStringLiteral("PRG"), QStringLiteral("AutoUpdateReminder"), toWrite);

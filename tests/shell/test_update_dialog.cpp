@@ -17,8 +17,10 @@
 #include "update_support.h"
 
 #include <QAction>
+#include <QDate>
 #include <QSettings>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -242,6 +244,14 @@ TEST_F(UpdateDialogTest, NoServerConfigured)
     ASSERT_EQ(guard.Dialogs.Messages.size(), 1u);
     EXPECT_TRUE(guard.Dialogs.Messages[0].text.startsWith("No update server is configured."));
     EXPECT_FALSE(dialog->isVisible());
+    // A due weekly reminder has nothing to show and is kept for later.
+    guard.Dialogs.Messages.clear();
+    QString stored;
+    TMainform1::Update_Reminder_Due(QString(), QDate::currentDate().addDays(-10), stored);
+    reg.WriteString("PRG", "AutoUpdateReminder", stored);
+    Mainform1->Run_First_Show();
+    EXPECT_TRUE(guard.Dialogs.Messages.empty()) << guard.Dialogs.Texts().toStdString();
+    EXPECT_EQ(reg.ReadString("PRG", "AutoUpdateReminder", ""), stored);
     // The control file's address follows the server and the database's name for it.
     EXPECT_EQ(TMainform1::Update_Control_Url("https://u.example/", ""), "https://u.example/update/KTR/K9300SIM/K9300SIM.INF");
     EXPECT_EQ(TMainform1::Update_Control_Url("https://u.example", "A B/../x.INF"),
@@ -298,4 +308,30 @@ TEST_F(UpdateDialogTest, ProxySettings)
     dialog->ShowUpdateDialog("K9300");
     EXPECT_EQ(back.Pages, QList<int>({1, 8, 1}));
     EXPECT_EQ(Caption(dialog), "K9300 - Check for Update");
+}
+
+TEST_F(UpdateDialogTest, WeeklyReminderOpensTheUpdateWindow)
+{
+    // Notification off and the stored reminder a week old: the window opens
+    // once and today's date is stored.
+    QString stored, today;
+    TMainform1::Update_Reminder_Due(QString(), QDate::currentDate().addDays(-7), stored);
+    TMainform1::Update_Reminder_Due(QString(), QDate::currentDate(), today);
+    reg.WriteString("PRG", "AutoUpdateReminder", stored);
+    Wizard_Driver driver(dialog);
+    driver.Actions = {{TUpdateAvailableDialog::Check_Page, [](auto &f) { f.DoNotCheckBtn->click(); }}};
+    Mainform1->Run_First_Show();
+    EXPECT_EQ(driver.Pages, QList<int>({1}));
+    EXPECT_EQ(reg.ReadString("PRG", "AutoUpdateReminder", ""), today);
+    EXPECT_TRUE(Mainform1->AutoUpdate_Label->isHidden());
+}
+
+TEST_F(UpdateDialogTest, StartupCheckShowsUpdateAvailable)
+{
+    reg.WriteString("AutomaticUpdate\\UpdateNotification", "UpdateNotification", "1");
+    Mainform1->Run_First_Show();
+    EXPECT_FALSE(Mainform1->AutoUpdate_Label->isHidden());
+    EXPECT_EQ(Mainform1->AutoUpdate_Label->text(), "Update Available");
+    EXPECT_TRUE(PSetup->Update_Notification);
+    EXPECT_TRUE(guard.Dialogs.Messages.empty());
 }
