@@ -9,6 +9,7 @@
 #include "PRMGRP2.h"
 #include "PRMADV.h"
 #include "PSetup.h"
+#include "Projectinfo.h"
 #include "REVHIS.h"
 #include "Serial.h"
 #include "TnsAutoUpdate.h"
@@ -98,6 +99,12 @@ void Create_Program_Windows()
     ModifiedSelection = new TModifiedSelection(Mainform1);
     // 19 edit dialog of the initialization parameter
     ADVPRM = new TADVPRM(Mainform1);
+    // the project information window: new projects, the project information
+    // command and opening a project show it
+    Project_Information = new TProject_Information(Mainform1);
+    Mainform1->Show_Project_Info = [](QString &name, QString &user, QString &notes) {
+        return Project_Information->Show_Project_Info(name, user, notes);
+    };
     // 20, 21 drive documentation and disclaimer
     DocForm = new TDocForm(Mainform1);
     DisclaimerInformation = new TDisclaimerInformation(Mainform1);
@@ -107,15 +114,21 @@ void Create_Program_Windows()
     GroupPRM2->Help_Hook = help;
     ADVPRM->Help_Hook = help;
     PSetup->Help_Requested = help;
+    Project_Information->Get_Help = help;
     Install_Help_Key(GroupPRM2, QStringLiteral("Help_Button"));
     Install_Help_Key(ADVPRM, QStringLiteral("Help_Button"));
     Install_Help_Key(PSetup, QStringLiteral("Help"));
+    Install_Help_Key(Project_Information, QStringLiteral("HelpButton"));
 }
 
 void Destroy_Program_Windows()
 {
     delete DisclaimerInformation;
     delete DocForm;
+    if (Mainform1)
+        Mainform1->Show_Project_Info = nullptr;
+    delete Project_Information;
+    Project_Information = nullptr;
     delete ADVPRM;
     ADVPRM = nullptr;
     delete ModifiedSelection;
