@@ -9,6 +9,7 @@
 #include "PSetup.h"
 #include "Pictures.h"
 #include "StatusProgress.h"
+#include "TnsAutoUpdate.h"
 #include "uReg.h"
 
 #include <QAction>
@@ -222,6 +223,7 @@ TMainform1::TMainform1(QWidget *parent)
     Setup_Overview();
     Setup_Edit();
     Setup_Report();
+    Setup_Help();
 
     // 3. welcome page
     ParameterTabs->setCurrentIndex(0);
@@ -290,6 +292,7 @@ void TMainform1::Build_Ribbon()
     VersionButton = act("VersionButton", "Version", "Program version and database revisions", "version");
     CheckForUpdateButton = act("CheckForUpdateButton", "Check for Update", "Check if an update of this software is available", "update");
     RibbonHelpButton = act("RibbonHelpButton", "Help", "Program help", "help");
+    DriveDocumentationLink = act("URL28", "Drive Documentation", "View the available drive documentation", "documentation");
 
     RibbonMenu = new QWidget(this);
     RibbonMenu->setObjectName(QStringLiteral("RibbonMenu"));
@@ -543,6 +546,7 @@ void TMainform1::Build_Pages()
     linkPage(ui->HelpPage, ui->HelpLayout, QStringLiteral("Help"),
              QStringLiteral("Program help and available documentation."),
              {{ProgramHelpButton, QStringLiteral("Open the program help.")},
+              {DriveDocumentationLink, QStringLiteral("Quick start guides and technical manuals of the drive series.")},
               {VersionButton, QStringLiteral("Program version and drive database revisions.")},
               {CheckForUpdateButton, QStringLiteral("Check if an update of this software is available. (Requires internet connection).")}});
 }
@@ -653,8 +657,13 @@ void TMainform1::Run_First_Show()
     StatusBarInfoUpdateTimer();
     // 2.
     FormResize();
+    // 3. the feedback link is set up with the help commands; 4, 5.
+    Init_Auto_Update();
     if (Database_Open) {
-        Set_Shown(AutoUpdate_Label, false); // no update check ran
+        if (UpdateAvailableDialog && PSetup)
+            PSetup->Update_Notification = UpdateAvailableDialog->UpdateNotification;
+        AutoUpdate_Label->setText(QStringLiteral("Update Available"));
+        Set_Shown(AutoUpdate_Label, UpdateAvailableDialog && UpdateAvailableDialog->CheckForUpdateAuto());
         Free_Loading_Screen();
         StatusBarInfoUpdate->start();
         Apply_Update_Reminder();
@@ -703,8 +712,9 @@ void TMainform1::Apply_Update_Reminder()
     const QString stored = REGIST->ReadString(QStringLiteral("PRG"), QStringLiteral("AutoUpdateReminder"), today);
     QString toWrite;
     const bool due = Update_Reminder_Due(stored, QDate::currentDate(), toWrite);
-    // A due reminder is only used up when the update window can be shown.
-    if (due && !AutoUpdate_Click)
+    // A due reminder is only used up when the update window can be shown;
+    // with no update server configured there is nothing to remind of.
+    if (due && (!AutoUpdate_Click || (UpdateAvailableDialog && !UpdateAvailableDialog->Server_Configured())))
         return;
     if (!toWrite.isEmpty())
         REGIST->WriteString(QStringLiteral("PRG"), QStringLiteral("AutoUpdateReminder"), toWrite);

@@ -1,5 +1,9 @@
 #include "Startup.h"
 
+#include "AboutProgram.h"
+#include "DriveDoc.h"
+#include "HelpRouter.h"
+#include "InfoBox.h"
 #include "Main.h"
 #include "Commerr.h"
 #include "DriveInfo.h"
@@ -9,7 +13,9 @@
 #include "PSetup.h"
 #include "LinkEngine.h"
 #include "Projectinfo.h"
+#include "REVHIS.h"
 #include "Serial.h"
+#include "TnsAutoUpdate.h"
 #include "WINMSG.h"
 #include "frmScriptEngineChanges.h"
 #include "seachit.h"
@@ -157,10 +163,23 @@ void Create_Program_Windows()
         if (ShowMessageTN)
             ShowMessageTN->ShowMessageBox(headline, text, 0);
     };
+    // 3 revision history
+    REVHIS1 = new TREVHIS1(Mainform1);
     // 4 parameter edit dialog
     GroupPRM2 = new TGroupPRM2(Mainform1);
+    // 5 automatic update
+    UpdateAvailableDialog = new TUpdateAvailableDialog(Mainform1);
     // 6 options
     PSetup = new TPSetup(Mainform1);
+    PSetup->Proxy_Settings_Requested = [] { UpdateAvailableDialog->ShowProxySettingDialog(); };
+    PSetup->Update_Notification_Changed = [](bool on) { UpdateAvailableDialog->SetUpdateNotification(on); };
+    Mainform1->AutoUpdate_Click = [] {
+        UpdateAvailableDialog->ShowUpdateDialog(QString());
+        if (PSetup)
+            PSetup->Update_Notification = UpdateAvailableDialog->UpdateNotification;
+    };
+    // 7 about box
+    AboutBox = new TAboutBox(Mainform1);
     // 11 message box
     ShowMessageTN = new TShowMessageTN(Mainform1);
     // 14 parameter search
@@ -182,12 +201,28 @@ void Create_Program_Windows()
     Mainform1->Show_Project_Info = [](QString &name, QString &user, QString &notes) {
         return Project_Information->Show_Project_Info(name, user, notes);
     };
+    // 20, 21 drive documentation and disclaimer
+    DocForm = new TDocForm(Mainform1);
+    DisclaimerInformation = new TDisclaimerInformation(Mainform1);
+
+    // Help of the windows that ask for a topic; F1 presses their help button.
+    const auto help = [](const QString &topic) { Mainform1->GetHelp(topic); };
+    GroupPRM2->Help_Hook = help;
+    ADVPRM->Help_Hook = help;
+    PSetup->Help_Requested = help;
+    Project_Information->Get_Help = help;
+    Install_Help_Key(GroupPRM2, QStringLiteral("Help_Button"));
+    Install_Help_Key(ADVPRM, QStringLiteral("Help_Button"));
+    Install_Help_Key(PSetup, QStringLiteral("Help"));
+    Install_Help_Key(Project_Information, QStringLiteral("HelpButton"));
 }
 
 void Destroy_Program_Windows()
 {
     delete ERRFORM; // clears ERRFORM
     delete DriveInformation; // clears DriveInformation
+    delete DisclaimerInformation;
+    delete DocForm;
     if (Mainform1)
         Mainform1->Show_Project_Info = nullptr;
     delete Project_Information;
@@ -201,9 +236,14 @@ void Destroy_Program_Windows()
     delete SearchIt;
     SearchIt = nullptr;
     delete ShowMessageTN;
+    delete AboutBox;
     delete PSetup;
+    if (Mainform1)
+        Mainform1->AutoUpdate_Click = nullptr;
+    delete UpdateAvailableDialog;
     delete GroupPRM2;
     GroupPRM2 = nullptr;
+    delete REVHIS1;
     if (Mainform1) {
         Mainform1->Set_Link_Status(nullptr);
         Mainform1->Change_drive_setup = nullptr;
