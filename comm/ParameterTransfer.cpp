@@ -527,6 +527,10 @@ bool Parameter_Transfer::Write_List(int32_t slot, const Found &f, const std::vec
         progress_.Open_Status(n, text, false);
     }
     for (const Write_List_Item &item : items) {
+        // An Abort pressed while the bar moved is heard before the next
+        // parameter goes out.
+        if (progress_.Aborted())
+            return fail();
         const PRM_Rec *p = d.Parameters[item.Index];
         if (!p)
             continue;

@@ -160,6 +160,7 @@ protected:
         }
         return out;
     }
+public:
     static QString Rq(int fn, int reg, int value)
     {
         return QStringLiteral("%1 %2 %3")
@@ -168,6 +169,8 @@ protected:
             .arg(value & 0xFFFF, 4, 16, QLatin1Char('0'))
             .toUpper();
     }
+
+protected:
     QString Write(int reg, int value) const { return Rq(0x10, reg, value); }
     QString Read(int reg) const { return Rq(0x03, reg, 1); }
     // The index of the first parameter of slot 1 that fits.
