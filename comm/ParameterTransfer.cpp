@@ -608,10 +608,14 @@ QString Parameter_Transfer::Vexil_Identity(const QByteArray &image, drive_scan::
             id.ControlMethod = 1;
         }
         if (s->Initmode_address > 0) {
+            // The series' default mode, as the drive selection page takes
+            // it: the first of the list when none is marked.
             for (int32_t k = 1; k <= s->InitModeCount && id.InitMode <= 0; ++k)
                 if (const Inverter_Initmode_Rec *m = s->InitModes[k];
                     m && m->DefaultValue >= 0 && m->DefaultValue == m->VerMin)
                     id.InitMode = k;
+            if (id.InitMode <= 0 && s->InitModeCount > 0)
+                id.InitMode = 1;
         } else {
             id.InitMode = 1;
         }
