@@ -9,51 +9,96 @@
 #include "LinkEngine.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <modbus/modbus.h>
+
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
 constexpr int Reads = 1000;
 constexpr int Address = 0x1F;
 
+// A program of the run, started without the event loop watching it (the
+// engine's loop must not carry the peers' pipes), ended by SIGTERM.
+struct Child {
+    pid_t Pid = -1;
+    FILE *Out = nullptr;
+
+    explicit Child(const QStringList &args)
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        std::vector<QByteArray> bytes;
+        for (const QString &a : args)
+            bytes.push_back(a.toLocal8Bit());
+        std::vector<char *> argv;
+        for (QByteArray &b : bytes)
+            argv.push_back(b.data());
+        argv.push_back(nullptr);
+        if (posix_spawnp(&Pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            Pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        Out = fdopen(fds[0], "r");
+    }
+    ~Child()
+    {
+        if (Pid > 0) {
+            kill(Pid, SIGTERM);
+            waitpid(Pid, nullptr, 0);
+        }
+        if (Out)
+            fclose(Out);
+    }
+    QByteArray Line() const
+    {
+        char line[128] = {};
+        return Out && fgets(line, sizeof line, Out) ? QByteArray(line).trimmed() : QByteArray();
+    }
+};
+
 // The server and the pty pair, started once for the whole run and ended
 // with it.
 struct Peers {
     QTemporaryDir dir;
-    QString A, B;
+    QString A = dir.filePath(QStringLiteral("ttyA"));
+    QString B = dir.filePath(QStringLiteral("ttyB"));
     quint16 Port = 0;
-    QProcess socat, rtu, tcp;
     bool Ok = false;
+    std::unique_ptr<Child> socat, rtu, tcp;
 
     Peers()
     {
-        A = dir.filePath(QStringLiteral("ttyA"));
-        B = dir.filePath(QStringLiteral("ttyB"));
-        socat.start(QStringLiteral("socat"), {QStringLiteral("pty,raw,echo=0,link=") + A,
-                                              QStringLiteral("pty,raw,echo=0,link=") + B});
+        socat = std::make_unique<Child>(QStringList{QStringLiteral("socat"), QStringLiteral("pty,raw,echo=0,link=") + A,
+                                                    QStringLiteral("pty,raw,echo=0,link=") + B});
         for (int i = 0; i < 500 && !(QFile::exists(A) && QFile::exists(B)); ++i)
             QThread::msleep(10);
-        rtu.start(QStringLiteral(K9_MODBUS_PEER), {QStringLiteral("rtu"), B, QString::number(Address)});
-        tcp.start(QStringLiteral(K9_MODBUS_PEER), {QStringLiteral("tcp")});
-        const bool rtuReady = rtu.waitForReadyRead(5000) && rtu.readLine().trimmed() == "READY";
-        if (tcp.waitForReadyRead(5000)) {
-            const QByteArray line = tcp.readLine().trimmed();
-            if (line.startsWith("PORT "))
-                Port = static_cast<quint16>(line.mid(5).toUInt());
-        }
+        rtu = std::make_unique<Child>(
+            QStringList{QStringLiteral(K9_MODBUS_PEER), QStringLiteral("rtu"), B, QString::number(Address)});
+        tcp = std::make_unique<Child>(QStringList{QStringLiteral(K9_MODBUS_PEER), QStringLiteral("tcp")});
+        const bool rtuReady = rtu->Line() == "READY";
+        const QByteArray line = tcp->Line();
+        if (line.startsWith("PORT "))
+            Port = static_cast<quint16>(line.mid(5).toUInt());
         Ok = rtuReady && Port != 0;
     }
     ~Peers()
     {
-        for (QProcess *p : {&rtu, &tcp, &socat}) {
-            p->terminate();
-            if (!p->waitForFinished(3000))
-                p->kill();
-        }
+        tcp.reset();
+        rtu.reset();
+        socat.reset();
     }
 };
 

@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <functional>
+#include <vector>
+
 const QString Comm_Settings_Key = QStringLiteral("SOFTWARE\\VELMORA\\K9300SIM\\COMM");
 
 namespace {
@@ -64,28 +67,56 @@ bool Is_Dotted_Quad(const QString &text)
     return true;
 }
 
+namespace {
+
+// A number of the store: where it lies, which setting holds it, its default
+// and the range accepted when it is read.
+struct Number_Value {
+    QString Section;
+    QString Name;
+    std::function<int32_t &(Comm_Settings &)> Field;
+    int32_t Default, Min, Max;
+};
+
+std::vector<Number_Value> Number_Values()
+{
+    using namespace comm_range;
+    using S = Comm_Settings;
+    std::vector<Number_Value> v = {
+        {Main, QStringLiteral("MEDIUM"), [](S &s) -> int32_t & { return s.Medium; }, 0, 0, 2},
+        {Serial, QStringLiteral("PORT"), [](S &s) -> int32_t & { return s.ComPort; }, 0, 0, 99},
+        {Serial, QStringLiteral("PARITY"), [](S &s) -> int32_t & { return s.ParityIndex; }, 0, 0, 2},
+        {Serial, QStringLiteral("BAUDRATE"), [](S &s) -> int32_t & { return s.BaudIndex; }, 2, 0, 6},
+        {Serial, QStringLiteral("ADDRESS"), [](S &s) -> int32_t & { return s.DriveAddress; }, 31, Address_Min,
+         Address_Max},
+        {Serial, QStringLiteral("ADDRESS2"), [](S &s) -> int32_t & { return s.UsbAddress; }, 31, Address_Min,
+         Address_Max},
+        {Serial, QStringLiteral("TRANSMISSION_DELAY"), [](S &s) -> int32_t & { return s.TxDelay; }, 1, Tx_Delay_Min,
+         Tx_Delay_Max},
+        {Serial, QStringLiteral("RESPONSE_DELAY"), [](S &s) -> int32_t & { return s.RespDelay; }, 10, Resp_Delay_Min,
+         Resp_Delay_Max},
+    };
+    for (int k = 0; k <= 4; ++k) {
+        v.push_back({Ethernet, QStringLiteral("TRANSMISSION_DELAY_IP") + Suffix(k),
+                     [k](S &s) -> int32_t & { return s.TxDelayIP[k]; }, 0, Tx_Delay_Min, Tx_Delay_Max});
+        v.push_back({Ethernet, QStringLiteral("RESPONSE_DELAY_IP") + Suffix(k),
+                     [k](S &s) -> int32_t & { return s.RespDelayIP[k]; }, 200, Resp_Delay_Min, Resp_Delay_Max});
+    }
+    return v;
+}
+
+} // namespace
+
 Comm_Settings Load_Comm_Settings()
 {
     using namespace comm_range;
     TReg reg(Comm_Settings_Key);
     Comm_Settings s;
-    s.Medium = Ranged(reg, Main, QStringLiteral("MEDIUM"), 0, 0, 2);
-    s.ComPort = Ranged(reg, Serial, QStringLiteral("PORT"), 0, 0, 99);
+    for (const Number_Value &n : Number_Values())
+        n.Field(s) = Ranged(reg, n.Section, n.Name, n.Default, n.Min, n.Max);
     s.PortDevice = reg.ReadString(Serial, QStringLiteral("PORT_DEVICE"), QString());
-    s.ParityIndex = Ranged(reg, Serial, QStringLiteral("PARITY"), 0, 0, 2);
-    s.BaudIndex = Ranged(reg, Serial, QStringLiteral("BAUDRATE"), 2, 0, 6);
-    s.DriveAddress = Ranged(reg, Serial, QStringLiteral("ADDRESS"), 31, Address_Min, Address_Max);
-    s.UsbAddress = Ranged(reg, Serial, QStringLiteral("ADDRESS2"), 31, Address_Min, Address_Max);
     s.Echo = reg.ReadBool(Serial, QStringLiteral("ECHOBACK"), false);
     s.RTS = reg.ReadBool(Serial, QStringLiteral("RTSCONTROL"), false);
-    s.TxDelay = Ranged(reg, Serial, QStringLiteral("TRANSMISSION_DELAY"), 1, Tx_Delay_Min, Tx_Delay_Max);
-    s.RespDelay = Ranged(reg, Serial, QStringLiteral("RESPONSE_DELAY"), 10, Resp_Delay_Min, Resp_Delay_Max);
-    for (int k = 0; k <= 4; ++k) {
-        s.TxDelayIP[k] = Ranged(reg, Ethernet, QStringLiteral("TRANSMISSION_DELAY_IP") + Suffix(k), 0, Tx_Delay_Min,
-                                Tx_Delay_Max);
-        s.RespDelayIP[k] = Ranged(reg, Ethernet, QStringLiteral("RESPONSE_DELAY_IP") + Suffix(k), 200,
-                                  Resp_Delay_Min, Resp_Delay_Max);
-    }
     for (int i = 0; i <= 8; ++i) {
         const QString ip = reg.ReadString(Ethernet, QStringLiteral("IP") + Suffix(i), Default_IP);
         s.IP[i] = Is_Dotted_Quad(ip) ? ip : Default_IP;
@@ -103,7 +134,7 @@ Comm_Settings Load_Comm_Settings()
     return s;
 }
 
-void Save_Comm_Settings(const Comm_Settings &s)
+void Save_Comm_Settings(const Comm_Settings &settings)
 {
     // Every write goes through to the disk: only what changed is written.
     TReg reg(Comm_Settings_Key);
@@ -111,34 +142,21 @@ void Save_Comm_Settings(const Comm_Settings &s)
         if (reg.ReadString(section, name, QString()) != text || text.isEmpty())
             reg.WriteString(section, name, text);
     };
-    const auto put_int = [&put](const QString &section, const QString &name, int32_t v) {
-        put(section, name, QString::number(v));
-    };
-    const auto put_bool = [&put](const QString &section, const QString &name, bool v) {
-        put(section, name, v ? QStringLiteral("1") : QStringLiteral("0"));
-    };
-    put_int(Main, QStringLiteral("MEDIUM"), s.Medium >= 0 && s.Medium <= 2 ? s.Medium : 0);
-    put_int(Serial, QStringLiteral("PORT"), s.ComPort);
+    Comm_Settings s = settings;
+    if (s.Medium < 0 || s.Medium > 2)
+        s.Medium = 0;
+    for (const Number_Value &n : Number_Values())
+        put(n.Section, n.Name, QString::number(n.Field(s)));
     put(Serial, QStringLiteral("PORT_DEVICE"), s.PortDevice);
-    put_int(Serial, QStringLiteral("PARITY"), s.ParityIndex);
-    put_int(Serial, QStringLiteral("BAUDRATE"), s.BaudIndex);
-    put_int(Serial, QStringLiteral("ADDRESS"), s.DriveAddress);
-    put_int(Serial, QStringLiteral("ADDRESS2"), s.UsbAddress);
-    put_bool(Serial, QStringLiteral("ECHOBACK"), s.Echo);
-    put_bool(Serial, QStringLiteral("RTSCONTROL"), s.RTS);
-    put_int(Serial, QStringLiteral("TRANSMISSION_DELAY"), s.TxDelay);
-    put_int(Serial, QStringLiteral("RESPONSE_DELAY"), s.RespDelay);
-    for (int k = 0; k <= 4; ++k) {
-        put_int(Ethernet, QStringLiteral("TRANSMISSION_DELAY_IP") + Suffix(k), s.TxDelayIP[k]);
-        put_int(Ethernet, QStringLiteral("RESPONSE_DELAY_IP") + Suffix(k), s.RespDelayIP[k]);
-    }
+    put(Serial, QStringLiteral("ECHOBACK"), s.Echo ? QStringLiteral("1") : QStringLiteral("0"));
+    put(Serial, QStringLiteral("RTSCONTROL"), s.RTS ? QStringLiteral("1") : QStringLiteral("0"));
     for (int i = 0; i <= 8; ++i) {
         put(Ethernet, QStringLiteral("IP") + Suffix(i), s.IP[i]);
         put(Ethernet, QStringLiteral("PORTNO") + Suffix(i), s.Port[i]);
         if (i > 0)
             put(Ethernet, QStringLiteral("STATION") + Suffix(i), s.StationName[i]);
     }
-    put_int(Ethernet, QStringLiteral("IP_SELECT"), s.Station);
+    put(Ethernet, QStringLiteral("IP_SELECT"), QString::number(s.Station));
 }
 
 comm_setup_record Build_Comm_Setup(const Comm_Settings &s, const comm_setup_record &previous)

@@ -185,7 +185,8 @@ void Link_Engine::Data_In()
     if (transport) {
         if (Receive_Count < Receive_Capacity - 1)
             Receive_Count += transport->Take(Receive_Buffer.data() + Receive_Count, Receive_Capacity - Receive_Count);
-        transport->Discard_Input();
+        if (transport->Bytes_Waiting() > 0)
+            transport->Discard_Input();
     }
     emit Wake();
 }

@@ -101,6 +101,10 @@ void TDrive_Select_Serial_Setup::Setup_Link_Controls()
     ui->SerialSetupLayout->setRowStretch(8, 1);
     // Help topics are not part of this build yet.
     ui->HelpButton->setEnabled(false);
+    // Alt+S and Alt+C belong to "Select Drive" and "Cancel"; the buttons of
+    // the window that would share them keep their captions without the key.
+    for (QPushButton *b : {ui->Scanbutton, ui->ConfigureConnection, ui->ScanDrive})
+        b->setText(QString(b->text()).remove(QLatin1Char('&')));
     Communication_test_bar->setRange(0, 100);
     Communication_test_bar->setValue(0);
 

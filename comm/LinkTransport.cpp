@@ -8,6 +8,35 @@
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <cerrno>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// Writes a request: straight to the descriptor when nothing waits in the
+// device's own buffer (a request is a few bytes and goes at once), else, or
+// for what the descriptor did not take, through the device.
+bool Write_Request(QIODevice *device, qintptr fd, bool socket, const uint8_t *data, int length)
+{
+    if (device->bytesToWrite() == 0 && fd >= 0) {
+        const ssize_t n = socket ? ::send(static_cast<int>(fd), data, static_cast<size_t>(length), MSG_NOSIGNAL)
+                                 : ::write(static_cast<int>(fd), data, static_cast<size_t>(length));
+        if (n == length)
+            return true;
+        if (n > 0) {
+            data += n;
+            length -= static_cast<int>(n);
+        } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            return false;
+        }
+    }
+    if (device->write(reinterpret_cast<const char *>(data), length) != length)
+        return false;
+    return true;
+}
+
+} // namespace
 
 bool Link_Transport::Wait_For(int count, int ms)
 {
@@ -77,9 +106,10 @@ bool Serial_Transport::Send(const uint8_t *data, int length)
 {
     if (!port_->isOpen())
         return false;
-    if (port_->write(reinterpret_cast<const char *>(data), length) != length)
+    if (!Write_Request(port_, port_->handle(), false, data, length))
         return false;
-    port_->flush();
+    if (port_->bytesToWrite() > 0)
+        port_->flush();
     return true;
 }
 
@@ -174,9 +204,10 @@ bool Tcp_Transport::Send(const uint8_t *data, int length)
 {
     if (!Is_Open())
         return false;
-    if (socket_->write(reinterpret_cast<const char *>(data), length) != length)
+    if (!Write_Request(socket_, socket_->socketDescriptor(), true, data, length))
         return false;
-    socket_->flush();
+    if (socket_->bytesToWrite() > 0)
+        socket_->flush();
     return true;
 }
 

@@ -331,9 +331,6 @@ public:
     void ParameterCellDblClick(const QModelIndex &index);
     void Edit_ParameterClick();
     void display_parameter_group(int32_t index);
-    // Whether the simulated drive runs (the run lock of edits); the simulator
-    // registers it. Without a simulator the drive is stopped.
-    static std::function<bool()> Drive_Running_Hook;
 
 
 protected:

@@ -9,14 +9,13 @@
 #include "ParamPresentation.h"
 #include "ParameterOverviewModel.h"
 #include "ScriptEngineChanges.h"
+#include "SimState.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QTableView>
 #include <QTimer>
 #include <QTreeWidget>
-
-std::function<bool()> TMainform1::Drive_Running_Hook;
 
 namespace {
 
@@ -79,7 +78,7 @@ void TMainform1::display_parameter_group(int32_t index)
         Information_Box(this, title, QStringLiteral("To modify this parameter requires factory level access."));
         return;
     }
-    if (p->Changeflg == 0 && Drive_Running_Hook && Drive_Running_Hook()) {
+    if (p->Changeflg == 0 && Simulation_State.DriveRunning) {
         Information_Box(this, title,
                         QStringLiteral("This parameter can only be modified when the drive is not running. To stop the "
                                        "drive go to the programming simulator and stop the drive."));

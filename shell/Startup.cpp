@@ -9,6 +9,7 @@
 #include "PSetup.h"
 #include "LinkEngine.h"
 #include "ParameterTransfer.h"
+#include "Projectinfo.h"
 #include "Serial.h"
 #include "StatusDialog.h"
 #include "StatusProgress.h"
@@ -190,6 +191,12 @@ void Create_Program_Windows()
     DriveInformation = new TDriveInformation(Mainform1);
     // "Data Transfer" and the transfer that drives it
     Create_Transfer();
+    // the project information window: new projects, the project information
+    // command and opening a project show it
+    Project_Information = new TProject_Information(Mainform1);
+    Mainform1->Show_Project_Info = [](QString &name, QString &user, QString &notes) {
+        return Project_Information->Show_Project_Info(name, user, notes);
+    };
 }
 
 void Destroy_Program_Windows()
@@ -197,6 +204,10 @@ void Destroy_Program_Windows()
     Destroy_Transfer();
     delete ERRFORM; // clears ERRFORM
     delete DriveInformation; // clears DriveInformation
+    if (Mainform1)
+        Mainform1->Show_Project_Info = nullptr;
+    delete Project_Information;
+    Project_Information = nullptr;
     delete ADVPRM;
     ADVPRM = nullptr;
     delete ModifiedSelection;

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -127,6 +128,31 @@ TEST_F(GoOnline, ASilentOrMissingDriveStaysOffline)
               "Unable to determine drive series. Please check communication settings, connection and try again.");
     EXPECT_EQ(kinds, QList<int>{6}); // the port, shown as the link test shows it
     EXPECT_EQ(Drive_Slot(1)->CommSetup.Online, 0);
+}
+
+// The link test reads the status register ten times with the bar following;
+// the link stays open. A port that does not open shows kind 6.
+TEST_F(GoOnline, LinkTest)
+{
+    QList<int> kinds;
+    dialog->Link->Report = [&](const QString &, int, int kind, const QString &) {
+        kinds << kind;
+        return 3;
+    };
+    dialog->Load_Drive_Comm_Setup(1);
+    Point_At(*dialog, pty.A);
+    QList<int> bar;
+    QObject::connect(dialog->Communication_test_bar, &QProgressBar::valueChanged, [&](int v) { bar << v; });
+    dialog->TestCom->click();
+    EXPECT_EQ(bar, (QList<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100}));
+    EXPECT_TRUE(dialog->Link->Link_Open);
+    EXPECT_TRUE(dialog->TestCom->isEnabled());
+    EXPECT_TRUE(kinds.isEmpty());
+
+    Point_At(*dialog, "/nonexistent/tty");
+    dialog->TestCom->click();
+    EXPECT_EQ(kinds, QList<int>{6});
+    EXPECT_EQ(dialog->Communication_test_bar->value(), 0);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "Main.h"
 #include "PRMGRP2.h"
 #include "ParameterOverviewModel.h"
+#include "SimState.h"
 #include "shell_drive_fixture.h"
 
 #include <QCoreApplication>
@@ -32,7 +33,7 @@ protected:
     }
     void TearDown() override
     {
-        TMainform1::Drive_Running_Hook = nullptr;
+        Simulation_State.DriveRunning = false;
         delete form;
         Project_Active = false;
         Database_Open = false;
@@ -77,14 +78,13 @@ TEST_F(EditChecks, ChecksRunInTheirOrder)
     P(accel).ControlDisp = "4444";
 
     // The run lock only for Changeflg 0 while the drive runs.
-    bool running = true;
-    TMainform1::Drive_Running_Hook = [&] { return running; };
+    Simulation_State.DriveRunning = true;
     P(accel).Changeflg = 0;
     EXPECT_FALSE(Open(accel));
     EXPECT_TRUE(messages.takeFirst().startsWith("This parameter can only be modified when the drive is not running."));
-    running = false;
+    Simulation_State.DriveRunning = false;
     EXPECT_TRUE(Open(accel));
-    running = true;
+    Simulation_State.DriveRunning = true;
     P(accel).Changeflg = 1;
     EXPECT_TRUE(Open(accel));
 
