@@ -96,7 +96,11 @@ void Read_All(benchmark::State &state, bool rtu)
                               {s.Invmodel_address, v.Models[d.ModelIndex]->kVAval},
                               {s.ctrlmethod_address, s.ControlMethods[d.ControlMethodIndex]->DataValue},
                               {s.Initmode_address, s.InitModes[d.InitModeIndex]->VerMin}})
-        registers << QStringLiteral("--set") << QStringLiteral("%1=%2").arg(reg).arg(value);
+        // Modbus TCP numbers the registers from 0: the link sends one less.
+        registers << QStringLiteral("--set") << QStringLiteral("%1=%2").arg(rtu ? reg : reg - 1).arg(value);
+    QTemporaryDir recordDir;
+    const QString record = recordDir.filePath(QStringLiteral("requests.txt"));
+    registers << QStringLiteral("--record") << record;
     Fake_Drive drive(rtu, registers);
     if (!drive.Ok) {
         state.SkipWithError("fake drive did not start");
@@ -143,7 +147,12 @@ void Read_All(benchmark::State &state, bool rtu)
         if (!transfer.Read_Drive_Parameters(1))
             ++failures;
     link.Close_Link();
+    QFile requests(record);
+    int sent = 0;
+    if (requests.open(QIODevice::ReadOnly))
+        sent = static_cast<int>(requests.readAll().count('\n'));
     state.SetItemsProcessed(state.iterations() * parameters);
+    state.counters["requests_per_read_all"] = static_cast<double>(sent) / static_cast<double>(state.iterations());
     state.counters["parameters"] = parameters;
     state.counters["failures"] = failures;
     state.counters["wire_9600_s"] = Wire_Seconds(parameters, 9600);
