@@ -4,19 +4,6 @@
 #include "ParamValues.h"
 #include "transfer_support.h"
 
-namespace {
-
-int32_t Index_Of(const QString &code)
-{
-    const Drive_Prm_Array &d = *Drive_Slot(1);
-    for (int32_t i = 1; i <= d.ParameterCount; ++i)
-        if (d.Parameters[i]->Constant == code)
-            return i;
-    return -1;
-}
-
-} // namespace
-
 TEST_F(TransferTest, ReadAllTakesTheDrivesValuesInTwoPasses)
 {
     const int32_t b102 = Index_Of("b1-02"), h101 = Index_Of("H1-01");

@@ -8,15 +8,6 @@
 
 namespace {
 
-int32_t Index_Of(const QString &code)
-{
-    const Drive_Prm_Array &d = *Drive_Slot(1);
-    for (int32_t i = 1; i <= d.ParameterCount; ++i)
-        if (d.Parameters[i]->Constant == code)
-            return i;
-    return -1;
-}
-
 constexpr int Status = 0x0020, Auto = 0x0920, Volatile = 0x0910, NonVolatile = 0x0900;
 // The fake drive's value of a register nobody set.
 uint16_t Initial(int reg) { return Modbus_Peer::Initial(static_cast<uint32_t>(reg)); }

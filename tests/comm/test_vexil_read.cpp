@@ -189,15 +189,6 @@ QByteArray Image_For(const Drive_Prm_Array &d, std::vector<std::pair<uint16_t, u
     return image;
 }
 
-int32_t Index_Of(const QString &code)
-{
-    const Drive_Prm_Array &d = *Drive_Slot(1);
-    for (int32_t i = 1; i <= d.ParameterCount; ++i)
-        if (d.Parameters[i]->Constant == code)
-            return i;
-    return -1;
-}
-
 } // namespace
 
 TEST_F(VexilRead, ImportSetsTheEntriesInTwoPasses)

@@ -17,6 +17,16 @@
 
 #include <deque>
 
+// The index of the parameter with this code in the drive; -1 none.
+inline int32_t Index_Of(const Drive_Prm_Array &d, const QString &code)
+{
+    for (int32_t i = 1; i <= d.ParameterCount; ++i)
+        if (d.Parameters[i]->Constant == code)
+            return i;
+    return -1;
+}
+inline int32_t Index_Of(const QString &code) { return Index_Of(*Drive_Slot(1), code); }
+
 // The "Data Transfer" window without a window: counts its steps and says
 // Abort once the bar has reached abortAt.
 class Headless_Progress : public Transfer_Progress {

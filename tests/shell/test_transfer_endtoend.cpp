@@ -13,6 +13,7 @@
 #include "StatusProgress.h"
 #include "comm/drive_selection_support.h"
 #include "comm/link_peers.h"
+#include "comm/transfer_support.h"
 #include "core/test_database_fixture.h"
 
 #include <QComboBox>
@@ -48,13 +49,6 @@ protected:
     THeadlessStatus status;
 };
 
-int32_t Index_Of(const Drive_Prm_Array &d, const QString &code)
-{
-    for (int32_t i = 1; i <= d.ParameterCount; ++i)
-        if (d.Parameters[i]->Constant == code)
-            return i;
-    return -1;
-}
 
 } // namespace
 
