@@ -9,6 +9,7 @@
 #include "StatusProgress.h"
 #include "core/test_database_fixture.h"
 #include "drive_selection_support.h"
+#include "fake_drive.h"
 #include "link_peers.h"
 
 #include <QCheckBox>
@@ -30,16 +31,8 @@ protected:
         ASSERT_TRUE(Open());
         Select_Drive(1); // the project has the oldest version; the drive has the newest
         ASSERT_TRUE(DDB->Create_Drive_Data(1, false));
-        const Drive_Series_Rec *s = Series_List[1];
-        const Inverter_Flash_Version_Rec *v = s->Versions[s->VersionCount];
         ASSERT_TRUE(pty.Ready);
-        peer = Modbus_Peer::Rtu(
-            pty.B, 0x1F,
-            {"--set", QStringLiteral("%1=%2").arg(s->InvMemoAdr).arg(s->InvMemoKey), "--set",
-             QStringLiteral("%1=%2").arg(s->softwareversion_address).arg(v->Version), "--set",
-             QStringLiteral("%1=%2").arg(s->Invmodel_address).arg(v->Models[2]->kVAval), "--set",
-             QStringLiteral("%1=%2").arg(s->ctrlmethod_address).arg(s->ControlMethods[1]->DataValue), "--set",
-             QStringLiteral("%1=%2").arg(s->Initmode_address).arg(s->InitModes[1]->VerMin)});
+        peer = Modbus_Peer::Rtu(pty.B, 0x1F, Fake_Drive_Options(*Series_List[1], 2, 1, 1));
         ASSERT_TRUE(peer->Ready);
         savedScan = TDrive_Select_Serial_Setup::Scan_Message_Box;
         TDrive_Select_Serial_Setup::Scan_Message_Box = [this](QWidget *, const QString &, const QString &text) {

@@ -10,6 +10,7 @@
 #include "Startup.h"
 #include "StatusProgress.h"
 #include "comm/drive_selection_support.h"
+#include "comm/fake_drive.h"
 #include "comm/link_peers.h"
 #include "core/test_database_fixture.h"
 
@@ -56,13 +57,7 @@ TEST_F(GoOnlineStatus, StatusBarGoesOnlineWithTheDrive)
     const Inverter_Flash_Version_Rec *v = s->Versions[s->VersionCount];
     Pty_Pair pty;
     ASSERT_TRUE(pty.Ready);
-    auto drive = Modbus_Peer::Rtu(
-        pty.B, 0x1F,
-        {"--set", QStringLiteral("%1=%2").arg(s->InvMemoAdr).arg(s->InvMemoKey), "--set",
-         QStringLiteral("%1=%2").arg(s->softwareversion_address).arg(v->Version), "--set",
-         QStringLiteral("%1=%2").arg(s->Invmodel_address).arg(v->Models[1]->kVAval), "--set",
-         QStringLiteral("%1=%2").arg(s->ctrlmethod_address).arg(s->ControlMethods[1]->DataValue), "--set",
-         QStringLiteral("%1=%2").arg(s->Initmode_address).arg(s->InitModes[1]->VerMin)});
+    auto drive = Modbus_Peer::Rtu(pty.B, 0x1F, Fake_Drive_Options(*s, 1, 1, 1));
     ASSERT_TRUE(drive->Ready);
 
     Mainform1->StatusBarInfoUpdateTimer();
