@@ -10,6 +10,7 @@
 #include "ParameterTransfer.h"
 #include "StatusProgress.h"
 #include "core/test_database_fixture.h"
+#include "fake_drive.h"
 #include "link_peers.h"
 
 #include <QFile>
@@ -127,18 +128,9 @@ protected:
     QStringList Drive_Options(std::vector<std::pair<int32_t, int32_t>> changed = {}, QStringList extra = {}) const
     {
         const Drive_Prm_Array &d = *Drive_Slot(1);
-        const Inverter_Flash_Version_Rec *v = s->Versions[d.VersionIndex];
-        std::vector<std::pair<int32_t, int32_t>> regs = {
-            {s->InvMemoAdr, s->InvMemoKey},
-            {s->softwareversion_address, v->Version},
-            {s->Invmodel_address, v->Models[d.ModelIndex]->kVAval},
-            {s->ctrlmethod_address, s->ControlMethods[d.ControlMethodIndex]->DataValue},
-            {s->Initmode_address, s->InitModes[d.InitModeIndex]->VerMin},
-            {0x0020, 0x0040},
-        };
-        regs.insert(regs.end(), changed.begin(), changed.end());
-        QStringList o{QStringLiteral("--record"), record};
-        for (auto [reg, value] : regs)
+        QStringList o = Fake_Drive_Options(*s, d.ModelIndex, d.ControlMethodIndex, d.InitModeIndex);
+        o << QStringLiteral("--record") << record << QStringLiteral("--set") << QStringLiteral("0x0020=0x0040");
+        for (auto [reg, value] : changed)
             o << QStringLiteral("--set") << QStringLiteral("%1=%2").arg(reg).arg(value);
         return o + extra;
     }

@@ -12,6 +12,7 @@
 #include "Startup.h"
 #include "StatusProgress.h"
 #include "comm/drive_selection_support.h"
+#include "comm/fake_drive.h"
 #include "comm/link_peers.h"
 #include "comm/transfer_support.h"
 #include "core/test_database_fixture.h"
@@ -55,21 +56,16 @@ protected:
 TEST_F(TransferEndToEnd, ReadChangeCompareWrite)
 {
     const Drive_Series_Rec *s = Series_List[1];
-    const Inverter_Flash_Version_Rec *v = s->Versions[s->VersionCount];
     Pty_Pair pty;
     ASSERT_TRUE(pty.Ready);
     const QString record = pty.dir.filePath("record.txt");
     // b1-01 is 3 in the drive.
     ASSERT_GT(Index_Of(*Drive_Slot(1), "b1-01"), 0);
     const int32_t reg = Drive_Slot(1)->Parameters[Index_Of(*Drive_Slot(1), "b1-01")]->Address;
-    auto drive = Modbus_Peer::Rtu(
-        pty.B, 0x1F,
-        {"--record", record, "--set", QStringLiteral("%1=%2").arg(s->InvMemoAdr).arg(s->InvMemoKey), "--set",
-         QStringLiteral("%1=%2").arg(s->softwareversion_address).arg(v->Version), "--set",
-         QStringLiteral("%1=%2").arg(s->Invmodel_address).arg(v->Models[1]->kVAval), "--set",
-         QStringLiteral("%1=%2").arg(s->ctrlmethod_address).arg(s->ControlMethods[1]->DataValue), "--set",
-         QStringLiteral("%1=%2").arg(s->Initmode_address).arg(s->InitModes[1]->VerMin), "--set", "0x0020=0x0040",
-         "--set", QStringLiteral("%1=3").arg(reg)});
+    auto drive = Modbus_Peer::Rtu(pty.B, 0x1F,
+                                  Fake_Drive_Options(*s, 1, 1, 1) +
+                                      QStringList{"--record", record, "--set", "0x0020=0x0040", "--set",
+                                                  QStringLiteral("%1=3").arg(reg)});
     ASSERT_TRUE(drive->Ready);
 
     Dialog_Answer answer;
