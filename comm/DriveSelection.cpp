@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPixmap>
@@ -165,14 +166,15 @@ void TDrive_Select_Serial_Setup::Update_Drive_Image()
     QPixmap picture;
     if (series && !series->Drive_Image_Link.isEmpty()) {
         // The database names the picture the Windows way; it lies in the
-        // program folder.
+        // program folder, and only a picture there is shown: a name that
+        // leads out of it (".." or a link) reads nothing.
         QString link = series->Drive_Image_Link;
         link.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        const QString file = QFileInfo(Program_Folder + QLatin1Char('/') + link).canonicalFilePath();
-        // A name from the database may point anywhere; only pictures inside
-        // the program folder are shown.
-        const QString folder = QFileInfo(Program_Folder).canonicalFilePath() + QLatin1Char('/');
-        if (!file.isEmpty() && file.startsWith(folder) && QFileInfo(file).isFile() && picture.load(file)) {
+        const QString folder = QDir(Program_Folder).canonicalPath();
+        const QString file = QFileInfo(folder + QLatin1Char('/') + link).canonicalFilePath();
+        const bool inside = !folder.isEmpty() && !QDir::isAbsolutePath(link) &&
+                            file.startsWith(folder + QLatin1Char('/'));
+        if (inside && QFileInfo(file).isFile() && picture.load(file)) {
             // Larger pictures are scaled down to the picture panel's room.
             const QSize room(180, 220);
             if (picture.width() > room.width() || picture.height() > room.height())

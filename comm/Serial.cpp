@@ -5,6 +5,7 @@
 
 #include "DataModel.h"
 #include "LinkEngine.h"
+#include "MessageBoxes.h"
 #include "WindowConventions.h"
 
 #include <QComboBox>
@@ -26,8 +27,7 @@ std::function<QMessageBox::StandardButton(QWidget *, QMessageBox::Icon, const QS
             case QMessageBox::Question: title = QStringLiteral("Confirm"); break;
             default: title = QStringLiteral("Information"); break;
             }
-            QMessageBox box(icon, title, text, buttons, parent);
-            return static_cast<QMessageBox::StandardButton>(box.exec());
+            return Show_Message_Box(parent, icon, title, text, buttons);
         };
 
 TDrive_Select_Serial_Setup::TDrive_Select_Serial_Setup(QWidget *parent)

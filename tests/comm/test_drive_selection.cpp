@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -244,7 +245,26 @@ TEST_F(DriveSelection, TheSeriesPictureOrNoImage)
     EXPECT_TRUE(dialog->DriveImage->isHidden());
     EXPECT_FALSE(dialog->NoImage->isHidden());
 
+    // A picture outside the program folder is not read, however named.
+    QTemporaryDir outside;
+    ASSERT_TRUE(picture.save(outside.filePath(QStringLiteral("k9300.png"))));
+    ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("k9300.png")), Path(QStringLiteral("linked.png"))));
+    const QString away = QDir(dir_.path()).relativeFilePath(outside.filePath(QStringLiteral("k9300.png")));
+    ASSERT_TRUE(away.startsWith(QStringLiteral("..")));
+    const QString kept = Series_List[1]->Drive_Image_Link;
+    for (const QString &link : {QString(away).replace('/', '\\'), away, outside.filePath(QStringLiteral("k9300.png")),
+                                QStringLiteral("linked.png")}) {
+        SCOPED_TRACE(link.toStdString());
+        Series_List[1]->Drive_Image_Link = link;
+        dialog->DriveSeries_Combo->setCurrentIndex(1);
+        dialog->DriveSeries_Combo->setCurrentIndex(0);
+        EXPECT_TRUE(dialog->DriveImage->isHidden());
+        EXPECT_FALSE(dialog->NoImage->isHidden());
+    }
+    Series_List[1]->Drive_Image_Link = kept;
+
     QFile::remove(Path(QStringLiteral("k9300.png")));
+    dialog->DriveSeries_Combo->setCurrentIndex(1);
     dialog->DriveSeries_Combo->setCurrentIndex(0);
     EXPECT_TRUE(dialog->DriveImage->isHidden());
     EXPECT_FALSE(dialog->NoImage->isHidden());
