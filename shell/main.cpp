@@ -123,7 +123,8 @@ int main(int argc, char **argv)
     Startup_File.clear();
     if (restart) {
         const QString program = QCoreApplication::applicationFilePath();
-        lock->unlock();
+        if (lock.Lock)
+            lock.Lock->unlock();
         QProcess::startDetached(program, {});
     }
     return rc;
