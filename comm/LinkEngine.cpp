@@ -278,6 +278,7 @@ bool Link_Engine::Transact(const comm_setup_record &setup, uint8_t function, uin
     Link_Busy = true;
     Data_Received = false;
     Reply_Failures = 0;
+    Last_Ignored = false;
     const bool read = function == Fn_Read || function == Fn_Read32;
     const auto finish = [this](bool ok) {
         Link_Busy = false;
@@ -334,6 +335,7 @@ bool Link_Engine::Transact(const comm_setup_record &setup, uint8_t function, uin
             Consecutive_Failures = 0;
             return finish(true);
         case Result_Ignored:
+            Last_Ignored = true;
             if (read) {
                 result = keep;
                 Consecutive_Failures = 0;

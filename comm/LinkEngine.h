@@ -75,6 +75,9 @@ public:
     int32_t Link_Quality_Steps = 20;
     bool Link_Busy = false;
     bool Response_Timeout = false;
+    // The last transaction ended by the user's Ignore: a read gave back the
+    // value it was handed, not the drive's.
+    bool Last_Ignored = false;
     bool USB_Drive_Present = false;
     CpUsbDevice USB_Device;
     // Lines of the Ethernet status list.

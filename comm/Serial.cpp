@@ -95,6 +95,7 @@ void TDrive_Select_Serial_Setup::FormShow()
     Hold_Model_Refill = false;
     MainPage->setCurrentWidget(DriveSelectionPage);
     Load_Drive_Comm_Setup(Edit_Row);
+    SetVexilComport(false);
     OKButton->setFocus();
 }
 

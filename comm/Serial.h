@@ -7,7 +7,10 @@
 #include "CommSettings.h"
 #include "DriveScan.h"
 
+#include <QByteArray>
 #include <QDialog>
+#include <QList>
+#include <QPair>
 #include <QMessageBox>
 #include <QString>
 #include <cstdint>
@@ -123,6 +126,17 @@ public:
     bool Scan_Drive_Identity_Current(int32_t slot, drive_scan::Identity &id, bool showProgress);
     // Set by "Connect to Drive / Go Online" when it went online.
     bool Went_Online() const { return Connected; }
+
+    // --- Parameter stick ----------------------------------------------------
+    // Selects the stick's port (by its description) and, with force, the
+    // serial link at 9600 baud; only with the option on, the stick present
+    // and the drive not online.
+    void SetVexilComport(bool force);
+    // Reads the stick's image and selects the identity it names in the five
+    // combos; false after its own message.
+    bool ScanAndReadVexilSetup(QByteArray &image, bool showProgress);
+    // The system's serial ports: name and description; replaceable for tests.
+    static std::function<QList<QPair<QString, QString>>()> Port_Descriptions;
 
     // The messages of the drive scan (headline, text, a Close button);
     // replaceable so that the program shows them its way and tests read them.

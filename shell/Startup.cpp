@@ -12,9 +12,12 @@
 #include "PRMADV.h"
 #include "PSetup.h"
 #include "LinkEngine.h"
+#include "ParameterTransfer.h"
 #include "Projectinfo.h"
 #include "REVHIS.h"
 #include "Serial.h"
+#include "StatusDialog.h"
+#include "StatusProgress.h"
 #include "TnsAutoUpdate.h"
 #include "WINMSG.h"
 #include "frmScriptEngineChanges.h"
@@ -24,6 +27,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -147,6 +151,72 @@ TDialogLinkStatus Dialog_Link_Status;
 
 } // namespace
 
+// The parameter transfer between the project and the drive at the end of the
+// link, with the program's windows.
+static Parameter_Transfer *Transfer = nullptr;
+
+static void Create_Transfer()
+{
+    StatusDlg = new TStatusDlg(Mainform1);
+    Transfer = new Parameter_Transfer(*Drive_Select_Serial_Setup->Link, *StatusDlg);
+    Transfer->Message_Box = [](const QString &headline, const QString &text, int mode) {
+        return ShowMessageTN ? ShowMessageTN->ShowMessageBox(headline, text, mode) : int(TShowMessageTN::mrCancel);
+    };
+    Transfer->Notice = [](Notice_Kind kind, const QString &text) {
+        switch (kind) {
+        case Notice_Kind::Error: QMessageBox::critical(Mainform1, QStringLiteral("Error"), text); break;
+        case Notice_Kind::Warning: QMessageBox::warning(Mainform1, QStringLiteral("Warning"), text); break;
+        default: QMessageBox::information(Mainform1, QStringLiteral("Information"), text); break;
+        }
+    };
+    Transfer->Scan = [](int32_t slot, bool current, drive_scan::Identity &id) {
+        return current ? Drive_Select_Serial_Setup->Scan_Drive_Identity_Current(slot, id, true)
+                       : Drive_Select_Serial_Setup->Scan_Drive_Identity(slot, id, true);
+    };
+    Transfer->Drive_Information = [](const QString &series, const QString &version, const QString &model,
+                                     const QString &method) {
+        if (DriveInformation)
+            DriveInformation->ShowDriveInformation(series, version, model, method);
+    };
+    Transfer->Choose_Initialization = [](int32_t slot, uint16_t &value) {
+        Drive_Prm_Array *drive = Drive_Slot(slot);
+        if (!drive || !ADVPRM)
+            return false;
+        ADVPRM->FillControls(slot, *drive);
+        ADVPRM->exec();
+        if (!ADVPRM->SetPressed)
+            return false;
+        value = ADVPRM->SelectedValue;
+        return true;
+    };
+    Transfer->Enable_Commands = [](bool enable) { Mainform1->enable_menu_functions(enable); };
+    Transfer->Drive_Rebuilt = [](int32_t slot) {
+        Mainform1->Clear_Parameter_Overview();
+        Process_Messages();
+        Mainform1->Initialize_parameter_tree(slot);
+        Mainform1->clear_and_enable_search();
+        Mainform1->clear_drive_setting_overview();
+    };
+    Mainform1->Read_Drive_Parameters = [](int32_t slot, int) { Transfer->Read_Drive_Parameters(slot); };
+    TMainform1::Compare_Drive_Parameters_Hook = [](int32_t slot, int) {
+        return Transfer->Compare_Drive_Parameters(slot);
+    };
+    Write_Drive_Parameters_Hook = [](int32_t slot, const std::vector<Write_List_Item> &list) {
+        return Transfer->Write_Drive_Parameters(slot, list);
+    };
+}
+
+static void Destroy_Transfer()
+{
+    Write_Drive_Parameters_Hook = nullptr;
+    TMainform1::Compare_Drive_Parameters_Hook = nullptr;
+    if (Mainform1)
+        Mainform1->Read_Drive_Parameters = nullptr;
+    delete Transfer;
+    Transfer = nullptr;
+    delete StatusDlg; // clears StatusDlg
+}
+
 void Create_Program_Windows()
 {
     // 1 main window
@@ -195,6 +265,8 @@ void Create_Program_Windows()
     ERRFORM = new TERRFORM(Mainform1);
     // "Drive Scanning Results"
     DriveInformation = new TDriveInformation(Mainform1);
+    // "Data Transfer" and the transfer that drives it
+    Create_Transfer();
     // the project information window: new projects, the project information
     // command and opening a project show it
     Project_Information = new TProject_Information(Mainform1);
@@ -219,6 +291,7 @@ void Create_Program_Windows()
 
 void Destroy_Program_Windows()
 {
+    Destroy_Transfer();
     delete ERRFORM; // clears ERRFORM
     delete DriveInformation; // clears DriveInformation
     delete DisclaimerInformation;

@@ -28,6 +28,7 @@ inline int Rtu_Request_Length(const QByteArray &b)
     if (b.size() < 2)
         return 0;
     switch (static_cast<uint8_t>(b[1])) {
+    case 0x66: return 9; // the parameter stick's block request
     case 0x74: return 10;
     case 0x10: return 11;
     default: return 8;

@@ -1,0 +1,170 @@
+// Read all parameters of the sample drive from the fake drive (the tests'
+// libmodbus server answering as the K9300), over a socat pty pair (RTU) and
+// over loopback TCP, through the program's own transfer: the identity scan,
+// one read per parameter and the two passes into the project. Items per
+// second are parameters per second; the real time per iteration is the total
+// time of one read of all. The counters give the time the same parameter
+// reads would take on a serial line at 9600 and 115200 baud (8 data bits, no
+// parity, one stop bit: 10 bits a byte), from their frame sizes and the
+// silent interval that ends each frame.
+
+#include "BenchSupport.h"
+#include "LinkEngine.h"
+#include "ParameterTransfer.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+namespace {
+
+constexpr int Address = 0x1F;
+
+class Quiet_Progress : public Transfer_Progress {
+public:
+    void Open_Status(int32_t, const QString &, bool) override {}
+    void SetBar(int32_t) override {}
+    void Close_Status() override {}
+    bool Aborted() const override { return false; }
+};
+
+// A fake drive and, for RTU, the pty pair it sits on; ended with the run.
+struct Fake_Drive {
+    QTemporaryDir dir;
+    QString A = dir.filePath(QStringLiteral("ttyA"));
+    QString B = dir.filePath(QStringLiteral("ttyB"));
+    QProcess socat, server;
+    quint16 Port = 0;
+    bool Ok = false;
+
+    Fake_Drive(bool rtu, const QStringList &registers)
+    {
+        if (rtu) {
+            socat.start(QStringLiteral("socat"), {QStringLiteral("pty,raw,echo=0,link=") + A,
+                                                  QStringLiteral("pty,raw,echo=0,link=") + B});
+            for (int i = 0; i < 500 && !(QFile::exists(A) && QFile::exists(B)); ++i)
+                QThread::msleep(10);
+        }
+        server.start(QStringLiteral(K9_MODBUS_PEER),
+                     (rtu ? QStringList{QStringLiteral("rtu"), B, QString::number(Address)}
+                          : QStringList{QStringLiteral("tcp")}) +
+                         registers);
+        if (!server.waitForReadyRead(5000))
+            return;
+        const QByteArray line = server.readLine().trimmed();
+        if (line.startsWith("PORT "))
+            Port = static_cast<quint16>(line.mid(5).toUInt());
+        Ok = line == "READY" || Port != 0;
+        // The engine waits in the event loop: the server's output is not
+        // watched any further.
+        server.closeReadChannel(QProcess::StandardOutput);
+    }
+    ~Fake_Drive()
+    {
+        for (QProcess *p : {&server, &socat}) {
+            p->terminate();
+            p->waitForFinished(3000);
+        }
+    }
+};
+
+// Seconds that n single-register reads take on the wire at a baud rate: an
+// RTU request of 8 bytes and a reply of 7, each frame followed by 3.5
+// characters of silence (at least 1.75 ms above 19200 baud).
+double Wire_Seconds(int n, double baud)
+{
+    const double character = 10.0 / baud;
+    const double gap = baud > 19200 ? 0.00175 : 3.5 * character;
+    return n * ((8 + 7) * character + 2 * gap);
+}
+
+void Read_All(benchmark::State &state, bool rtu)
+{
+    TBenchDatabase db(Sample_Database(), QStringLiteral("transfer"), 0);
+    if (!db.Ok() || !db.Ddb().Create_Drive_Data(1, false)) {
+        state.SkipWithError("sample database did not load");
+        return;
+    }
+    Drives.DriveCount = 1;
+    Drive_Prm_Array &d = *Drive_Slot(1);
+    const Drive_Series_Rec &s = *Series_List[1];
+    const Inverter_Flash_Version_Rec &v = *s.Versions[d.VersionIndex];
+    QStringList registers;
+    for (auto [reg, value] : {std::pair<int32_t, int32_t>{s.InvMemoAdr, s.InvMemoKey},
+                              {s.softwareversion_address, v.Version},
+                              {s.Invmodel_address, v.Models[d.ModelIndex]->kVAval},
+                              {s.ctrlmethod_address, s.ControlMethods[d.ControlMethodIndex]->DataValue},
+                              {s.Initmode_address, s.InitModes[d.InitModeIndex]->VerMin}})
+        // Modbus TCP numbers the registers from 0: the link sends one less.
+        registers << QStringLiteral("--set") << QStringLiteral("%1=%2").arg(rtu ? reg : reg - 1).arg(value);
+    QTemporaryDir recordDir;
+    const QString record = recordDir.filePath(QStringLiteral("requests.txt"));
+    registers << QStringLiteral("--record") << record;
+    Fake_Drive drive(rtu, registers);
+    if (!drive.Ok) {
+        state.SkipWithError("fake drive did not start");
+        return;
+    }
+    comm_setup_record &c = d.CommSetup;
+    Reset_Comm_Setup_Record(c);
+    c.Medium = c.Protocol = rtu ? 0 : 1;
+    c.DriveAddress = Address;
+    c.Online = 1;
+    if (rtu) {
+        c.PortDevice = drive.A;
+        c.BaudIndex = 6;
+        c.TxDelay = 0;
+        c.RespDelay = 10;
+    } else {
+        c.RegisterOffset = -1;
+        c.Station = 1;
+        c.StationIP[1] = QStringLiteral("127.0.0.1");
+        c.StationPort[1] = QString::number(drive.Port);
+        c.TxDelayIP.fill(0);
+        c.RespDelayIP.fill(10);
+    }
+    Link_Engine link;
+    link.Active_Comm_Setup = c;
+    link.Set_Watchdog_Interval(Link_Engine::Watchdog_Interval_For(c));
+    link.Report = [](const QString &, int, int, const QString &) { return static_cast<int>(k9link::Result_Failed); };
+    if (!link.Open_Link()) {
+        state.SkipWithError("link did not open");
+        return;
+    }
+    Quiet_Progress progress;
+    Parameter_Transfer transfer(link, progress);
+    transfer.Scan = [&link](int32_t slot, bool current, drive_scan::Identity &id) {
+        const Drive_Prm_Array *drive = Drive_Slot(slot);
+        return drive_scan::Scan_Drive_Identity(link, drive->CommSetup, current ? drive->SeriesIndex : 0, id,
+                                               [](const QString &, const QString &) {});
+    };
+    int parameters = 0;
+    for (int32_t i = 1; i <= d.ParameterCount; ++i)
+        parameters += Parameter_Transfer::Readable(d, i) ? 1 : 0;
+    int failures = 0;
+    for (auto _ : state)
+        if (!transfer.Read_Drive_Parameters(1))
+            ++failures;
+    link.Close_Link();
+    QFile requests(record);
+    int sent = 0;
+    if (requests.open(QIODevice::ReadOnly))
+        sent = static_cast<int>(requests.readAll().count('\n'));
+    state.SetItemsProcessed(state.iterations() * parameters);
+    state.counters["requests_per_read_all"] = static_cast<double>(sent) / static_cast<double>(state.iterations());
+    state.counters["parameters"] = parameters;
+    state.counters["failures"] = failures;
+    state.counters["wire_9600_s"] = Wire_Seconds(parameters, 9600);
+    state.counters["wire_115200_s"] = Wire_Seconds(parameters, 115200);
+}
+
+void BM_Read_All_Rtu(benchmark::State &state) { Read_All(state, true); }
+void BM_Read_All_Tcp(benchmark::State &state) { Read_All(state, false); }
+
+} // namespace
+
+BENCHMARK(BM_Read_All_Rtu)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Read_All_Tcp)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv) { return Run_Benchmarks(argc, argv); }
