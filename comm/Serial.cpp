@@ -4,6 +4,7 @@
 #include "ui_TDrive_Select_Serial_Setup.h"
 
 #include "DataModel.h"
+#include "WindowConventions.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -59,6 +60,8 @@ TDrive_Select_Serial_Setup::TDrive_Select_Serial_Setup(QWidget *parent)
             [this] { SoftwareVersion_ComboPropertiesChange(); });
     connect(OKButton, &QPushButton::clicked, this, &TDrive_Select_Serial_Setup::OKButtonClick);
     connect(CancelButton, &QPushButton::clicked, this, &TDrive_Select_Serial_Setup::CancelButtonClick);
+    Set_Fixed_Dialog(this, QStringLiteral("Drive Selection"));
+    Set_Dialog_Keys(this, OKButton, {CancelButton});
 }
 
 TDrive_Select_Serial_Setup::~TDrive_Select_Serial_Setup()

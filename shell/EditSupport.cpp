@@ -5,6 +5,7 @@
 #include "ComboFill.h"
 #include "Main.h"
 #include "PSetup.h"
+#include "WindowConventions.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -20,8 +21,7 @@ void Edit_Information(QWidget *parent, const QString &text)
 
 void Prepare_Edit_Dialog(QDialog *dialog, std::initializer_list<QWidget *> fontTemplates)
 {
-    dialog->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                           | Qt::WindowCloseButtonHint);
+    Set_Fixed_Dialog(dialog, Caption(dialog), TTitleButtons::Close, dialog->size());
     for (QWidget *w : fontTemplates)
         w->hide();
 }

@@ -27,7 +27,7 @@ private:
 };
 
 // The first copy's own command line, joined with one blank, and whether it
-// names an existing file. Nothing opens that file; it is kept for the run.
+// names an existing file; the main window opens that file after start-up.
 extern QString Startup_File;
 extern bool Startup_File_Exists;
 

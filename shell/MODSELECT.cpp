@@ -2,6 +2,8 @@
 
 #include "ui_TModifiedSelection.h"
 
+#include "WindowConventions.h"
+
 TModifiedSelection *ModifiedSelection = nullptr;
 
 TModifiedSelection *Modified_Selection_Dialog()
@@ -15,7 +17,8 @@ TModifiedSelection::TModifiedSelection(QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TModifiedSelection>())
 {
     ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    Set_Fixed_Dialog(this, QStringLiteral("Modified Parameter Overview"), TTitleButtons::Close, size());
+    Set_Dialog_Keys(this, ui->AcceptButton, {ui->CancelButton});
     connect(ui->AcceptButton, &QPushButton::clicked, this, &TModifiedSelection::AcceptClick);
     connect(ui->CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }

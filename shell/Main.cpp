@@ -16,6 +16,7 @@
 #include <QCloseEvent>
 #include <QDate>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,6 +27,7 @@
 #include <QProgressBar>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QSvgRenderer>
 #include <QTabBar>
 #include <QTabWidget>
@@ -35,6 +37,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <map>
+#include <set>
 
 TMainform1 *Mainform1 = nullptr;
 
@@ -210,6 +214,7 @@ TMainform1::TMainform1(QWidget *parent)
     TerminateAPP = makeTimer("TerminateAPP", 1500, false);
     CheckUpdateStartTimer = makeTimer("CheckUpdateStartTimer", 5000, false);
     connect(StatusBarInfoUpdate, &QTimer::timeout, this, &TMainform1::StatusBarInfoUpdateTimer);
+    connect(MultiFileTimer, &QTimer::timeout, this, &TMainform1::MultiFileTimerTimer);
     Setup_Overview();
     Setup_Edit();
 
@@ -355,7 +360,13 @@ void TMainform1::Build_Ribbon()
         RibbonTabs->addTab(page, caption);
         return page;
     };
-    auto addGroup = [](QWidget *tab, const char *name, const QString &caption, std::initializer_list<QAction *> actions) {
+    // The letters taken on each tab: where two commands of one tab share an
+    // underlined letter, the first one keeps it and the other is shown
+    // without (it has its letter on another tab), so Alt and the letter is
+    // never ambiguous and always runs the command that shows it.
+    std::map<QWidget *, std::set<int>> lettersTaken;
+    auto addGroup = [&lettersTaken](QWidget *tab, const char *name, const QString &caption,
+                                    std::initializer_list<QAction *> actions) {
         auto *group = new QFrame(tab);
         group->setObjectName(QString::fromLatin1(name));
         group->setProperty("ribbonGroup", true);
@@ -368,11 +379,16 @@ void TMainform1::Build_Ribbon()
         for (QAction *a : actions) {
             auto *b = new QToolButton(group);
             b->setDefaultAction(a);
+            const QKeySequence letter = QKeySequence::mnemonic(a->text());
+            const bool keepLetter = letter.isEmpty() || lettersTaken[tab].insert(letter[0].toCombined()).second;
             // The caption keeps its mnemonic and its "..."; long captions take
             // two lines, as on a ribbon.
-            b->setText(Ribbon_Caption(a->text()));
+            auto caption = [a, keepLetter] {
+                return Ribbon_Caption(keepLetter ? a->text() : QString(a->text()).remove(QLatin1Char('&')));
+            };
+            b->setText(caption());
             // A change of the action (enabled, visible) would reset the text.
-            QObject::connect(a, &QAction::changed, b, [a, b] { b->setText(Ribbon_Caption(a->text())); });
+            QObject::connect(a, &QAction::changed, b, [b, caption] { b->setText(caption()); });
             b->setFixedHeight(68);
             b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
             b->setIconSize(QSize(32, 32));
@@ -573,10 +589,26 @@ void TMainform1::Build_Status_Bar()
                                                        stModified, CommunicationStrength, stCommunicationInfo, stDriveReady,
                                                        stFaultLabel, stFactoryMode})
         StatusBar->addWidget(w);
+    // Hints take the free space after the status items instead of being
+    // drawn across the whole bar, over the items.
+    StatusHint = new QLabel(StatusBar);
+    StatusHint->setObjectName(QStringLiteral("StatusHint"));
+    StatusHint->setTextFormat(Qt::PlainText);
+    StatusHint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    StatusBar->addWidget(StatusHint, 1);
     StatusBar->addPermanentWidget(AutoUpdate_Label);
 }
 
 // ---------------------------------------------------------------------------
+
+bool TMainform1::event(QEvent *event)
+{
+    if (event->type() == QEvent::StatusTip) {
+        StatusHint->setText(static_cast<QStatusTipEvent *>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
 
 void TMainform1::showEvent(QShowEvent *event)
 {
@@ -621,6 +653,11 @@ void TMainform1::Run_First_Show()
         Free_Loading_Screen();
         StatusBarInfoUpdate->start();
         Apply_Update_Reminder();
+        // The file named on the program's own command line, then the files
+        // later starts hand over.
+        if (Startup_File_Exists)
+            OpenFile(Startup_File);
+        MultiFileTimer->start();
     } else {
         for (QWidget *w : std::initializer_list<QWidget *>{stProjectClosed, PRMGRID, ParameterGroupTree,
                                                            ParameterOverviewParentPanel, MainProgramPanel, StatusBar})
@@ -681,6 +718,35 @@ void TMainform1::Hide_Project_Commands()
     for (QAction *a : {OpenButton, OpenButtonSmall, SaveButton, SaveButtonSmall, SaveAsMenuButton, SaveAsButtonProject,
                        PrintButton, ProjectInfoButton, ProjectInfoButtonSmall, CloseProjectButton})
         a->setVisible(false);
+}
+
+void TMainform1::MultiFileTimerTimer()
+{
+    MultiFileTimer->stop();
+    // A project is not replaced under an open dialog or during a long
+    // operation: the hand-over waits for the next turn.
+    if (QApplication::activeModalWidget() || !RibbonMenu->isEnabled()) {
+        MultiFileTimer->start();
+        return;
+    }
+    const QString active = REGIST->ReadString(QStringLiteral("OpenFile"), QStringLiteral("Active"), QStringLiteral("0"));
+    if (active == QLatin1String("1")) {
+        // Written only when it changes, not every two seconds.
+        REGIST->WriteString(QStringLiteral("OpenFile"), QStringLiteral("Active"), QStringLiteral("0"));
+        const QString fileName = REGIST->ReadString(QStringLiteral("OpenFile"), QStringLiteral("FileName"), QString());
+        Bring_To_Front();
+        if (QFileInfo(fileName).isFile())
+            OpenFile(fileName);
+    }
+    MultiFileTimer->start();
+}
+
+void TMainform1::Bring_To_Front()
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
 }
 
 bool TMainform1::Update_Reminder_Due(const QString &stored, const QDate &today, QString &toWrite)

@@ -83,6 +83,11 @@ public:
     void dxBarButtonExitClick();       // "E&xit"
     // First-show steps; split out so that both the real show and the tests run them.
     void Run_First_Show();
+    // Every 2000 ms from start-up: a file handed over by a second start is
+    // opened and the window comes to the front.
+    void MultiFileTimerTimer();
+    // Shows the window over the others (restored when minimized).
+    void Bring_To_Front();
     // The weekly update reminder; true when the update window is due.
     static bool Update_Reminder_Due(const QString &stored, const QDate &today, QString &toWrite);
     static bool Update_Reminder_Due(const QString &stored, const QDate &today, QString &toWrite, const QLocale &locale);
@@ -162,8 +167,10 @@ public:
     QLabel *stFaultLabel = nullptr;
     QLabel *stFactoryMode = nullptr;
     QToolButton *AutoUpdate_Label = nullptr;
+    QLabel *StatusHint = nullptr; // hints of the command under the mouse
 
-    // Timers; only the status refresh and the one-shot overview timer ever run.
+    // Timers; only the status refresh, the hand-over and the one-shot overview
+    // timer ever run.
     QTimer *StatusBarInfoUpdate = nullptr;
     QTimer *ParameterOverviewUpdateTimer = nullptr;
     QTimer *HeartbeatTimer = nullptr;
@@ -246,6 +253,8 @@ public:
     void clear_drive_setting_overview();
     void show_drive_setting_overview();
     void clear_and_enable_search();
+    // Codes, values and defaults as wide as their longest shown text.
+    void Fit_Overview_Columns();
     void ParameterGroupTreeChange();
     void ParameterGroupTreeClick();
     void SearchEditPropertiesChange();
@@ -288,6 +297,7 @@ public:
 
 
 protected:
+    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -62,6 +64,31 @@ private:
     TMainform1 *form;
 };
 
+// The grid marks the current row, not cells: a pale row colour under the
+// cells' own text colours, and a cell with a colour of its own (the red
+// modified value, the yellow drive value) keeps it on that row.
+class TOverviewRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->state &= ~QStyle::State_HasFocus;
+        if (!(option->state & QStyle::State_Selected))
+            return;
+        if (index.data(Qt::BackgroundRole).isValid()) {
+            option->state &= ~QStyle::State_Selected;
+            return;
+        }
+        const QVariant text = index.data(Qt::ForegroundRole);
+        option->palette.setColor(QPalette::Highlight, QColor(0xc4, 0xdc, 0xf6));
+        option->palette.setColor(QPalette::HighlightedText,
+                                 text.isValid() ? text.value<QBrush>().color() : option->palette.color(QPalette::Text));
+    }
+};
+
 QTreeWidgetItem *Last_Node(QTreeWidget *tree)
 {
     QTreeWidgetItem *last = nullptr;
@@ -99,6 +126,7 @@ void TMainform1::Setup_Overview()
     OverviewProxy = new ParameterOverviewProxy(this);
     OverviewProxy->setSourceModel(OverviewModel);
     PRMGRID->setModel(OverviewProxy);
+    PRMGRID->setItemDelegate(new TOverviewRowDelegate(PRMGRID));
     PRMGRID->setSortingEnabled(false);
     PRMGRID->setWordWrap(false);
     PRMGRID->verticalHeader()->hide();
@@ -108,11 +136,12 @@ void TMainform1::Setup_Overview()
     h->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     for (int c = 0; c < OverviewColumnCount; ++c) {
         PRMGRID->setColumnHidden(c, !Overview_Column_Shown_By_Default(c));
-        h->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+        h->setSectionResizeMode(c, QHeaderView::Interactive);
     }
-    // The name and its information take what the other columns leave.
-    h->setSectionResizeMode(Title, QHeaderView::Stretch);
-    h->setSectionResizeMode(Description, QHeaderView::Stretch);
+    // The name and its information take what the other columns leave; the
+    // others are sized to the rows shown after every fill and filter.
+    for (int c : {Title, Description, Description2})
+        h->setSectionResizeMode(c, QHeaderView::Stretch);
 
     auto *events = new TOverviewEvents(this);
     PRMGRID->installEventFilter(events);
@@ -232,6 +261,8 @@ void TMainform1::ParameterGroupTreeChange()
     }
     Update_Parameter_Table(itemIndex, slot, kind, Rebuild_Pending);
     Rebuild_Pending = false;
+    // Another group shows from its first row.
+    PRMGRID->scrollToTop();
 }
 
 void TMainform1::ParameterGroupTreeClick()
@@ -269,6 +300,7 @@ void TMainform1::Update_Parameter_Table(int32_t groupItem, int32_t slot, uint8_t
     OverviewModel->Fill(slot, rebuild);
     OverviewProxy->Set_Filter(Build_Group_Filter(Get_Access_Level_Code(slot), Get_Control_Method_Position(slot),
                                                  *item, groupItem, filterKind));
+    Fit_Overview_Columns();
     PRMGRID->setUpdatesEnabled(true);
 
     QApplication::restoreOverrideCursor();
@@ -284,6 +316,24 @@ void TMainform1::Set_Filter_Overview(int32_t slot, int search)
     }
     OverviewProxy->Set_Filter(Build_Search_Filter(Get_Access_Level_Code(slot), Get_Control_Method_Position(slot),
                                                   search == 1, SearchEdit->text()));
+    Fit_Overview_Columns();
+}
+
+void TMainform1::Fit_Overview_Columns()
+{
+    // The header's own resizing to contents looks at the rows of the moment
+    // it runs (none while the page is hidden), so a later group with longer
+    // codes or values was cut; the widths follow the rows shown instead.
+    const QFontMetrics fm = PRMGRID->fontMetrics();
+    const int margin = 2 * (PRMGRID->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, PRMGRID) + 1) + 6;
+    for (int c : {ParameterNumber, WORKVALUE, DriveSetting, DEFAULTSETTING}) {
+        if (PRMGRID->isColumnHidden(c))
+            continue;
+        int width = PRMGRID->horizontalHeader()->sectionSizeHint(c);
+        for (int r = 0; r < OverviewProxy->rowCount(); ++r)
+            width = std::max(width, fm.horizontalAdvance(OverviewProxy->index(r, c).data().toString()) + margin);
+        PRMGRID->setColumnWidth(c, width);
+    }
 }
 
 void TMainform1::Clear_Parameter_Overview()
@@ -311,6 +361,7 @@ void TMainform1::show_drive_setting_overview()
     PRMGRID->setColumnHidden(Description2, false);
     for (int c : {ConversionParameterNumber, ConversionSetting, ConversionSettingDescription})
         PRMGRID->setColumnHidden(c, true);
+    Fit_Overview_Columns();
 }
 
 void TMainform1::clear_drive_setting_overview()

@@ -418,6 +418,9 @@ void TMainform1::Update_Recent_Files_Panel()
     Recent_Files = History_Record();
     for (const QString &path : pane)
         Recent_Files.Entries[++Recent_Files.Count] = path;
+    // An empty list is shown greyed and does not open: a submenu popped up
+    // empty stayed shut for the rest of the run once it had entries.
+    RecentProjectsMenu->menuAction()->setEnabled(!pane.isEmpty());
 }
 
 void TMainform1::Add_Recent_File_to_Panel(const QString &path)

@@ -1,6 +1,7 @@
 #include "PRMADV.h"
 
 #include "EditSupport.h"
+#include "WindowConventions.h"
 #include "ui_TADVPRM.h"
 
 #include <QComboBox>
@@ -28,10 +29,12 @@ TADVPRM::TADVPRM(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TAD
     ui->setupUi(this);
     Prepare_Edit_Dialog(this, {ui->FontLabel, ui->FontCombo, ui->FontEdit});
     ui->ParameterTabs->tabBar()->hide();
+    ui->ParameterTabs->tabBar()->setFocusPolicy(Qt::NoFocus);
     PrmIndex = 1;
     connect(ui->SetButton, &QPushButton::clicked, this, &TADVPRM::SetButtonClick);
     connect(ui->CancelButton, &QPushButton::clicked, this, &TADVPRM::CancelButtonClick);
     connect(ui->Help_Button, &QPushButton::clicked, this, &TADVPRM::Help_ButtonClick);
+    Set_Dialog_Keys(this, nullptr, {ui->CancelButton});
 }
 
 TADVPRM::~TADVPRM()
@@ -53,7 +56,7 @@ void TADVPRM::FillControls(int32_t slot, Drive_Prm_Array &drive)
         return;
     Clear_Page();
     drive_ = &drive;
-    setWindowTitle(QStringLiteral("Initialize Drive (Online)"));
+    Set_Caption(this, QStringLiteral("Initialize Drive (Online)"));
     PrmIndex = drive.SelectedParameter;
     PRM_Rec *p = drive.Parameter(PrmIndex);
     if (!p) {
@@ -88,6 +91,7 @@ void TADVPRM::FillControls(int32_t slot, Drive_Prm_Array &drive)
         ComboChanged();
     ui->ParameterTabs->addTab(sheet, QString());
     ui->ParameterTabs->setCurrentWidget(sheet);
+    Set_Tab_Order({edit_ ? static_cast<QWidget *>(edit_) : combo_, ui->SetButton, ui->CancelButton, ui->Help_Button});
 }
 
 void TADVPRM::Get_Field_Data(int32_t index)

@@ -1,6 +1,7 @@
 #include "PRMGRP2.h"
 
 #include "EditSupport.h"
+#include "WindowConventions.h"
 #include "ui_TGroupPRM2.h"
 
 #include <QComboBox>
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 
 TGroupPRM2 *GroupPRM2 = nullptr;
@@ -73,6 +75,11 @@ TGroupPRM2::TGroupPRM2(QWidget *parent) : QDialog(parent), ui(std::make_unique<U
     connect(ui->WriteToDrive, &QPushButton::clicked, this, &TGroupPRM2::WriteToDriveClick);
     connect(ui->CancelButton, &QPushButton::clicked, this, &TGroupPRM2::CancelButtonClick);
     connect(ui->Help_Button, &QPushButton::clicked, this, &TGroupPRM2::Help_ButtonClick);
+    // Return in the value field moves on to the save button (below); Return
+    // on a button presses it.
+    Set_Dialog_Keys(this, nullptr, {ui->CancelButton});
+    // The one page's tab is no stop of its own.
+    ui->ParameterTabs->tabBar()->setFocusPolicy(Qt::NoFocus);
 }
 
 TGroupPRM2::~TGroupPRM2()
@@ -111,7 +118,7 @@ void TGroupPRM2::FillControls(int32_t slot, Drive_Prm_Array &drive)
         return;
     Clear_Page();
     drive_ = &drive;
-    setWindowTitle(QStringLiteral("Single Parameter Overview"));
+    Set_Caption(this, QStringLiteral("Single Parameter Overview"));
     PrmIndex = drive.SelectedParameter;
     PRM_Rec *p = drive.Parameter(PrmIndex);
     if (!p) {
@@ -145,6 +152,8 @@ void TGroupPRM2::FillControls(int32_t slot, Drive_Prm_Array &drive)
                                         "Select from list or enter value (" + limits.Minimum + " - " + limits.Maximum
                                             + ")",
                                         combo_->x(), combo_->y() + combo_->height() + 5);
+        } else {
+            combo_->installEventFilter(this); // Return only, as in a field
         }
         combo_->hide();
     }
@@ -154,6 +163,9 @@ void TGroupPRM2::FillControls(int32_t slot, Drive_Prm_Array &drive)
         combo_->show();
     ui->ParameterTabs->addTab(sheet, sheet->property("Caption").toString());
     ui->ParameterTabs->setCurrentWidget(sheet);
+    // Tab goes from the value through the buttons, left to right, and back.
+    Set_Tab_Order({edit_ ? static_cast<QWidget *>(edit_) : combo_, ui->WriteToDrive, ui->SavePrmButton,
+                   ui->CancelButton, ui->Help_Button});
 }
 
 void TGroupPRM2::Get_Field_Data(int32_t index)
@@ -347,6 +359,17 @@ bool TGroupPRM2::eventFilter(QObject *watched, QEvent *event)
     const bool onCombo = combo_ && (watched == combo_ || watched == combo_->lineEdit());
     if (!onEdit && !onCombo)
         return QDialog::eventFilter(watched, event);
+    if (onCombo && !combo_->isEditable()) {
+        // A fixed list: Return moves on to the save button like a field.
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                Enter_Pressed();
+                return true;
+            }
+        }
+        return QDialog::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::FocusOut) {
         if (onEdit)
             CheckRange(edit_);

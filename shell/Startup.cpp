@@ -41,13 +41,16 @@ void Write_Hand_Over(const QStringList &args)
 {
     const QString joined = args.join(QLatin1Char(' '));
     TReg reg(QStringLiteral("SOFTWARE\\VELMORA\\K9300SIM\\SETUP"));
-    if (!joined.isEmpty()) {
-        reg.WriteString(QStringLiteral("OpenFile"), QStringLiteral("Active"), QStringLiteral("1"));
-        reg.WriteString(QStringLiteral("OpenFile"), QStringLiteral("FileName"), joined);
-    } else {
-        reg.WriteString(QStringLiteral("OpenFile"), QStringLiteral("Active"), QStringLiteral("0"));
-        reg.WriteString(QStringLiteral("OpenFile"), QStringLiteral("FileName"), QString());
-    }
+    // The name goes first: the running copy reads it once Active says "1".
+    reg.WriteString(QStringLiteral("OpenFile"), QStringLiteral("FileName"), joined);
+    reg.WriteString(QStringLiteral("OpenFile"), QStringLiteral("Active"),
+                    joined.isEmpty() ? QStringLiteral("0") : QStringLiteral("1"));
+}
+
+void Clear_Hand_Over()
+{
+    TReg reg(QStringLiteral("SOFTWARE\\VELMORA\\K9300SIM\\SETUP"));
+    reg.WriteString(QStringLiteral("OpenFile"), QStringLiteral("Active"), QStringLiteral("0"));
 }
 
 void Create_Program_Windows()

@@ -16,6 +16,9 @@ std::unique_ptr<QLockFile> Acquire_Single_Copy();
 // Writes OpenFile\Active ("1" with arguments, "0" without) and
 // OpenFile\FileName (arguments 1..n joined with one blank, or empty).
 void Write_Hand_Over(const QStringList &args);
+// A hand-over left by a start while no copy ran belongs to no one: the first
+// copy clears it when it takes the lock.
+void Clear_Hand_Over();
 
 // The program's windows after the loading screen, created once in their fixed
 // order (the main window first) and kept until the end. Each window that joins

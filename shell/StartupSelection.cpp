@@ -2,6 +2,7 @@
 #include "ui_TProjectView.h"
 
 #include "Pictures.h"
+#include "WindowConventions.h"
 
 #include <QLabel>
 #include <QToolButton>
@@ -11,8 +12,7 @@ TProjectView *ProjectView = nullptr;
 TProjectView::TProjectView(QWidget *parent) : QDialog(parent), ui(new Ui::TProjectView)
 {
     ui->setupUi(this);
-    setFixedSize(483, 368);
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    Set_Fixed_Dialog(this, QStringLiteral("New Project..."), TTitleButtons::Close, QSize(483, 368));
     ui->ChoicePanel->setAutoFillBackground(true);
     QPalette pal = ui->ChoicePanel->palette();
     pal.setColor(QPalette::Window, Qt::white);
@@ -43,6 +43,7 @@ TProjectView::TProjectView(QWidget *parent) : QDialog(parent), ui(new Ui::TProje
         connect(item.link, &QLabel::linkActivated, this, [this, code] { Choose(code); });
     }
     connect(ui->CloseButton, &QPushButton::clicked, this, &QDialog::reject);
+    Set_Dialog_Keys(this, ui->CloseButton, {ui->CloseButton});
 }
 
 TProjectView::~TProjectView()

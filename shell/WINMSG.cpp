@@ -2,6 +2,7 @@
 #include "ui_TShowMessageTN.h"
 
 #include "Pictures.h"
+#include "WindowConventions.h"
 
 #include <QKeyEvent>
 #include <QPushButton>
@@ -9,13 +10,12 @@
 TShowMessageTN *ShowMessageTN = nullptr;
 
 TShowMessageTN::TShowMessageTN(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
-      ui(new Ui::TShowMessageTN)
+    : QDialog(parent), ui(new Ui::TShowMessageTN)
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("ShowMessageTN"));
-    setFixedSize(810, 172);
+    // No caption; the system menu only, on top.
+    Set_Fixed_Dialog(this, QString(), TTitleButtons::Close, QSize(810, 172), true);
     setModal(true);
     ui->IconImage->setPixmap(Shell_Picture(QStringLiteral("message"), QSize(64, 64)));
     QPalette pal = ui->MessagePanel->palette();
@@ -27,6 +27,8 @@ TShowMessageTN::TShowMessageTN(QWidget *parent)
     connect(ui->CancelButton, &QPushButton::clicked, this, [this] { done(mrCancel); });
     connect(ui->NoButton, &QPushButton::clicked, this, [this] { done(mrNo); });
     connect(ui->YesButton, &QPushButton::clicked, this, [this] { done(mrYes); });
+    // Escape presses whichever of Cancel and Close is shown.
+    Set_Dialog_Keys(this, nullptr, {ui->CancelButton, ui->CloseB});
     ButtonMode = 0;
 }
 
@@ -71,16 +73,6 @@ void TShowMessageTN::showEvent(QShowEvent *event)
     QPushButton *first = known ? (okCancel ? ui->OkButton : ui->YesButton) : ui->CloseB;
     first->setDefault(true);
     first->setFocus();
-}
-
-void TShowMessageTN::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        // Escape presses whichever of Cancel and Close is shown.
-        (ui->CancelButton->isVisible() ? ui->CancelButton : ui->CloseB)->click();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void TShowMessageTN::reject()

@@ -13,6 +13,7 @@
 #include "Pictures.h"
 #include "ScriptEngine.h"
 #include "Startup.h"
+#include "WindowConventions.h"
 
 #include <QScreen>
 #include <QStyle>
@@ -54,6 +55,7 @@ int main(int argc, char **argv)
         Write_Hand_Over(args);
         return 0;
     }
+    Clear_Hand_Over();
 
     // 2. the database module and its "Status" window
     DDB = new TDDB;
@@ -61,8 +63,7 @@ int main(int argc, char **argv)
     Install_Database_Message_Box();
 
     // 3. title, look, pictures
-    QApplication::setApplicationName(QStringLiteral("Velmora K9300 Simulator"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Velmora K9300 Programming Simulator"));
+    Set_Program_Identity(QStringLiteral("Velmora K9300 Simulator"));
     Init_Shell_Resources();
     Apply_Look(app);
 

@@ -2,6 +2,8 @@
 
 #include "ui_TSearchIt.h"
 
+#include "WindowConventions.h"
+
 #include <QLineEdit>
 
 TSearchIt *SearchIt = nullptr;
@@ -16,7 +18,8 @@ TSearchIt *Search_Dialog()
 TSearchIt::TSearchIt(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TSearchIt>())
 {
     ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    Set_Fixed_Dialog(this, QStringLiteral("Parameter Search"), TTitleButtons::Close, QSize(380, 109));
+    Set_Dialog_Keys(this, ui->SearchButton, {ui->CloseButton});
     FormCreate();
     connect(ui->SearchButton, &QPushButton::clicked, this, &TSearchIt::SearchButtonClick);
     connect(ui->CloseButton, &QPushButton::clicked, this, &TSearchIt::CloseClick);

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QTest>
 #include <QWidget>
+#include <vector>
 #include <gtest/gtest.h>
 
 // Caption as designed, a fixed dialog border without minimize or maximize,
@@ -58,4 +59,38 @@ inline QList<QWidget *> Tab_Chain(QWidget *w, int limit = 40)
         chain << now;
     }
     return chain;
+}
+
+// Shows the dialog, puts the focus on focus (when given), sends the key and
+// returns the result the dialog finished with; -1 when it stayed open.
+inline int Key_Result(QDialog *d, QWidget *focus, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    Show_Active(d);
+    if (focus)
+        focus->setFocus();
+    int result = -1;
+    const auto c = QObject::connect(d, &QDialog::finished, d, [&result](int r) { result = r; });
+    Key(d, key, mods);
+    // A button pressed by its letter clicks after a short animation.
+    for (int i = 0; i < 40 && result == -1 && (mods & Qt::AltModifier); ++i)
+        QTest::qWait(10);
+    QObject::disconnect(c);
+    if (d->isVisible())
+        d->hide();
+    return result;
+}
+
+// One key on one dialog and the result it should finish with.
+struct TDialogKeyCase {
+    const char *name;
+    QWidget *focus; // nullptr: where the dialog puts it
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    int result; // -1: stays open
+};
+
+inline void Expect_Key_Results(QDialog *d, const std::vector<TDialogKeyCase> &cases)
+{
+    for (const TDialogKeyCase &c : cases)
+        EXPECT_EQ(Key_Result(d, c.focus, c.key, c.mods), c.result) << c.name;
 }

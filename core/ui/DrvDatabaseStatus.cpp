@@ -2,19 +2,20 @@
 #include "DrvDatabase.h"
 #include "ui_TDDB.h"
 
+#include "WindowConventions.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QScreen>
 
 TDDBStatus::TDDBStatus(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
-      ui_(std::make_unique<Ui::TDDB>())
+    : QDialog(parent), ui_(std::make_unique<Ui::TDDB>())
 {
     ui_->setupUi(this);
     QFont f = ui_->StatusLabel->font();
     f.setPixelSize(13);
     ui_->StatusLabel->setFont(f);
-    setFixedSize(460, 90);
+    Set_Fixed_Dialog(this, QStringLiteral("Status"), TTitleButtons::None, QSize(460, 90), true);
     setModal(false);
     ui_->ProgressBar1->setRange(min_, max_);
     Set_Status_Window(this);

@@ -1,19 +1,18 @@
 #include "PSetup.h"
 #include "ui_TPSetup.h"
 
+#include "WindowConventions.h"
+
 #include <QCheckBox>
 #include <QFileDialog>
 
 TPSetup *PSetup = nullptr;
 
 TPSetup::TPSetup(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      ui(new Ui::TPSetup)
+    : QDialog(parent), ui(new Ui::TPSetup)
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("PSetup"));
-    setWindowTitle(QStringLiteral("Options"));
     Browse_Folder = [](QWidget *owner, const QString &start) {
         return QFileDialog::getExistingDirectory(owner, QStringLiteral("Default Project Folder"), start);
     };
@@ -32,7 +31,8 @@ TPSetup::TPSetup(QWidget *parent)
         if (Proxy_Settings_Requested)
             Proxy_Settings_Requested();
     });
-    setFixedSize(sizeHint().expandedTo(QSize(660, 330)));
+    Set_Fixed_Dialog(this, QStringLiteral("Options"), TTitleButtons::Close, sizeHint().expandedTo(QSize(660, 330)));
+    Set_Dialog_Keys(this, ui->CtrlOK, {ui->Cancel});
 }
 
 TPSetup::~TPSetup()

@@ -2,6 +2,8 @@
 
 #include "ui_frmScriptEngineChanges.h"
 
+#include "WindowConventions.h"
+
 #include <QEvent>
 #include <QHeaderView>
 #include <QScreen>
@@ -35,10 +37,11 @@ protected:
 } // namespace
 
 TfrmScriptEngineChangesDialog::TfrmScriptEngineChangesDialog(QWidget *owner)
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), ui(new Ui::frmScriptEngineChanges)
+    : QDialog(owner), ui(new Ui::frmScriptEngineChanges)
 {
     ui->setupUi(this);
-    setFixedSize(1000, 281);
+    // No title-bar buttons: the dialog ends by Accept or Cancel (or Escape).
+    Set_Fixed_Dialog(this, QStringLiteral("Related Parameters"), TTitleButtons::None, QSize(1000, 281));
 
     QTableWidget *grid = ui->cxGrid;
     grid->setColumnCount(ColumnCount);
@@ -58,6 +61,10 @@ TfrmScriptEngineChangesDialog::TfrmScriptEngineChangesDialog(QWidget *owner)
     ui->imgInfo->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
     connect(ui->btnOk, &QPushButton::clicked, this, &TfrmScriptEngineChangesDialog::btnOkClick);
     connect(ui->btnCncl, &QPushButton::clicked, this, &TfrmScriptEngineChangesDialog::btnCnclClick);
+    // Tab leaves the grid for the buttons; Return accepts unless Cancel has
+    // the focus.
+    Set_Dialog_Keys(this, ui->btnOk, {ui->btnCncl});
+    Set_Tab_Order({grid, ui->btnOk, ui->btnCncl});
 
     frmScriptEngineChanges.Set_Confirmation(this);
 }

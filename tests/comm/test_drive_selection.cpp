@@ -7,6 +7,7 @@
 
 #include "PSetup.h"
 #include "core/test_database_fixture.h"
+#include "WindowTestSupport.h"
 #include "drive_selection_support.h"
 
 #include <QComboBox>
@@ -379,3 +380,41 @@ TEST_F(DriveSelection, QuietTakesTheWindowAsItIsAndBadRowsAreRefused)
 }
 
 } // namespace
+
+// Return selects the drive, Escape cancels, and the underlined letters of
+// both buttons work.
+TEST_F(DriveSelection, KeysOfTheWindow)
+{
+    Load_Drive();
+    struct Case {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int result;
+    };
+    const Case cases[] = {
+        {"Return selects", Qt::Key_Return, Qt::NoModifier, 2},
+        {"Escape cancels", Qt::Key_Escape, Qt::NoModifier, -1},
+        {"Alt+S selects", Qt::Key_S, Qt::AltModifier, 2},
+        {"Alt+C cancels", Qt::Key_C, Qt::AltModifier, -1},
+    };
+    for (const Case &c : cases) {
+        int cancelled = 0;
+        const auto counter =
+            QObject::connect(dialog->CancelButton, &QPushButton::clicked, dialog, [&cancelled] { ++cancelled; });
+        When_Shown([&c](TDrive_Select_Serial_Setup &d) {
+            Show_Active(&d);
+            d.DriveSeries_Combo->setFocus();
+            Key(&d, c.key, c.mods);
+            // A key that pressed nothing must not leave the test waiting.
+            QTimer::singleShot(500, &d, [&d] {
+                if (d.isVisible())
+                    d.done(99);
+            });
+        });
+        EXPECT_EQ(dialog->Change_drive_setup(1, false), c.result) << c.name;
+        QObject::disconnect(counter);
+        EXPECT_EQ(cancelled, c.result == -1 ? 1 : 0) << c.name << ": by the Cancel button";
+    }
+    EXPECT_TRUE(asked.empty());
+}

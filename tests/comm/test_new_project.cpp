@@ -9,6 +9,7 @@
 #include "PSetup.h"
 #include "Startup.h"
 #include "core/test_database_fixture.h"
+#include "WindowTestSupport.h"
 #include "drive_selection_support.h"
 #include "shell/test_project_support.h"
 
@@ -80,7 +81,9 @@ TEST_F(NewProjectOnSample, NewProjectLoadsTheChosenDrive)
     QString firstVersion;
     QStringList models;
     When_Shown([&](TDrive_Select_Serial_Setup &d) {
-        EXPECT_EQ(d.windowTitle(), "Drive Selection");
+        Expect_Fixed_Dialog(&d, "Drive Selection", true);
+        if (qEnvironmentVariableIsSet("K9_GRAB_DIR"))
+            d.grab().save(qEnvironmentVariable("K9_GRAB_DIR") + "/drive_selection.png");
         EXPECT_EQ(d.DriveSeries_Combo->currentText(), "K9300");
         // Latest version preselected.
         firstVersion = d.SoftwareVersion_Combo->currentText();

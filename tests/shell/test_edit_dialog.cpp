@@ -6,6 +6,7 @@
 #include "PRMADV.h"
 #include "PRMGRP2.h"
 #include "PSetup.h"
+#include "WindowTestSupport.h"
 #include "shell_drive_fixture.h"
 
 #include <QApplication>
@@ -369,4 +370,59 @@ TEST_F(EditDialog, InitializationDialogRefusesTheFirstEntry)
     EXPECT_TRUE(adv.SetPressed);
     EXPECT_EQ(adv.SelectedValue, 3330);
     EXPECT_EQ(Get_Scriptable_Integer(P(init).Value, 1), 0) << "the dialog stores nothing itself";
+}
+
+TEST_F(EditDialog, ReturnMovesToSaveAndReturnAgainSaves)
+{
+    Open(freq);
+    Show_Active(&dialog);
+    ASSERT_EQ(QApplication::focusWidget(), dialog.Value_Edit());
+    dialog.Value_Edit()->selectAll();
+    QTest::keyClicks(dialog.Value_Edit(), "12.5");
+    Key(&dialog, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), dialog.SavePrmButton()) << "the first Return leaves the field";
+    EXPECT_TRUE(dialog.isVisible());
+    Key(&dialog, Qt::Key_Return);
+    EXPECT_FALSE(dialog.isVisible()) << "the second Return presses the focused save button";
+    EXPECT_TRUE(dialog.Saved);
+    EXPECT_EQ(Get_Scriptable_Integer(P(freq).Value, 1), 1250);
+
+    // A fixed list: the same two Returns.
+    Param_Spec s;
+    s.Constant = "b1-01";
+    s.Max = 3;
+    s.Value = 1;
+    s.EditType = 2;
+    const int32_t list = Add_Param(s);
+    Add_Entry(list, 0, "Operator");
+    Add_Entry(list, 1, "Terminals");
+    Init_Scriptable_Integer(P(list).SelectID, 1);
+    Open(list);
+    Show_Active(&dialog);
+    ASSERT_EQ(QApplication::focusWidget(), dialog.Value_Combo());
+    dialog.Value_Combo()->setCurrentIndex(0);
+    Key(&dialog, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), dialog.SavePrmButton());
+    Key(&dialog, Qt::Key_Return);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(Get_Scriptable_Integer(P(list).Value, 1), 0);
+
+    // Escape cancels and stores nothing.
+    Open(freq);
+    EXPECT_EQ(Key_Result(&dialog, dialog.Value_Edit(), Qt::Key_Escape), QDialog::Rejected);
+    EXPECT_EQ(Get_Scriptable_Integer(P(freq).Value, 1), 1250);
+}
+
+TEST_F(EditDialog, TabGoesFromTheValueThroughTheButtonsAndBack)
+{
+    dialog.Help_Hook = [](const QString &) {};
+    Open(freq);
+    Show_Active(&dialog);
+    ASSERT_EQ(QApplication::focusWidget(), dialog.Value_Edit());
+    const QList<QWidget *> chain = Tab_Chain(&dialog);
+    ASSERT_GE(chain.size(), 2);
+    EXPECT_EQ(chain.first(), dialog.SavePrmButton());
+    EXPECT_EQ(chain.at(1), dialog.CancelButton());
+    EXPECT_EQ(chain.size(), 3) << "the value, its save button, Cancel and Help: nothing else";
+    EXPECT_EQ(QApplication::focusWidget(), dialog.Value_Edit()) << "Tab comes back to the value";
 }

@@ -5,6 +5,7 @@
 #include "Startup.h"
 #include "StatusProgress.h"
 #include "TestSupport.h"
+#include "WindowTestSupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -12,10 +13,13 @@
 #include <QDir>
 #include <QLabel>
 #include <QLocale>
+#include <QMenu>
+#include <QFile>
 #include <QProgressBar>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -115,7 +119,10 @@ TEST_F(MainFormTest, FirstShowWithDatabaseStartsTheRefresh)
     form->show();
     QTest::qWait(50);
     EXPECT_TRUE(form->StatusBarInfoUpdate->isActive());
-    for (QTimer *t : {form->HeartbeatTimer, form->MultiFileTimer, form->FlashTimer, form->TerminateAPP, form->CheckUpdateStartTimer})
+    // The hand-over of later starts is looked at every two seconds.
+    EXPECT_TRUE(form->MultiFileTimer->isActive());
+    EXPECT_EQ(form->MultiFileTimer->interval(), 2000);
+    for (QTimer *t : {form->HeartbeatTimer, form->FlashTimer, form->TerminateAPP, form->CheckUpdateStartTimer})
         EXPECT_FALSE(t->isActive()) << t->objectName().toStdString();
     EXPECT_FALSE(form->stProjectClosed->isHidden());
     EXPECT_TRUE(form->RibbonTabs->isTabVisible(0));
@@ -373,3 +380,125 @@ TEST(UpdateReminder, StoredDateReadsBackInLocalesWithTwoDigitYears)
 }
 
 } // namespace
+
+// Every underlined letter of the ribbon's captions runs its command; where
+// two commands of one tab share a letter the first one takes it (the other
+// has it on another tab).
+TEST_F(MainFormTest, RibbonLettersRunTheirCommands)
+{
+    Project_Active = true;
+    form->StatusBarInfoUpdateTimer();
+    Show_Active(form);
+    struct Case {
+        QWidget *tab;
+        Qt::Key key;
+        QAction *command;
+    };
+    const std::vector<Case> cases = {
+        {form->TabHome, Qt::Key_N, form->ButtonNewProject},
+        {form->TabHome, Qt::Key_O, form->OpenButton},
+        {form->TabHome, Qt::Key_S, form->SaveButton},
+        {form->TabHome, Qt::Key_I, form->ProjectInfoButton},
+        {form->TabHome, Qt::Key_R, form->SimulatorButton},
+        {form->TabHome, Qt::Key_D, form->DriveSelectionButton},
+        {form->TabHome, Qt::Key_P, form->PrintReportButton},
+        {form->TabHome, Qt::Key_M, form->WelcomeMenuButton},
+        {form->TabHome, Qt::Key_E, form->ParameterOperationsButton},
+        {form->TabEdit, Qt::Key_D, form->DriveSelectionButton},
+        {form->TabEdit, Qt::Key_O, form->ParameterOverviewButton},
+        {form->TabEdit, Qt::Key_U, form->RestoreDefaultButton},
+        {form->TabEdit, Qt::Key_F, form->ButtonFindParameters},
+        {form->TabHelp, Qt::Key_I, form->OptionsButton},
+    };
+    for (const Case &c : cases) {
+        form->RibbonTabs->setCurrentWidget(c.tab);
+        // The command is observed, not run (the form is not used afterwards).
+        QObject::disconnect(c.command, &QAction::triggered, nullptr, nullptr);
+        int runs = 0;
+        const auto conn = QObject::connect(c.command, &QAction::triggered, form, [&runs] { ++runs; });
+        QTest::keyClick(form, c.key, Qt::AltModifier);
+        for (int i = 0; i < 30 && runs == 0; ++i)
+            QTest::qWait(10);
+        QObject::disconnect(conn);
+        EXPECT_EQ(runs, 1) << c.command->text().toStdString() << " on " << c.tab->objectName().toStdString();
+    }
+    // No letter is underlined twice on one tab.
+    for (QWidget *tab : {form->TabHome, form->TabEdit, form->TabHelp}) {
+        QStringList letters;
+        for (QToolButton *b : tab->findChildren<QToolButton *>())
+            if (const QKeySequence k = QKeySequence::mnemonic(b->text()); !k.isEmpty()) {
+                EXPECT_FALSE(letters.contains(k.toString())) << k.toString().toStdString() << " on " << tab->objectName().toStdString();
+                letters << k.toString();
+            }
+    }
+}
+
+// The hint of the command under the mouse shows beside the status items,
+// not across them, and the status refresh keeps them readable.
+TEST_F(MainFormTest, StatusHintsCoverNoStatusItem)
+{
+    Make_Drive(1, 0x40);
+    Project_Active = true;
+    Project_Modified = true;
+    Show_Active(form);
+    form->StatusBarInfoUpdateTimer();
+    QStatusTipEvent tip(QStringLiteral("Open a project file"));
+    QApplication::sendEvent(form->findChild<QToolButton *>(), &tip);
+    form->StatusBarInfoUpdateTimer();
+    QApplication::processEvents();
+
+    EXPECT_TRUE(form->StatusBar->currentMessage().isEmpty()) << "no message painted across the bar";
+    ASSERT_TRUE(form->StatusHint->isVisible());
+    EXPECT_EQ(form->StatusHint->text(), "Open a project file");
+    int shown = 0;
+    for (QWidget *w : std::initializer_list<QWidget *>{form->btnOnlineOffline, form->stDriveInfoLabel, form->stProjectActive,
+                                                       form->stModified, form->stDriveReady, form->AutoUpdate_Label}) {
+        if (!w->isVisible())
+            continue;
+        ++shown;
+        EXPECT_FALSE(w->geometry().intersects(form->StatusHint->geometry())) << w->objectName().toStdString();
+    }
+    EXPECT_GE(shown, 4);
+
+    QStatusTipEvent none{QString()};
+    QApplication::sendEvent(form, &none);
+    EXPECT_TRUE(form->StatusHint->text().isEmpty()) << "the hint goes when the mouse leaves";
+}
+
+// "Recent Projects" opens no empty window while it is empty, and opens once it
+// has entries.
+TEST_F(MainFormTest, RecentProjectsOpenAfterBeingPointedAtEmpty)
+{
+    Show_Active(form);
+    QMenu *menu = form->ApplicationMenu;
+    QMenu *recent = form->RecentProjectsMenu;
+    const auto pointAtRecent = [&] {
+        menu->popup(form->mapToGlobal(QPoint(20, 40)));
+        QTest::qWait(20);
+        const QPoint at = menu->actionGeometry(recent->menuAction()).center();
+        // From the first item down, as a hand moves.
+        const QPoint from = menu->actionGeometry(menu->actions().first()).center();
+        for (int step = 0; step <= 8; ++step) {
+            QTest::mouseMove(menu, from + (at - from) * step / 8);
+            QTest::qWait(15);
+        }
+        for (int i = 0; i < 60 && !recent->isVisible(); ++i)
+            QTest::qWait(10);
+        const bool shown = recent->isVisible();
+        menu->hide();
+        QTest::qWait(20);
+        return shown;
+    };
+    ASSERT_TRUE(form->Recent_Files_Pane().isEmpty());
+    // An empty popup is no list: on X11 it could not be shown and kept the
+    // submenu from opening ever after.
+    EXPECT_FALSE(pointAtRecent()) << "an empty list opens no window";
+    EXPECT_FALSE(form->RecentProjectsMenu->menuAction()->isEnabled());
+    const QString file = Test_Home_Dir() + "/recent.DIRUZProj";
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    form->Add_Recent_File_to_History(file);
+    EXPECT_TRUE(pointAtRecent()) << "the filled list opens";
+    EXPECT_EQ(recent->actions().size(), 1);
+}

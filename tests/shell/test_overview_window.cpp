@@ -3,6 +3,7 @@
 #include "MODSELECT.h"
 #include "Main.h"
 #include "ParameterOverviewModel.h"
+#include "WindowTestSupport.h"
 #include "shell_drive_fixture.h"
 #include "seachit.h"
 
@@ -15,6 +16,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QHeaderView>
+#include <QScrollBar>
 
 namespace {
 
@@ -270,4 +273,82 @@ TEST_F(OverviewWindow, MouseClickOnAnotherNodeRunsTheGroupChangeOnce)
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, r.center());
     EXPECT_EQ(asked, 2);
     answer->stop();
+}
+
+// Codes, values and defaults are never cut while the text columns take what
+// is left; a group change shows the new group from its first row.
+TEST_F(OverviewWindow, ColumnsFitTheirTextsAndAGroupChangeShowsTheFirstRows)
+{
+    for (int i = 1; i <= 80; ++i) {
+        Param_Spec s;
+        s.Constant = QStringLiteral("b5-%1").arg(100 + i);
+        s.Name = QStringLiteral("Tuning value %1").arg(i);
+        s.Max = 99999999;
+        s.Value = 12345678 + i;
+        s.Def = 87654321;
+        s.Coef = 0.01;
+        s.Digits = 2;
+        s.UnitName = QStringLiteral("rev/min (motor 2)");
+        const int32_t p = Add_Param(s);
+        P(p).GroupID = 5;
+        P(p).GroupItem = 5;
+    }
+    // Built while the welcome page shows, as after a new project.
+    form->Initialize_parameter_tree(1);
+    Select("Acceleration");
+    Show_Active(form);
+    form->ParameterOverviewPageShow();
+    QApplication::processEvents();
+    QTableView *grid = form->PRMGRID;
+    const auto expectFit = [&](const char *view) {
+        QApplication::processEvents();
+        int checked = 0;
+        for (int c : {int(ParameterNumber), int(WORKVALUE), int(DEFAULTSETTING)})
+            for (int r = 0; r < form->OverviewProxy->rowCount(); ++r) {
+                const QString text = form->OverviewProxy->index(r, c).data().toString();
+                EXPECT_GE(grid->columnWidth(c), grid->fontMetrics().horizontalAdvance(text) + 6)
+                    << view << ": " << text.toStdString() << " in column " << c;
+                ++checked;
+            }
+        EXPECT_GT(checked, 0) << view;
+        const int used = grid->horizontalHeader()->length();
+        EXPECT_LE(used, grid->viewport()->width() + 1) << view << ": the text columns take only what is left";
+    };
+    // Short texts first, then a group of long ones, then the short again.
+    for (const char *group : {"Acceleration", "Tuning", "Application", "All Parameters", "Tuning"}) {
+        Select(QString::fromLatin1(group));
+        expectFit(group);
+    }
+
+    grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
+    ASSERT_GT(grid->verticalScrollBar()->value(), 0);
+    Select("All Parameters");
+    EXPECT_EQ(grid->verticalScrollBar()->value(), 0) << "the new group starts at its first row";
+}
+
+// The current row stays visible, and a cell with colours of its own (the red
+// working value that differs from its default) keeps them on that row.
+TEST_F(OverviewWindow, CurrentRowKeepsTheCellColours)
+{
+    Show_Active(form);
+    form->Initialize_parameter_tree(1);
+    form->ParameterOverviewPageShow();
+    Select("Tuning");
+    QTableView *grid = form->PRMGRID;
+    ASSERT_EQ(Shown_Codes(), QStringList({"b5-01"}));
+    const QModelIndex value = form->OverviewProxy->index(0, WORKVALUE);
+    const QModelIndex name = form->OverviewProxy->index(0, Title);
+    // A colour away from the text: the top right corner inside the cell.
+    const auto colourAt = [&](const QModelIndex &i) {
+        QApplication::processEvents();
+        const QImage image = grid->viewport()->grab().toImage();
+        const QRect r = grid->visualRect(i);
+        return image.pixelColor(r.right() - 3, r.top() + 2);
+    };
+    const QColor plainName = colourAt(name);
+    grid->selectRow(0);
+    grid->setCurrentIndex(value);
+    grid->setFocus();
+    EXPECT_EQ(colourAt(value), QColor(220, 36, 36)) << "the modified value stays red on the current row";
+    EXPECT_NE(colourAt(name), plainName) << "the current row is marked";
 }

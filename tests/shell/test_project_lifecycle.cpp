@@ -10,6 +10,10 @@
 #include "StartupSelection.h"
 #include "core/test_database_fixture.h"
 #include "test_project_support.h"
+#include "Loadscr.h"
+#include "Startup.h"
+#include "WindowTestSupport.h"
+#include "uReg.h"
 
 #include <QFile>
 #include <QMenu>
@@ -459,3 +463,84 @@ TEST_F(ProjectLifeCycle, StartupChooserAfterANewProject)
 }
 
 } // namespace
+
+// A project file named on the program's command line opens after start-up; a
+// file handed over by a later start opens in the running window, which comes
+// to the front.
+class ProjectFromCommandLine : public ProjectLifeCycle {
+protected:
+    QString Saved_Project()
+    {
+        New_Project();
+        dialogs.File_Names.push_back(File("tower.DIRUZProj"));
+        form->SaveAsProjectClick();
+        form->CloseProjectClick();
+        EXPECT_FALSE(Project_Active);
+        return File("tower.DIRUZProj");
+    }
+    TReg reg{QStringLiteral("SOFTWARE\\VELMORA\\K9300SIM\\SETUP")};
+};
+
+TEST_F(ProjectFromCommandLine, OwnCommandLineFileOpensAfterStartUp)
+{
+    const QString saved = Saved_Project();
+    Startup_File = saved;
+    Startup_File_Exists = true;
+    const bool open = Database_Open;
+    Database_Open = true;
+    form->Run_First_Show();
+    Database_Open = open;
+    Startup_File.clear();
+    Startup_File_Exists = false;
+    ASSERT_TRUE(Project_Active) << dialogs.Texts().toStdString();
+    EXPECT_EQ(Drives.ProjectFile, saved);
+    EXPECT_TRUE(form->MultiFileTimer->isActive());
+}
+
+TEST_F(ProjectFromCommandLine, HandOverOpensTheFileAndRaisesTheWindow)
+{
+    const QString saved = Saved_Project();
+    QWidget other;
+    struct Case {
+        const char *name;
+        QStringList args;
+        bool opens;
+        bool raises;
+    };
+    const Case cases[] = {
+        {"a second start with a project file", {saved}, true, true},
+        {"a second start with a file that is gone", {File("gone.DIRUZProj")}, false, true},
+        {"a second start without arguments", {}, false, false},
+    };
+    form->show();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (Project_Active)
+            form->CloseProjectClick();
+        Show_Active(&other);
+        Write_Hand_Over(c.args);
+        form->MultiFileTimerTimer();
+        QApplication::processEvents(); // the activation arrives as an event
+        EXPECT_EQ(Project_Active, c.opens) << dialogs.Texts().toStdString();
+        EXPECT_EQ(Drives.ProjectFile, c.opens ? saved : QString());
+        EXPECT_EQ(QApplication::activeWindow() == form, c.raises);
+        EXPECT_EQ(reg.ReadString("OpenFile", "Active", "?"), "0") << "the hand-over is taken once";
+        EXPECT_TRUE(form->MultiFileTimer->isActive());
+    }
+}
+
+TEST_F(ProjectFromCommandLine, HandOverWaitsWhileADialogIsOpen)
+{
+    const QString saved = Saved_Project();
+    Write_Hand_Over({saved});
+    QDialog dialog(form);
+    QTimer::singleShot(0, &dialog, [&] {
+        form->MultiFileTimerTimer();
+        dialog.reject();
+    });
+    dialog.exec();
+    EXPECT_FALSE(Project_Active);
+    EXPECT_EQ(reg.ReadString("OpenFile", "Active", "?"), "1");
+    form->MultiFileTimerTimer();
+    EXPECT_TRUE(Project_Active);
+}
