@@ -1,6 +1,7 @@
 #include "SimModel.h"
 
 #include "SimAccess.h"
+#include "SimFaults.h"
 
 #include <algorithm>
 #include <array>
@@ -233,6 +234,8 @@ void TSimulator::Tick()
     try {
         if (UpdateMonitorPanel)
             UpdateMonitorPanel();
+        if (S().MainPower)
+            Drive_Trips();
         if (MainControl)
             MainControl();
         AccelDecelControl();
@@ -647,6 +650,7 @@ void TSimulator::Terminal_Reset_And_Fast_Stop()
 {
     TSimulation_State &s = S();
     if ((s.Input_Word1 & W1_FAULT_RESET) && s.Fault_Active) {
+        savedTrip_ = {};
         s.Fault_Kind = 0;
         s.Fault_Shown = false;
         s.Fault_Active = false;
@@ -668,21 +672,6 @@ void TSimulator::Terminal_Reset_And_Fast_Stop()
         s.Output_Frequency = 0;
         s.Motor_Frequency = 0;
     }
-}
-
-void TSimulator::Outputs_And_Inputs()
-{
-    TSimulation_State &s = S();
-    for (int input = 1; input <= 3; ++input) {
-        const double p = s.Analog_Knob.Get(input);
-        const double gain = s.Analog_Gain.Get(input);
-        const double bias = s.Analog_Bias.Get(input);
-        const double g = bias != 0 ? (100.0 - bias) * (gain / 100.0) / 100.0 : gain / 100.0;
-        const double t = p * g + bias / 10.0;
-        const float value = t > 10.0 ? 1000.0f : t < 0.0 ? 0.0f : static_cast<float>(t * 100.0);
-        (input == 1 ? s.Analog_A1 : input == 2 ? s.Analog_A2 : s.Analog_A3) = std::isfinite(value) ? value : 0.0f;
-    }
-    s.Pulse_Input = static_cast<float>(s.Pulse_Slider);
 }
 
 void TSimulator::Motor_Fan()
@@ -835,8 +824,6 @@ void TSimulator::Run_Counter()
     }
 }
 
-void TSimulator::Operator_Errors() {}
-
 // The STOP latch holds until the output is below 2 Hz and the run command is
 // gone; a fault with a run command held sets it.
 void TSimulator::Stop_Latch()
@@ -875,7 +862,9 @@ void TSimulator::AccelDecelControl()
     } else if (s.Input_Word2 & W2_RAMP_HOLD) {
         return;
     }
-    if (s.Active_Fault_Code == 10 && s.Fault_Active) {
+    // The safety input stops the output at once; a fault that shares its code
+    // number (oH1) stops as any other fault.
+    if (s.Active_Fault_Code == 10 && s.Fault_Active && (s.Fault_Kind == 2 || s.Fault_Kind == 3)) {
         s.Stop_Key_Pressed = false;
         t = 0;
         s.Frequency_Reference = 0;
@@ -891,6 +880,9 @@ void TSimulator::AccelDecelControl()
     const double dec = s.Decel_Step;
     double f = s.Output_Frequency;
     const bool run = Run_Present();
+    // A trip ramps the output down like a stop request (unless it coasts):
+    // the keypad's display cycle has already taken the run command away.
+    const bool stopRequest = s.Stop_Request || s.Fault_Active;
 
     if (std::fabs(t - r) < dec && std::fabs(t - r) < acc && std::fabs(t) < 0.001 && std::fabs(r) < 0.001) {
         f = 0;
@@ -910,8 +902,8 @@ void TSimulator::AccelDecelControl()
             } else {
                 f = t;
             }
-        } else if (decelerating && (run || s.Stop_Request)) {
-            if (s.Stop_Request && s.Coast_Stop) {
+        } else if (decelerating && (run || stopRequest)) {
+            if (stopRequest && s.Coast_Stop) {
                 f = 0;
             } else {
                 const double target = (t > 0) != (r > 0) && t != 0 ? 0.0 : t;
@@ -924,7 +916,7 @@ void TSimulator::AccelDecelControl()
                 }
             }
         } else if (!run) {
-            if (!s.Stop_Request || s.Coast_Stop) {
+            if (!stopRequest || s.Coast_Stop) {
                 f = 0;
             } else {
                 f = f < 0 ? f + dec : f - dec;
@@ -966,8 +958,7 @@ void TSimulator::MainPowerChange()
         Reset_Simulator_State();
         if (Init_Monitor_Screen)
             Init_Monitor_Screen();
-        if (Fill_Fault_Tables)
-            Fill_Fault_Tables();
+        Fill_Fault_Tables();
         s.Operator_Screen = 0;
         s.DC_Bus_Ripple = 0;
         s.DriveRunning = false;
@@ -980,6 +971,7 @@ void TSimulator::MainPowerChange()
     }
     fastStopping_ = false;
     jogRun_ = false;
+    savedTrip_ = {};
 }
 
 bool TSimulator::Motor_Overload_Step()

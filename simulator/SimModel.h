@@ -9,6 +9,7 @@
 #include "SimTimer.h"
 
 #include <QObject>
+#include <QString>
 #include <functional>
 #include <random>
 
@@ -37,6 +38,10 @@ public:
     // Main power switched (Simulation_State.MainPower already set).
     void MainPowerChange();
 
+    // The terminals' part of a tick: multi-function outputs, analog and pulse
+    // outputs, then the analog and pulse inputs.
+    void Outputs_And_Inputs();
+
     // One motor-overload step (called by the keypad display cycle): the
     // overload timer follows L1-02; true when the motor trips.
     bool Motor_Overload_Step();
@@ -52,15 +57,30 @@ public:
 
     // ---- what the keypad, the trend chart and the window add to a tick
     std::function<void()> UpdateMonitorPanel; // monitor panel refresh, at the start of a tick
-    std::function<void()> MainControl;        // keypad display cycle, at the start of a tick
+    // The keypad's display cycle, at the start of a tick. The drive's own part
+    // of that cycle (cut-off, motor quantities, overload and external-fault
+    // trips) runs in the model just before it, so the keypad only draws.
+    std::function<void()> MainControl;
     std::function<void()> UpdateTrender;      // trend chart, once the soft start is over
     std::function<void()> Init_Monitor_Screen; // keypad monitor lists, at each power change
-    std::function<void()> Fill_Fault_Tables;   // the code tables, at power on
+
+    // ---- the Simulate buttons (row: 1-based row of the button's table);
+    // with main power off nothing changes and the text to show is returned
+    QString FaultButtonClick(int32_t row);
+    QString AutotuneButtonClick(int32_t row);
+    QString OprAlarmButtonDown(int32_t row);
+    void OprAlarmButtonUp();
+    QString AlarmButtonDown(int32_t row);
+    void AlarmButtonUp();
+    // RESET on the keypad: clears a fault, or is refused (Reset_Refused, shown
+    // for 5 s) while the STOP latch holds; false when nothing was cleared.
+    bool Keypad_Reset();
 
     // The number of ticks whose step threw (the tick went on at the next pass).
     int32_t Failed_Ticks() const { return failedTicks_; }
 
 private:
+    void Drive_Trips();
     void Model_Step();
     void Power_Off_Steps();
     void Maximum_Frequency();
@@ -79,7 +99,6 @@ private:
     void Terminal_Alarms();
     void Start_Jump();
     void Terminal_Reset_And_Fast_Stop();
-    void Outputs_And_Inputs();
     void Motor_Fan();
     void Stop_Cuts();
     void Displays();
@@ -94,6 +113,14 @@ private:
     int baseInput_ = 0;            // the analog input (1..3) the reference was taken from, 0 none
     bool fastStopping_ = false;    // a fast stop ramps the output down
     bool jogRun_ = false;          // the run command came from a jog input
+    // The trip an operator error replaced, restored once the error is gone.
+    struct Saved_Trip {
+        bool Valid = false;
+        int16_t Code = 0;
+        int32_t Kind = 0;
+        bool Shown = false;
+        int32_t Row = 0;
+    } savedTrip_;
     int32_t failedTicks_ = 0;
     std::minstd_rand random_;
 };

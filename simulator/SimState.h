@@ -13,6 +13,7 @@
 #include "DataModel.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 // One row of a fault, alarm, operator-error or auto-tuning-error table.
@@ -22,12 +23,14 @@ struct Sim_Fault_Rec {
     QString Text;       // at most 80 characters
 };
 
-// A table of codes, rows 1..Count in the order added.
+// A table of codes, rows 1..Count in the order added, with the texts of its
+// drop-down list (item i is row i + 1).
 template <int N>
 struct Sim_Fault_Table {
     static constexpr int Capacity = N;
     CheckedArray<Sim_Fault_Rec, 1, N> Rows;
     int32_t Count = 0;
+    QStringList Items;
 };
 
 // A software delay of an output function, advanced every 100 ms.
@@ -53,6 +56,8 @@ struct TSimulation_State {
     CheckedArray<bool, 1, 2> Safety_Input;      // QUELLGATE_EXT, QUELLGATE_EXT2: connected
     CheckedArray<double, 1, 3> Analog_Knob;     // A1POT..A3POT, 0..10 V
     double Pulse_Slider = 0;                    // RPINPUT, 0..100 %
+    double Motor_Current_Knob = 0;              // MotorCurrent: load current in % of rated
+    double Motor_Torque_Knob = 0;               // MotorTorque: load torque in %
 
     // ---- window fields the rest of the program reads
     bool DriveRunning = false; // output non-zero, or a run command without an active fault
@@ -148,6 +153,7 @@ struct TSimulation_State {
     bool Reset_Refused = false;
     bool Terminal_Alarm = false;
     bool Alarm_Shown = false;
+    int32_t Active_Fault_Row = 0; // the table row the user simulated (0: by code number)
     int16_t Simulated_Alarm_Code = 0;
     bool Alarm_Button_Held = false;
     bool Simulated_Alarm_Active = false;
@@ -189,6 +195,13 @@ struct TSimulation_State {
     Seven_Segment FREF_DSP, FOUT_DSP, IOUT_DSP, TRQ_DSP;
     bool Motor_Fan_On = false;   // MOTOR fan state
     int32_t Motor_Fan_Interval = 0;
+    double RPM = 0;              // motor speed display
+    bool M1M2 = false, M3M4 = false, M5M6 = false; // multi-function outputs
+    double FMOUTPUT = 0, AMOUTPUT = 0; // analog outputs, V
+    double MPOUTPUT = 0;               // pulse output
+    bool Cutoff_Announced = false; // the present cut-off condition has raised Alarm_Shown
+    bool EF_Alarm = false;         // an external-fault input in alarm-only mode acts
+    bool EF_Alarm_Pending = false;
 
     int32_t Reference_Display_Mode = 0; // display unit setting behind the reference display
 

@@ -39,7 +39,7 @@ protected:
         for (int n = 1; n <= 8; ++n)
             Add(QStringLiteral("H1-%1").arg(n, 2, 10, QLatin1Char('0')), 0x0F, 1, 0, 0xFF, 5);
         for (const char *c : {"H3-02", "H3-06", "H3-10"})
-            Add(c, 0x1F, 1, 0, 0xFF, 5);
+            Add(c, 0x0F, 1, 0, 0xFF, 5); // not used
         for (const char *c : {"H3-03", "H3-07", "H3-11"})
             Add(c, 1000, 0.1, -9999, 9999);
         for (const char *c : {"H3-04", "H3-08", "H3-12"})
@@ -101,6 +101,15 @@ protected:
         const int32_t i = Find_Drive_Parameter(code[0], code[1], code.mid(3, 2).toInt());
         ASSERT_GT(i, 0) << code.toStdString();
         Init_Scriptable_Integer(P(i).Value, raw);
+    }
+    // Sets a parameter, adding it (wide limits) when the drive lacks it.
+    void Put(const QString &code, int32_t raw, double coef = 1, int32_t dispType = 0, int32_t fixedId = 0)
+    {
+        const int32_t i = Find_Drive_Parameter(code[0], code[1], code.mid(3, 2).toInt());
+        if (i > 0)
+            Init_Scriptable_Integer(P(i).Value, raw);
+        else
+            Add(code, raw, coef, -100000, 100000, dispType, fixedId);
     }
     // The engineering value of a monitor (hundredths).
     double Monitor(const QString &code)

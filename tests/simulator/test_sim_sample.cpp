@@ -2,6 +2,7 @@
 // run command from the terminals, the reference from analog input A1, and the
 // output at the reference in the project's acceleration time.
 #include "SimAccess.h"
+#include "SimFaults.h"
 #include "SimModel.h"
 #include "SimState.h"
 #include "ParamValues.h"
@@ -24,6 +25,14 @@ protected:
             return false;
         Select_Drive(Series_List[1]->VersionCount);
         return ddb_->Create_Drive_Data(1, false);
+    }
+    // Sets a parameter through the one set operation of the data core.
+    static void Set(const char *code, int32_t raw)
+    {
+        const QString c = QString::fromLatin1(code);
+        const int32_t i = Find_Drive_Parameter(c[0], c[1], c.mid(3, 2).toInt());
+        ASSERT_GT(i, 0) << code;
+        ASSERT_EQ(Set_Parameter_Value(1, *Drive_Slot(1), i, raw, false, false), SET_OK) << code;
     }
     static double Value(Prm_Code code)
     {
@@ -84,5 +93,67 @@ TEST_F(SampleSim, RunsToTheReferenceInTheAccelerationTime)
         ++ticks;
     }
     EXPECT_NEAR(ticks / 100.0, 2.0, 0.03);
+    EXPECT_EQ(sim.Failed_Ticks(), 0);
+}
+
+TEST_F(SampleSim, ThreeWireRunExternalFaultResetAndRunAgain)
+{
+    if (!QFileInfo::exists(Test_Bin_Dir() + QStringLiteral("/STD.SIMDATA")))
+        GTEST_SKIP() << "the sample drive database is not built";
+    ASSERT_TRUE(Load()) << messages_.join('\n').toStdString();
+    // Three-wire: S1 run, S2 stop (normally closed), S5 selects the sequence;
+    // S3 is the project's external fault (normally open, coast to stop) and
+    // S4 its fault reset.
+    Set("H1-01", 0x0F);
+    Set("H1-02", 0x0F);
+    Set("H1-05", 0x00);
+    Set("C1-01", 20); // 2 s
+    TSimulation_State &s = Simulation_State;
+    s = TSimulation_State();
+    Init_Simulator_Module();
+    TSimulator sim;
+    s.MainPower = true;
+    sim.MainPowerChange();
+    s.Analog_Knob.Put(1, 5.0); // 50 %: 30 Hz
+    s.Switch.Put(2, true);
+    s.Switch.Put(5, true);
+    auto tick = [&](int n) {
+        for (int i = 0; i < n; ++i)
+            sim.Tick();
+    };
+    tick(3);
+    EXPECT_FALSE(s.Fault_Active) << "no setting error";
+    EXPECT_FALSE(s.Run_Forward);
+    s.Switch.Put(1, true); // RUN pressed
+    tick(2);
+    s.Switch.Put(1, false); // and released: the run holds
+    tick(150);
+    EXPECT_TRUE(s.Run_Forward);
+    EXPECT_NEAR(s.Output_Frequency, 30, 0.01);
+
+    s.Switch.Put(3, true); // external fault
+    tick(3);
+    EXPECT_TRUE(s.Fault_Active);
+    EXPECT_EQ(Active_Fault_Entry()->Code, QStringLiteral("EF3"));
+    EXPECT_EQ(s.Output_Frequency, 0) << "coast to stop";
+    EXPECT_FALSE(s.Run_Forward);
+    s.Switch.Put(3, false);
+    tick(3);
+    EXPECT_TRUE(s.Fault_Active) << "a fault stays until it is reset";
+    s.Switch.Put(4, true); // fault reset
+    tick(2);
+    s.Switch.Put(4, false);
+    tick(2);
+    EXPECT_FALSE(s.Fault_Active);
+    EXPECT_EQ(s.Output_Frequency, 0) << "no run command after the reset";
+
+    s.Switch.Put(1, true);
+    tick(2);
+    s.Switch.Put(1, false);
+    tick(150);
+    EXPECT_NEAR(s.Output_Frequency, 30, 0.01) << "runs again";
+    s.Switch.Put(2, false); // STOP
+    tick(2);
+    EXPECT_FALSE(s.Run_Forward);
     EXPECT_EQ(sim.Failed_Ticks(), 0);
 }

@@ -125,18 +125,6 @@ TEST_F(Stops, JogRunEndsWhenItsInputOpens)
 
 TEST_F(Stops, OpenSafetyInputAlarmReturnsAfterDismissal)
 {
-    // The keypad's display cycle raises the alarm of an open safety input,
-    // announcing it once.
-    bool announced = false;
-    sim->MainControl = [&] {
-        if (!St().Safety_Input.Get(1) || !St().Safety_Input.Get(2)) {
-            St().Terminal_Alarm = true;
-            if (!announced)
-                St().Alarm_Shown = announced = true;
-        } else {
-            announced = false;
-        }
-    };
     St().Safety_Input.Put(1, false);
     Tick(3);
     EXPECT_TRUE(St().Terminal_Alarm);

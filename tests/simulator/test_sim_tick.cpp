@@ -149,11 +149,11 @@ TEST_F(ControlTick, ReferenceSources)
         float reference;
     } const cases[] = {
         {"keypad", 0, 0, 0, 5, 5, 0, 12.34f},
-        {"A1", 1, 0, 0x1F, 5, 3, 0, 30},
+        {"A1", 1, 0, 0x0F, 5, 3, 0, 30},
         {"A1 plus A2", 1, 0, 0, 5, 2.5, 0, 45},
         {"A1 plus A2 held at the maximum", 1, 0, 0, 8, 8, 0, 60},
-        {"A2 alone counts once", 1, 0x1F, 0, 5, 3, 0, 18},
-        {"no analog reference", 1, 0x1F, 0x1F, 5, 3, 0, 0},
+        {"A2 alone counts once", 1, 0x0F, 0, 5, 3, 0, 18},
+        {"no analog reference", 1, 0x0F, 0x0F, 5, 3, 0, 0},
         {"pulse train", 4, 0, 0, 5, 5, 25, 15},
         {"option board", 2, 0, 0, 5, 5, 0, 0},
     };
