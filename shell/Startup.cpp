@@ -6,6 +6,8 @@
 #include "PRMADV.h"
 #include "PSetup.h"
 #include "Serial.h"
+#include "SimInfo.h"
+#include "Simulator.h"
 #include "WINMSG.h"
 #include "frmScriptEngineChanges.h"
 #include "seachit.h"
@@ -68,6 +70,11 @@ void Create_Program_Windows()
     GroupPRM2 = new TGroupPRM2(Mainform1);
     // 6 options
     PSetup = new TPSetup(Mainform1);
+    // 8 simulator, 9 its information window
+    SimForm2 = new TSimForm2(Mainform1);
+    SimInformation = new TSimInformation(SimForm2);
+    Mainform1->Show_Simulator = [] { SimForm2->exec(); };
+    Mainform1->Simulator_Project_Closed = [] { SimForm2->Project_Closed(); };
     // 11 message box
     ShowMessageTN = new TShowMessageTN(Mainform1);
     // 14 parameter search
@@ -92,6 +99,11 @@ void Destroy_Program_Windows()
     delete SearchIt;
     SearchIt = nullptr;
     delete ShowMessageTN;
+    if (Mainform1) {
+        Mainform1->Show_Simulator = nullptr;
+        Mainform1->Simulator_Project_Closed = nullptr;
+    }
+    delete SimForm2; // with its information window
     delete PSetup;
     delete GroupPRM2;
     GroupPRM2 = nullptr;
