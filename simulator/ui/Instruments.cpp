@@ -270,9 +270,9 @@ void TAnalogGauge::paintEvent(QPaintEvent *)
         const bool major = i % 10 == 0;
         p.setPen(QPen(QColor(40, 40, 40), major ? 2 : 1));
         p.drawLine(pointAt(a, ri * (major ? 0.84 : 0.90)), pointAt(a, ri * 0.97));
-        if (major) {
-            const double v = ranged ? min_ + (max_ - min_) * i / 50.0 : 0;
-            const QString t = QString::number(v, 'f', std::fabs(max_ - min_) < 10 && ranged ? 1 : 0);
+        if (major && ranged) {
+            const double v = min_ + (max_ - min_) * i / 50.0;
+            const QString t = QString::number(v, 'f', std::fabs(max_ - min_) < 10 ? 1 : 0);
             const QPointF at = pointAt(a, ri * 0.68);
             p.drawText(QRectF(at.x() - 25, at.y() - 8, 50, 16), Qt::AlignCenter, t);
         }
@@ -282,7 +282,8 @@ void TAnalogGauge::paintEvent(QPaintEvent *)
     cf.setBold(true);
     p.setFont(cf);
     p.setPen(QColor(60, 60, 70));
-    p.drawText(QRectF(c.x() - r, c.y() + r * 0.30, 2 * r, r * 0.25), Qt::AlignCenter, caption_);
+    // Between the two ends of the scale.
+    p.drawText(QRectF(c.x() - r * 0.6, c.y() + r * 0.50, 1.2 * r, r * 0.22), Qt::AlignCenter, caption_);
     // Needle.
     double frac = ranged ? (value_ - min_) / (max_ - min_) : 0;
     frac = std::clamp(std::isfinite(frac) ? frac : 0.0, 0.0, 1.0);
@@ -384,7 +385,7 @@ void Setup_Seven_Segment(QLCDNumber *display, int digits, const QColor &colour)
     display->setFrameShape(QFrame::Box);
     display->setFrameShadow(QFrame::Sunken);
     display->setLineWidth(2);
-    display->setSmallDecimalPoint(true);
+    display->setSmallDecimalPoint(false);
     display->setAutoFillBackground(true);
     QPalette pal = display->palette();
     pal.setColor(QPalette::Window, QColor(20, 20, 20));

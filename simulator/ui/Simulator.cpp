@@ -224,11 +224,11 @@ void TSimForm2::Connect_Panel()
         swatch->setAutoFillBackground(true);
         swatch->setStyleSheet(QStringLiteral("background: %1; border: 1px solid #888;")
                                   .arg(TTrendChart::Channel_Colours()[n - 1].name()));
-        Setup_Seven_Segment(findChild<QLCDNumber *>(QStringLiteral("V%1_MAIN").arg(n)), 8, QColor(60, 230, 90));
+        Setup_Seven_Segment(findChild<QLCDNumber *>(QStringLiteral("V%1_MAIN").arg(n)), 6, QColor(60, 230, 90));
     }
     connect(ui->TIMEBASE, &QComboBox::currentIndexChanged, this, &TSimForm2::TIMEBASEChange);
     for (int n = 1; n <= TMonitorPanelModel::Gauges; ++n) {
-        Setup_Seven_Segment(Gauge_Display(n), 8, QColor(60, 230, 90));
+        Setup_Seven_Segment(Gauge_Display(n), 6, QColor(60, 230, 90));
         Gauge(n)->Set_Caption(QString());
     }
     for (int n = 1; n <= TMonitorPanelModel::Gauges; ++n) {
