@@ -16,6 +16,20 @@ inline bool Same_Char(QChar a, QChar b)
     return a == b || a.toUpper() == b.toUpper();
 }
 
+// The first available record (parameter or monitor) 1..count with these code
+// parts; -1 none.
+template <typename List>
+int32_t Find_By_Code(const List &list, int32_t count, QChar letter, QChar digit, int32_t number)
+{
+    for (int32_t i = 1; i <= count; ++i) {
+        const auto *r = list[i];
+        if (r && r->CodeNumber == number && r->Available && Same_Char(r->CodeLetter, letter) &&
+            Same_Char(r->CodeDigit, digit))
+            return i;
+    }
+    return -1;
+}
+
 // The engineering value of a parameter's committed working value.
 double Engineering_Value(const PRM_Rec &p)
 {
@@ -40,15 +54,7 @@ bool Monitor_Number(const MON_Rec &m, monitor_info &info, double &value)
 int32_t Find_Drive_Parameter(QChar letter, QChar digit, int32_t number)
 {
     const Drive_Prm_Array *d = Drive_Slot(Active_Drive_Slot);
-    if (!d)
-        return -1;
-    for (int32_t i = 1; i <= d->ParameterCount; ++i) {
-        const PRM_Rec *p = d->Parameters[i];
-        if (p && p->CodeNumber == number && p->Available && Same_Char(p->CodeLetter, letter) &&
-            Same_Char(p->CodeDigit, digit))
-            return i;
-    }
-    return -1;
+    return d ? Find_By_Code(d->Parameters, d->ParameterCount, letter, digit, number) : -1;
 }
 
 bool Read_Drive_Parameter(QChar letter, QChar digit, int32_t number, float &value)
@@ -106,15 +112,7 @@ bool Read_Special_Parameter(int32_t fixedId, double &value)
 int32_t Find_Drive_Monitor(QChar letter, QChar digit, int32_t number)
 {
     const Drive_Prm_Array *d = Drive_Slot(Active_Drive_Slot);
-    if (!d)
-        return -1;
-    for (int32_t i = 1; i <= d->MonitorCount; ++i) {
-        const MON_Rec *m = d->Monitors[i];
-        if (m && m->CodeNumber == number && m->Available && Same_Char(m->CodeLetter, letter) &&
-            Same_Char(m->CodeDigit, digit))
-            return i;
-    }
-    return -1;
+    return d ? Find_By_Code(d->Monitors, d->MonitorCount, letter, digit, number) : -1;
 }
 
 void Write_Drive_Monitor(QChar letter, QChar digit, int32_t number, double value)

@@ -257,8 +257,11 @@ void TSimulator::Power_Off_Steps()
     s.Run_Forward = s.Run_Reverse = false;
     s.Delay_Timers.At(1)->Enabled = false;
     s.Delay_Timers.At(5)->Enabled = false;
+    s.DriveRunning = false;
+    s.Output_Current = 0;
     fastStopping_ = false;
     jogRun_ = false;
+    runLocked_ = false;
 }
 
 void TSimulator::Model_Step()
@@ -325,8 +328,10 @@ void TSimulator::Ramp_Steps()
     Prm_Code accel = pairs[s.Accel_Select][0];
     Prm_Code decel = pairs[s.Accel_Select][1];
     // A fast stop keeps its own time until the output is down, even when its
-    // input opens on the way.
-    if (Fast_Stop_Input() || fastStopping_) {
+    // input opens on the way; so does an external fault set up to fast-stop,
+    // also once the run command it was detected with is gone.
+    const bool faultFastStop = s.Fault_Active && (s.External_Fault_Mode & 0x20);
+    if (Fast_Stop_Input() || fastStopping_ || faultFastStop) {
         accel = Code("C1-01");
         decel = Code("C1-09");
     }
@@ -423,15 +428,28 @@ void TSimulator::Run_Command()
     TSimulation_State &s = S();
     s.Run_Source = 0;
     double v = 0;
-    if (s.Keypad_Run || s.Local_Mode || !Read(Code("b1-02"), v))
+    if (s.Keypad_Run || s.Local_Mode) {
+        runLocked_ = false; // the RUN key gives a new run command
+        return;
+    }
+    if (!Read(Code("b1-02"), v))
         return;
     s.Run_Source = static_cast<float>(Round(v));
     if (!s.DriveRunning && s.Operator_Mode_PRG)
         return;
-    if (Round(v) == 1)
-        Decode_Terminal_Run();
-    else
+    if (Round(v) != 1) {
         s.Speed_Reference = s.Speed_Reference_Display = 0;
+        return;
+    }
+    Decode_Terminal_Run();
+    // After a fast stop a run command held at the terminals does not start
+    // the drive again: it has to be given anew.
+    if (runLocked_) {
+        if (Run_Present())
+            s.Run_Forward = s.Run_Reverse = false;
+        else
+            runLocked_ = false;
+    }
 }
 
 void TSimulator::Auxiliary_And_Multi_Step()
@@ -666,6 +684,7 @@ void TSimulator::Terminal_Reset_And_Fast_Stop()
         s.Run_Forward = s.Run_Reverse = false;
         s.Frequency_Reference = 0;
         jogRun_ = false;
+        runLocked_ = true;
     }
     double v = 0;
     if (!Run_Present() && !fastStopping_ && Read(Code("b1-03"), v) && Round(v) == 1) {
@@ -969,8 +988,16 @@ void TSimulator::MainPowerChange()
         s.LOCAL_REMOTE_LED = false;
         s.Soft_Start = false;
     }
+    // The bus voltage the monitors show: the top of U1-07's range.
+    if (Find_Drive_Monitor(QLatin1Char('U'), QLatin1Char('1'), 7) > 0) {
+        double bus = 0;
+        Read_Monitor(QLatin1Char('U'), QLatin1Char('1'), 7, bus);
+        const double top = Last_Monitor_Range().Maximum;
+        s.DC_Bus_Max = top > 0 ? static_cast<float>(top) : 800.0f;
+    }
     fastStopping_ = false;
     jogRun_ = false;
+    runLocked_ = false;
     savedTrip_ = {};
 }
 

@@ -113,6 +113,7 @@ private:
     int baseInput_ = 0;            // the analog input (1..3) the reference was taken from, 0 none
     bool fastStopping_ = false;    // a fast stop ramps the output down
     bool jogRun_ = false;          // the run command came from a jog input
+    bool runLocked_ = false;       // a fast stop took the run command; the terminals must give it anew
     // The trip an operator error replaced, restored once the error is gone.
     struct Saved_Trip {
         bool Valid = false;

@@ -32,7 +32,7 @@ void Reset_Simulator_State()
     s.Accel_Select = 0;
     s.Input_Word1 = s.Input_Word2 = s.Input_Word3 = 0;
     s.External_Fault_Mode = 0;
-    s.Run_Led_Step = 0;
+    s.RunLed_Step = 0;
     s.Stop_Key_Pressed = s.Reset_Refused = false;
     s.Fault_Kind = 0;
     s.Run_Command_Count = 0;

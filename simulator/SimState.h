@@ -179,7 +179,7 @@ struct TSimulation_State {
     bool Operator_Mode_PRG = false; // the keypad's mode indicator shows PRG
     QString Power_On_Text1 = QStringLiteral("U1-02=  0.00Hz");
     QString Power_On_Text2 = QStringLiteral("U1-03=  0.0A");
-    int32_t Run_Led_Step = 0;
+    int32_t RunLed_Step = 0;
 
     // ---- indicators driven by the tick
     bool REFLED = false;        // reference not from the keypad

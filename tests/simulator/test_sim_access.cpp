@@ -127,4 +127,58 @@ TEST_F(Access, PowerCycleStartsFromZero)
     EXPECT_EQ(St().Fault_Kind, 0);
     EXPECT_EQ(St().Input_Word1, 0u);
     EXPECT_EQ(St().Power_On_Text1, QStringLiteral("U1-02=  0.00Hz"));
+
+    // The bus voltage: the top of U1-07's range (1000.00), 800 without one.
+    EXPECT_FLOAT_EQ(St().DC_Bus_Max, 800.0f);
+    Add_Monitor("U1-07");
+    Power(true);
+    EXPECT_FLOAT_EQ(St().DC_Bus_Max, 1000.0f);
+    sim->MonitorTimerTimer();
+    EXPECT_NEAR(Monitor("U1-07"), 850.0, 0.01);
+}
+
+TEST_F(Access, SelectEditParameter)
+{
+    Drive().ControlMethodIndex = 1;
+    const int32_t listed = Add("b1-07", 1, 1, 0, 1);
+    P(listed).EditType = 2;
+    Init_Scriptable_Integer(P(listed).SelectID, 1);
+    Add_Entry(listed, 0, QStringLiteral("Disabled"));
+    Add_Entry(listed, 1, QStringLiteral("Enabled"));
+    const int32_t target = Add("C1-03", 100, 0.1, 0, 60000);
+    P(target).Address = 0x203;
+    const int32_t reference = Add("A2-01", 0x203, 1, 0, 0xFFFF, 2005);
+    P(reference).EditType = 3;
+
+    TEdit_Selection sel;
+    int32_t value = -1;
+    ASSERT_TRUE(Select_Edit_Parameter(QLatin1Char('B'), QLatin1Char('1'), 7, value, sel));
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(St().Current_Parameter, listed);
+    EXPECT_EQ(St().Edit_Min, 0);
+    EXPECT_EQ(St().Edit_Max, 1);
+    EXPECT_EQ(sel.Selection_Items.Texts.size(), 2);
+    EXPECT_EQ(sel.Selection_Index, 1);
+    EXPECT_EQ(sel.LCD_Param_Info.SelectionText, QStringLiteral("Enabled"));
+    EXPECT_EQ(sel.Group_Text, QStringLiteral("Unknown"));
+
+    ASSERT_TRUE(Select_Edit_Parameter(QLatin1Char('A'), QLatin1Char('2'), 1, value, sel));
+    EXPECT_EQ(sel.Referenced_Parameter, target);
+
+    EXPECT_FALSE(Select_Edit_Parameter(QLatin1Char('Z'), QLatin1Char('9'), 1, value, sel));
+    EXPECT_EQ(St().Current_Parameter, -1);
+
+    // The keypad's monitor reads.
+    Write_Drive_Monitor(Code("U1-05"), 7.5);
+    const int32_t m = Find_Drive_Monitor(QLatin1Char('U'), QLatin1Char('1'), 5);
+    int32_t raw = 0;
+    double v = 0;
+    ASSERT_TRUE(Read_Monitor_By_Index(m, raw, v));
+    EXPECT_EQ(raw, 750);
+    EXPECT_DOUBLE_EQ(v, 7.5);
+    EXPECT_FALSE(Read_Monitor_By_Index(0, raw, v));
+    St().Monitor_Index = m;
+    raw = 0;
+    EXPECT_FALSE(Read_Monitor_Parameter(listed, raw, v));
+    EXPECT_EQ(raw, 750);
 }

@@ -89,9 +89,13 @@ TEST_F(Stops, FastStopRampsDownAtItsOwnTimeAndStaysStopped)
         Tick(50);
         EXPECT_EQ(St().Output_Frequency, 0) << "stopped while the input is on";
         Switch(2, false);
-        if (!c.terminalRun) {
-            Tick(20);
-            EXPECT_EQ(St().Output_Frequency, 0) << "stopped until a new run command";
+        Tick(20);
+        EXPECT_EQ(St().Output_Frequency, 0) << "stopped until a new run command";
+        if (c.terminalRun) {
+            Switch(1, false);
+            Tick();
+            Switch(1, true);
+        } else {
             Run_Key();
         }
         Tick(3);

@@ -32,6 +32,24 @@ TEST_F(Terminals, InputFunctionBitsAndPolarity)
         EXPECT_EQ(St().Input_Word2, c.w2) << std::hex << c.setting << " " << c.on;
         EXPECT_EQ(St().Input_Word3, c.w3) << std::hex << c.setting << " " << c.on;
     }
+
+    // External faults: even settings act while on, odd ones while off; one bit
+    // per terminal and the mode of the setting.
+    const int32_t modes[] = {0x03, 0x05, 0x0A, 0x0C, 0x22, 0x24, 0x12, 0x14};
+    for (int16_t setting = 0x20; setting <= 0x2F; ++setting) {
+        const bool even = setting % 2 == 0;
+        for (int terminal : {1, 8}) {
+            St().Input_Word1 = St().Input_Word2 = St().Input_Word3 = 0;
+            St().External_Fault_Mode = 0;
+            Set_Input_Function_Bits(!even, setting, terminal);
+            EXPECT_EQ(St().Input_Word2 | St().Input_Word3, 0u) << std::hex << setting << " not acting";
+            EXPECT_EQ(St().External_Fault_Mode, 0) << std::hex << setting;
+            Set_Input_Function_Bits(even, setting, terminal);
+            const uint32_t bit = terminal == 1 ? (even ? 0x100 : 0x200) : (even ? 0x20000 : 0x40000);
+            EXPECT_EQ(terminal == 1 ? St().Input_Word2 : St().Input_Word3, bit) << std::hex << setting;
+            EXPECT_EQ(St().External_Fault_Mode, modes[(setting - 0x20) / 2]) << std::hex << setting;
+        }
+    }
 }
 
 TEST_F(Terminals, ExternalFaultsByMode)
@@ -54,6 +72,11 @@ TEST_F(Terminals, ExternalFaultsByMode)
         {"coast", 4, 0x24, true, false, true, 18, true, false, false},
         {"fast stop", 5, 0x28, true, false, true, 19, false, true, false},
         {"alarm only", 3, 0x2C, true, false, false, 0, false, false, true},
+        {"during run, coast, running", 6, 0x26, true, true, true, 20, true, false, false},
+        {"during run, fast stop, stopped: nothing", 6, 0x2A, true, false, false, 0, false, false, false},
+        {"N.C. during run, fast stop, running", 7, 0x2B, false, true, true, 21, false, true, false},
+        {"alarm only during run, stopped: nothing", 3, 0x2E, true, false, false, 0, false, false, false},
+        {"N.C. alarm only during run, running", 3, 0x2F, false, true, false, 0, false, false, true},
         {"S1 raises EF1", 1, 0x20, true, false, true, 66, false, false, false},
         {"S2 raises EF2", 2, 0x20, true, false, true, 67, false, false, false},
         {"S8", 8, 0x21, false, false, true, 22, false, false, false},
@@ -74,7 +97,7 @@ TEST_F(Terminals, ExternalFaultsByMode)
         Switch(c.terminal, c.switchOn);
         if (c.run)
             Run_Key();
-        Tick(3);
+        Tick(5);
         EXPECT_EQ(St().Fault_Active, c.trip);
         if (c.trip) {
             EXPECT_EQ(St().Fault_Kind, 0);
@@ -169,6 +192,7 @@ TEST_F(Terminals, OutputFunctions)
 TEST_F(Terminals, DelayedOutputs)
 {
     Put("L6-02", 50);   // %
+    Put("L6-05", 50);
     Put("L6-03", 3, 0.1); // 0.3 s
     Put("b4-01", 2, 0.1); // 0.2 s
     Put("b4-02", 3, 0.1); // 0.3 s
@@ -181,7 +205,10 @@ TEST_F(Terminals, DelayedOutputs)
         const char *what;
         int16_t setting;
         bool onBefore, onAfter;
-    } const cases[] = {{"torque detection N.O.", 0x0B, false, true}, {"torque detection N.C.", 0x17, true, false}};
+    } const cases[] = {{"torque detection 1 N.O.", 0x0B, false, true},
+                       {"torque detection 1 N.C.", 0x17, true, false},
+                       {"torque detection 2 N.O.", 0x18, false, true},
+                       {"torque detection 2 N.C.", 0x19, true, false}};
     for (const Case &c : cases) {
         St() = TSimulation_State();
         St().Output_Settings.Put(1, c.setting);
