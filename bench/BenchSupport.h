@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -70,14 +71,18 @@ private:
 
 // The main of a benchmark program: settings and the table cache of the runs in
 // a private folder, the database module's messages on stderr; prepare runs
-// once the application exists, before the benchmarks.
-inline int Run_Benchmarks(int argc, char **argv, const std::function<void()> &prepare = {})
+// once the application exists, before the benchmarks. gui: a GUI application
+// (fonts, painting), offscreen unless a platform is set.
+inline int Run_Benchmarks(int argc, char **argv, const std::function<void()> &prepare = {}, bool gui = false)
 {
     QTemporaryDir home;
     g_home = &home;
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
     qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
-    QCoreApplication app(argc, argv);
+    if (gui && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app = gui ? std::make_unique<QGuiApplication>(argc, argv)
+                                                : std::make_unique<QCoreApplication>(argc, argv);
     if (prepare)
         prepare();
     Set_Database_Message_Hook([](const QString &text) { std::fprintf(stderr, "%s\n", qPrintable(text)); });

@@ -610,9 +610,22 @@ extern bool Database_Open;
 extern Links<UnitData, 500> Unit_List;
 extern int32_t Unit_Count;
 
-struct Report_Row_Set {
-    CheckedArray<QString, 1, 2000> Parameter, Title, Value, Value2, Information, Information2;
+// One row of the parameter report: a group heading (Heading set, Title the
+// group's name) or a parameter. The report's field texts come from
+// ReportRows.h. The rows grow with the drive: a drive of 2000 parameters has
+// more rows than parameters once the group headings are counted.
+struct Report_Row {
+    bool Heading = false;
+    bool Marked = false;     // the working value's text differs from the default's: "*" and " [M]"
+    bool MarkColumn = true;  // false in the modified report: the code and the name alone
+    QString Code;            // parameter code; empty for a heading
+    QString Title;           // parameter name, or the group name of a heading
+    QString Value;           // working value text + unit
+    QString Value2;          // default value text + unit
+    QString Information;     // selection text of the working value
+    QString Information2;    // always empty: no drive is compared in the report
 };
+using Report_Row_Set = std::vector<Report_Row>;
 extern Report_Row_Set Report_Rows;
 extern int32_t Report_Row_Count;
 

@@ -217,6 +217,7 @@ TMainform1::TMainform1(QWidget *parent)
     connect(MultiFileTimer, &QTimer::timeout, this, &TMainform1::MultiFileTimerTimer);
     Setup_Overview();
     Setup_Edit();
+    Setup_Report();
 
     // 3. welcome page
     ParameterTabs->setCurrentIndex(0);

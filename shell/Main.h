@@ -29,6 +29,12 @@ class QModelIndex;
 class ParameterOverviewModel;
 class ParameterOverviewProxy;
 class QWidget;
+class QPlainTextEdit;
+class QPrintPreviewDialog;
+class QPushButton;
+class TMailSender;
+struct Report_Header;
+enum class Report_Format;
 class QDate;
 class QLocale;
 class TReg;
@@ -233,9 +239,6 @@ public:
     // The simulator window: shown modally; switched off when a project closes.
     std::function<void()> Show_Simulator;
     std::function<void()> Simulator_Project_Closed;
-    // The report page: its e-mail fields and the report preview.
-    std::function<void()> clear_email_form;
-    std::function<void()> Preview_reportClick;
     // Before the program ends on an unexpected error: writes the open,
     // modified project to the given new file (the caller makes sure it is not
     // the open project file); true when written.
@@ -285,6 +288,40 @@ public:
     // link registers it. True when the compare completed.
     static std::function<bool(int32_t slot, int mode)> Compare_Drive_Parameters_Hook;
 
+
+    // ---- reports, export and e-mail ---------------------------------------
+    // (shell/Main_Report.cpp)
+    // Wires the report pages under the grid and the report commands; called
+    // once by the constructor.
+    void Setup_Report();
+    // Builds the report rows of the active drive for the overview shown.
+    void Initialize_Print_Overview();
+    // The report's title block texts of the open project.
+    Report_Header Report_Header_Texts() const;
+    void Preview_reportClick();
+    void print_reportClick();
+    // One of the eight export buttons: asks for the file and writes it.
+    void Export_Report_Click(Report_Format format);
+    // Exports without asking; true when written, failures told to the user.
+    bool Export_Report_File(Report_Format format, const QString &fileName);
+    void CreateMailClick();
+    void clear_email_form();
+    void ExportReportButtonClick();
+    void EmailReportButtonClick();
+    void MailQuickButtonClick();
+    void ReportSelectionChange(int page);
+    // Tests see the preview dialog here instead of its modal run.
+    static std::function<void(QPrintPreviewDialog *)> Report_Preview_Hook;
+    QTabWidget *ReportSelection = nullptr;
+    QLineEdit *EmailFormAddr = nullptr;
+    QLineEdit *EmailSubject = nullptr;
+    QPlainTextEdit *EmailBody = nullptr;
+    QLabel *MAILSTAT = nullptr;
+    QPushButton *CreateMail = nullptr;
+    TMailSender *Mail_Sender = nullptr;
+    // The private folder of the e-mail attachments; it stays after the
+    // program ends, as mail programs may read an attachment later.
+    QString Mail_Folder;
 
     // ---- parameter edit --------------------------------------------------
     // (branch grid: shell/Main_Edit.cpp)

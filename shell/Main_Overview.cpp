@@ -175,6 +175,8 @@ void TMainform1::Setup_Overview()
 void TMainform1::set_email_subject(const QString &subject)
 {
     Email_Subject = subject;
+    if (EmailSubject)
+        EmailSubject->setText(subject);
 }
 
 // ---------------------------------------------------------------------------

@@ -115,8 +115,7 @@ void TMainform1::Set_Project_Status(bool active)
         Clear_Project_Modified();
         Clear_Parameter_Overview();
         clear_and_enable_search();
-        if (clear_email_form)
-            clear_email_form();
+        clear_email_form();
         clear_drive_setting_overview();
         if (SearchEdit)
             SearchEdit->setEnabled(false);
@@ -204,8 +203,7 @@ void TMainform1::Start_New_Project(bool withInformation)
     Initialize_parameter_tree(slot);
     Set_Project_Status(true);
     clear_and_enable_search();
-    if (clear_email_form)
-        clear_email_form();
+    clear_email_form();
     clear_drive_setting_overview();
     enable_menu_functions(true);
     startup_window();
@@ -313,10 +311,7 @@ void TMainform1::startup_window()
         SimulatorClick();
         break;
     case 4:
-        if (Preview_reportClick)
-            Preview_reportClick();
-        else
-            Tell(Not_Built_Text(QStringLiteral("The parameter report")));
+        Preview_reportClick();
         break;
     default:
         break;
@@ -501,8 +496,7 @@ void TMainform1::OpenFile(const QString &fileName)
         Initialize_parameter_tree(1);
         Set_Project_Status(true);
         clear_and_enable_search();
-        if (clear_email_form)
-            clear_email_form();
+        clear_email_form();
         enable_menu_functions(true);
         Add_Recent_File_to_History(fileName);
         const QStringList outside = Values_Outside_Limits(*Drive_Slot(1));

@@ -139,14 +139,10 @@ public:
 
     // ---- indicators of the display cycle
     int32_t Ref_Label_State = 0, Seq_Label_State = 0, FwdRev_Key_Label = 0, Direction_Label = 1;
-    bool Cutoff_Announced = false, EF_Alarm = false, EF_Alarm_Pending = false;
     int32_t Alarm_Blink_Count = 0;
     bool RUNLED = false, ALMLED = false, FWDLED = false, FOUTLED = false, STOPLED = false;
     bool FAULT_LINE = false;
     bool Displays_Powered = false; // the seven-segment displays and the analog outputs
-    double RPM = 0;
-    double Motor_Current_Knob = 0; // MotorCurrent position, percent of rated current
-    double Motor_Torque_Knob = 0;  // MotorTorque position, percent
     QString StatusLabel, InfoLabel;
     bool InfoMainLabel = false;
 
@@ -254,10 +250,6 @@ private:
     void Draw_Screen();
     void Draw_Message_Screen(const QString &line4, const QString &line5);
     void Edit_Screen_Lines(LcdScreen &s) const;
-    void Check_External_Faults();
     void Alarm_Blink_Step();
     void Status_Line();
 };
-
-// The operator of the simulator window.
-extern TOperator *Sim_Operator;

@@ -1,8 +1,9 @@
-// The display cycle of the simulated operator, run on every control tick:
-// the motor quantities shown on the window, the cut-off alarm, the overload
-// and external-fault trips, the keypad LEDs, what the display shows and the
-// status line; and the LED and message timers of the keypad.
+// The display cycle of the simulated operator, run on every control tick
+// after the drive has raised its own trips (cut-off, overload, external
+// faults): the keypad LEDs, what the display shows and the status line; and
+// the LED and message timers of the keypad.
 #include "Operator.h"
+#include "SimFaults.h"
 #include "SimState.h"
 
 #include <cmath>
@@ -17,21 +18,6 @@ enum : int32_t { B1_JOG = 1, B1_HELP = 2, B1_ARROW = 3, B1_HOME = 4 };
 enum : int32_t { B2_FWD = 1 };
 enum : int32_t { B3_DATA = 2, B3_ARROW = 3, B3_RESET = 4 };
 
-// External-fault inputs in the order they are checked: the input word (2 or
-// 3), its bit and the terminal (1..8).
-struct External_Input {
-    int word;
-    uint32_t bit;
-    int terminal;
-};
-constexpr External_Input External_Inputs[] = {
-    {2, 0x100, 1},   {2, 0x400, 2},   {2, 0x1000, 3},   {2, 0x4000, 4},   {2, 0x10000, 5},  {2, 0x40000, 6},
-    {2, 0x100000, 7}, {3, 0x20000, 8}, {2, 0x200, 1},    {2, 0x800, 2},    {2, 0x2000, 3},   {2, 0x8000, 4},
-    {2, 0x20000, 5}, {2, 0x80000, 6}, {2, 0x200000, 7}, {3, 0x40000, 8},
-};
-// Fault codes of external faults on S1..S8: EF1 and EF2 carry their own
-// table codes, S3..S8 the codes of EF3..EF8.
-constexpr int16_t External_Fault_Codes[] = {66, 67, 17, 18, 19, 20, 21, 22};
 } // namespace
 
 void TOperator::MainControl()
@@ -45,7 +31,7 @@ void TOperator::MainControl()
         FOUTLED = s.DRVLED = ALMLED = s.REVLED = FWDLED = RUNLED = STOPLED = false;
         s.SEQLED = s.REFLED = false;
         s.READYLED_MAIN = s.RUNLED_MAIN = s.REVLED_MAIN = s.FAULTLED_MAIN = false;
-        RPM = 0;
+        s.RPM = 0;
         Displays_Powered = false;
         s.Output_Current = 0;
         StatusLabel = QStringLiteral(
@@ -56,7 +42,7 @@ void TOperator::MainControl()
         return;
     }
 
-    // 1, 2: indicators, displays on.
+    // Sources of the indicators; the displays on.
     Ref_Label_State = (s.Local_Mode || s.Keypad_Reference) ? 1 : 2;
     const bool keypadRun = s.Local_Mode || s.Keypad_Run;
     Seq_Label_State = keypadRun ? 1 : 2;
@@ -64,43 +50,7 @@ void TOperator::MainControl()
     Displays_Powered = true;
     Lcd.SetOffPanel(false);
 
-    // 3, 4: no run during a fault; the safety cut-off.
-    if (s.Fault_Active)
-        s.Run_Forward = s.Run_Reverse = false;
-    const bool cutOff = (s.Input_Word1 & 0xC0) || !s.Safety_Input.Get(1) || !s.Safety_Input.Get(2);
-    if (cutOff) {
-        s.Terminal_Alarm = true;
-        if (!Cutoff_Announced) {
-            s.Alarm_Shown = true;
-            Cutoff_Announced = true;
-        }
-        s.Motor_Frequency = 0;
-    } else {
-        s.Motor_Frequency = s.Output_Frequency;
-        Cutoff_Announced = false;
-    }
-
-    // 5-8: motor quantities.
-    const float rated = s.Motor_Rated_Current;
-    if (s.Motor_Frequency != 0) {
-        const double current = Motor_Current_Knob * rated / 100.0 + rated * std::fabs(s.Output_Torque) / 200.0;
-        s.Output_Current = static_cast<float>(std::min(current, 2.0 * rated));
-    } else {
-        s.Output_Current = 0;
-    }
-    double volts = 0, base = 0;
-    if (!Read_Special_Parameter(43, volts) || volts <= 0)
-        volts = 230.0;
-    if (!Read_Special_Parameter(41, base) || base <= 0)
-        base = 60.0;
-    s.Output_Voltage = static_cast<float>(std::fabs(s.Motor_Frequency) / base * volts);
-    if (Motor_Current_Knob > 0 && s.Output_Voltage > 0 && s.Motor_Frequency != 0)
-        s.Output_Torque = static_cast<float>(s.Motor_Frequency > 0 ? Motor_Torque_Knob : -Motor_Torque_Knob);
-    else
-        s.Output_Torque = 0;
-    RPM = s.Motor_Poles > 0 ? std::fabs(s.Motor_Frequency) * 120.0 / s.Motor_Poles : 0;
-
-    // 9-12: LEDs.
+    // The keypad LEDs.
     if (s.Operator_Screen != 2)
         FOUTLED = false;
     if (s.SEQLED) {
@@ -114,41 +64,28 @@ void TOperator::MainControl()
     s.LOCAL_REMOTE_LED = s.Local_Mode || s.Keypad_Reference;
     if (s.Fault_Active && s.Fault_Kind != 2)
         ALMLED = true;
-    else if (!s.Fault_Active && !s.Terminal_Alarm && !s.Alarm_Button_Held && !EF_Alarm)
+    else if (!s.Fault_Active && !s.Terminal_Alarm && !s.Alarm_Button_Held && !s.EF_Alarm)
         ALMLED = false;
 
-    // 13-15: overload and external faults.
-    if (Sim.Motor_Overload_Step()) {
-        if (!s.Fault_Active) {
-            s.Operator_Screen = 0;
-            s.Fault_Shown = true;
-        }
-        s.Fault_Active = true;
-        s.Fault_Kind = 0;
-        s.Active_Fault_Code = 11;
-    } else if (s.Input_Word1 & 0x100) {
-        s.Terminal_Alarm = true;
-    }
-    EF_Alarm = EF_Alarm_Pending = false;
-    Check_External_Faults();
-
-    // 16: what the display shows.
+    // What the display shows, first match wins.
     if (s.Reset_Refused) {
         Draw_Message_Screen(QStringLiteral("Ext Run Active"), QStringLiteral("Cannot Reset"));
         ShowEditMessage(QStringLiteral("CrST"), 16);
     } else if (s.Fault_Shown) {
-        QString name;
-        switch (s.Fault_Kind) {
-        case 0: name = Lookup_Fault_Code(s.Active_Fault_Code); break;
-        case 1: name = Lookup_Autotune_Error_Code(s.Active_Fault_Code); break;
-        default: name = Lookup_Operator_Error_Code(s.Active_Fault_Code); break;
+        // The row the user simulated (rows may share a code), else the first
+        // row of the code in the table of the trip's kind.
+        const Sim_Fault_Rec *row = Active_Fault_Entry();
+        QString name = QStringLiteral("   --");
+        if (row && s.Active_Fault_Code != 0) {
+            name = row->Code.toUpper();
+            Fault_Message_Text = row->Text;
         }
         Draw_Message_Screen(Fault_Message_Text, QString());
         ShowEditMessage(name, 15);
-    } else if (s.Simulated_Alarm_Active || ((s.Alarm_Shown || EF_Alarm_Pending) && Sim.AlarmActiveTimer.Enabled())) {
+    } else if (s.Simulated_Alarm_Active || ((s.Alarm_Shown || s.EF_Alarm_Pending) && Sim.AlarmActiveTimer.Enabled())) {
         int16_t code = s.Simulated_Alarm_Code;
         // An open safety switch is the same cut-off as the inputs: baseblock.
-        if (cutOff)
+        if ((s.Input_Word1 & 0xC0) || !s.Safety_Input.Get(1) || !s.Safety_Input.Get(2))
             code = 1;
         else if (s.Input_Word1 & 0x100)
             code = 26;
@@ -164,7 +101,7 @@ void TOperator::MainControl()
             Direction_Label = s.REVLED ? 2 : 1;
         else
             Direction_Label = s.Reverse_Selected ? 2 : 1;
-        // 17: the current screen, or the message over it.
+        // The current screen, or the message over it.
         if (s.Fault_Active) {
             s.Fault_Shown = true;
         } else if (s.Entry_Accepted_Count >= 1) {
@@ -181,7 +118,7 @@ void TOperator::MainControl()
             FormatLCDItem(0, 12);
     }
 
-    // 18, 19.
+    // The ALM blink every 37th cycle, and the status line.
     if (LCDCommentTimer.Enabled()) {
         Alarm_Blink_Count = 0;
     } else if (Alarm_Blink_Count < 36) {
@@ -194,46 +131,15 @@ void TOperator::MainControl()
     emit indicatorsChanged();
 }
 
-void TOperator::Check_External_Faults()
-{
-    TSimulation_State &s = S();
-    const bool running = s.Run_Forward || s.Run_Reverse;
-    const bool detected = (s.External_Fault_Mode & 2) || ((s.External_Fault_Mode & 4) && running);
-    if (!detected)
-        return;
-    for (const External_Input &in : External_Inputs) {
-        const uint32_t word = in.word == 2 ? s.Input_Word2 : s.Input_Word3;
-        if (!(word & in.bit))
-            continue;
-        if (s.External_Fault_Mode & 0x10) {
-            // Alarm only: EF1..EF8 of the alarm table.
-            if (const Sim_Fault_Rec *r = s.Alarm_Table.Rows.At(9 + in.terminal - 1))
-                s.Simulated_Alarm_Code = r->Number;
-            EF_Alarm = EF_Alarm_Pending = true;
-            Sim.AlarmActiveTimer.Set_Enabled(false);
-        } else {
-            if (!s.Fault_Active) {
-                s.Operator_Screen = 0;
-                s.Fault_Shown = true;
-            }
-            s.Fault_Active = true;
-            s.Fault_Kind = 0;
-            s.Active_Fault_Code = External_Fault_Codes[in.terminal - 1];
-            if (s.External_Fault_Mode & 0x20)
-                s.Input_Word1 |= 0x8000;
-        }
-    }
-}
-
 void TOperator::Alarm_Blink_Step()
 {
     TSimulation_State &s = S();
-    const bool alarmShown = s.Alarm_Shown || s.Simulated_Alarm_Active || EF_Alarm_Pending;
+    const bool alarmShown = s.Alarm_Shown || s.Simulated_Alarm_Active || s.EF_Alarm_Pending;
     // The FAULT line stays while a fault or an alarm is present.
     FAULT_LINE = alarmShown || s.Fault_Active || s.Terminal_Alarm;
     if (s.Fault_Active)
         ALMLED = s.Fault_Kind != 2 ? true : !ALMLED;
-    else if (s.Terminal_Alarm || s.Alarm_Button_Held || EF_Alarm) {
+    else if (s.Terminal_Alarm || s.Alarm_Button_Held || s.EF_Alarm) {
         if (s.Terminal_Alarm || alarmShown)
             ALMLED = !ALMLED;
     } else
@@ -246,7 +152,7 @@ void TOperator::Status_Line()
     if (s.Fault_Active) {
         StatusLabel = QStringLiteral("Drive Fault");
         InfoLabel = Fault_Message_Text;
-    } else if (s.Alarm_Shown || s.Simulated_Alarm_Active || EF_Alarm_Pending) {
+    } else if (s.Alarm_Shown || s.Simulated_Alarm_Active || s.EF_Alarm_Pending) {
         StatusLabel = QStringLiteral("Drive Alarm");
         InfoLabel = Alarm_Message_Text;
     } else {
@@ -451,7 +357,7 @@ void TOperator::OperatorLedTimerTimer()
 void TOperator::RunLedSeqTimer()
 {
     static constexpr bool pattern[6] = {false, true, false, true, false, false};
-    int32_t &step = S().Run_Led_Step;
+    int32_t &step = S().RunLed_Step;
     if (step < 0 || step > 5)
         step = 0;
     RUNLED = pattern[step];

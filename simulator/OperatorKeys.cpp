@@ -6,10 +6,9 @@
 #include "ParamValues.h"
 #include "SimState.h"
 
+#include <QCoreApplication>
 #include <cmath>
 #include <optional>
-
-TOperator *Sim_Operator = nullptr;
 
 namespace {
 TSimulation_State &S() { return Simulation_State; }
@@ -64,7 +63,14 @@ constexpr uint16_t CURSOR_LETTER = 0x400, CURSOR_GROUP = 0x200, CURSOR_NUMBER = 
 TOperator::TOperator(TSimulator &sim, QObject *parent) : QObject(parent), Sim(sim)
 {
     Sim.MainControl = [this] { MainControl(); };
-    Sim.Init_Monitor_Screen = [this] { Init_Monitor_Screen(); };
+    // A power change redraws every line on the next cycle and starts the
+    // monitors and the modified list afresh.
+    Sim.Init_Monitor_Screen = [this] {
+        Lcd.ResetLineCaches();
+        Init_Monitor_Screen();
+        find_modified_parameters();
+    };
+    ProcessMessages = [] { QCoreApplication::processEvents(); };
     Nav_Letters.Clear();
     Nav_Groups.Clear();
     Nav_Numbers.Clear(-1);
@@ -197,19 +203,10 @@ void TOperator::LeftKey_LCD_Click()
         return;
     }
     if (s.Fault_Active && s.Fault_Kind != 2) {
-        if (s.Stop_Key_Pressed) {
-            // A run command is still held: the fault stays, and the refusal is
-            // shown for five seconds.
+        // RESET; refused (and the refusal shown for five seconds) while a run
+        // command is still held.
+        if (Sim.Keypad_Reset())
             Sim.Cycle_Run_Command_Message_Timer.Set_Enabled(false);
-            Sim.Cycle_Run_Command_Message_Timer.Set_Enabled(true);
-            s.Reset_Refused = true;
-        } else {
-            s.Fault_Kind = 0;
-            s.Fault_Shown = false;
-            s.Fault_Active = false;
-            s.Reset_Refused = false;
-            Sim.Cycle_Run_Command_Message_Timer.Set_Enabled(false);
-        }
         return;
     }
     OperatorKeyControl(KEY_LEFT);

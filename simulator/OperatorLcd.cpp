@@ -2,6 +2,7 @@
 // edit screen, the monitor lines, the code lookups and the cursor blink.
 #include "Operator.h"
 #include "ParamValues.h"
+#include "SimFaults.h"
 #include "SimState.h"
 
 #include <cmath>
@@ -70,35 +71,16 @@ int32_t Raw_Of_Source(const PRM_Rec &p, int32_t source, int32_t given)
     }
 }
 
-// Searches a code table; on a match the short name and the message text.
-template <int N>
-bool Find_Code(const Sim_Fault_Table<N> &table, int32_t rows, int16_t code, QString &name, QString &text)
-{
-    if (code == 0)
-        return false;
-    for (int i = 1; i <= rows && i <= N; ++i) {
-        const Sim_Fault_Rec *r = table.Rows.At(i);
-        if (r && r->Number == code) {
-            name = r->Code;
-            text = r->Text;
-            return true;
-        }
-    }
-    return false;
-}
-
 const QString No_Code = QStringLiteral("   --");
 
-// The short name in upper case; message := the record's message text. No
-// match: "   --" and the message as it was.
-template <int N>
-QString Lookup_Short_Name(const Sim_Fault_Table<N> &table, int32_t rows, int16_t code, QString &message)
+// The short name of a row in upper case; message := its message text. No
+// row (or the code 0): "   --" and the message as it was.
+QString Short_Name(const Sim_Fault_Rec *row, int16_t code, QString &message)
 {
-    QString name, text;
-    if (!Find_Code(table, rows, code, name, text))
+    if (code == 0 || !row)
         return No_Code;
-    message = text;
-    return name.toUpper();
+    message = row->Text;
+    return row->Code.toUpper();
 }
 } // namespace
 
@@ -392,30 +374,27 @@ void TOperator::ToggleDirection()
 
 QString TOperator::Lookup_Fault_Code(int16_t code)
 {
-    return Lookup_Short_Name(Simulation_State.Fault_Table, Simulation_State.Fault_Table.Count, code,
-                             Fault_Message_Text);
+    return Short_Name(Lookup_Fault_Row(code), code, Fault_Message_Text);
 }
 
 QString TOperator::Lookup_Operator_Error_Code(int16_t code)
 {
-    const auto &t = Simulation_State.Operator_Error_Table;
-    return Lookup_Short_Name(t, t.Capacity, code, Fault_Message_Text);
+    return Short_Name(Lookup_Operator_Error_Row(code), code, Fault_Message_Text);
 }
 
 QString TOperator::Lookup_Autotune_Error_Code(int16_t code)
 {
-    const auto &t = Simulation_State.Autotune_Error_Table;
-    return Lookup_Short_Name(t, t.Capacity, code, Fault_Message_Text);
+    return Short_Name(Lookup_Autotune_Error_Row(code), code, Fault_Message_Text);
 }
 
 QString TOperator::Lookup_Alarm_Code(int16_t code)
 {
-    QString name, text;
-    if (!Find_Code(Simulation_State.Alarm_Table, Simulation_State.Alarm_Table.Count, code, name, text))
+    const Sim_Fault_Rec *row = Lookup_Alarm_Row(code);
+    if (code == 0 || !row)
         return No_Code;
-    Alarm_Name_Text = name.toUpper();
-    Alarm_Message_Text = text;
-    return name;
+    Alarm_Name_Text = row->Code.toUpper();
+    Alarm_Message_Text = row->Text;
+    return row->Code;
 }
 
 bool TOperator::Is_Edit_Screen(int32_t screen)

@@ -84,6 +84,22 @@ protected:
 
     PRM_Rec &P(int32_t i) { return *Drive().Parameters[i]; }
 
+    // C1-01, 10.0 sec, default 10.0 sec, 0.0 .. 6000.0 sec.
+    static Param_Spec Acceleration_Spec()
+    {
+        Param_Spec s;
+        s.Constant = "C1-01";
+        s.Name = "Acceleration Time 1";
+        s.Max = 60000;
+        s.Value = 100;
+        s.Def = 100;
+        s.Coef = 0.1;
+        s.Digits = 1;
+        s.UnitName = "sec";
+        s.EditType = 1;
+        return s;
+    }
+
     // Appends a selection entry (committed and pending) to a parameter.
     void Add_Entry(int32_t i, int32_t value, const QString &name, const QString &controlDisp = QStringLiteral("4444"))
     {

@@ -35,19 +35,10 @@ protected:
         s.ControlDisp = "0000";
         return Add_Param(s);
     }
-    // C1-01, 10.0 sec, default 10.0 sec, 0.0 .. 6000.0 sec.
+    // The acceleration time C1-01 shown at the given control-method classes.
     int32_t Add_Acceleration(const QString &controlDisp = QStringLiteral("4444"))
     {
-        Param_Spec s;
-        s.Constant = "C1-01";
-        s.Name = "Acceleration Time 1";
-        s.Max = 60000;
-        s.Value = 100;
-        s.Def = 100;
-        s.Coef = 0.1;
-        s.Digits = 1;
-        s.UnitName = "sec";
-        s.EditType = 1;
+        Param_Spec s = Acceleration_Spec();
         s.ControlDisp = controlDisp;
         return Add_Param(s);
     }

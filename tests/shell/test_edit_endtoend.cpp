@@ -22,13 +22,6 @@
 
 namespace {
 
-// Where the windows are grabbed: K9_GRAB_DIR for a look by eye, else the
-// private folder of the tests.
-QString Grab_Dir()
-{
-    return qEnvironmentVariableIsSet("K9_GRAB_DIR") ? qEnvironmentVariable("K9_GRAB_DIR") : Test_Home_Dir();
-}
-
 class EditEndToEnd : public fixture::DatabaseTest {
 protected:
     void SetUp() override
@@ -106,7 +99,7 @@ TEST_F(EditEndToEnd, NewProjectEditConfirmedRelatedChangesAndModifiedMark)
         d->Value_Edit()->setFocus();
         d->Value_Edit()->setText("50");
         QApplication::processEvents();
-        d->grab().save(Grab_Dir() + "/edit_dialog.png");
+        d->grab().save(Test_Grab_Dir() + "/edit_dialog.png");
         auto *poll = new QTimer(d);
         QObject::connect(poll, &QTimer::timeout, [&, poll] {
             if (!related->isVisible())
@@ -114,7 +107,7 @@ TEST_F(EditEndToEnd, NewProjectEditConfirmedRelatedChangesAndModifiedMark)
             poll->stop();
             poll->deleteLater();
             relatedShown = true;
-            related->grab().save(Grab_Dir() + "/related.png");
+            related->grab().save(Test_Grab_Dir() + "/related.png");
             related->btnOkClick();
         });
         poll->start(10);
@@ -131,7 +124,7 @@ TEST_F(EditEndToEnd, NewProjectEditConfirmedRelatedChangesAndModifiedMark)
     form->StatusBarInfoUpdateTimer();
     EXPECT_TRUE(form->stModified->isVisible());
     EXPECT_EQ(form->stModified->text(), "Modified");
-    form->grab().save(Grab_Dir() + "/main_after_edit.png");
+    form->grab().save(Test_Grab_Dir() + "/main_after_edit.png");
 
     // The modified overview lists both changed parameters (and what the
     // drive selection set away from its defaults).
@@ -141,7 +134,7 @@ TEST_F(EditEndToEnd, NewProjectEditConfirmedRelatedChangesAndModifiedMark)
         modified << form->PRMGRID->model()->index(r, ParameterNumber).data().toString();
     EXPECT_TRUE(modified.contains("E1-04") && modified.contains("E1-06")) << modified.join(' ').toStdString();
     EXPECT_FALSE(modified.contains("C1-01"));
-    form->grab().save(Grab_Dir() + "/modified_overview.png");
+    form->grab().save(Test_Grab_Dir() + "/modified_overview.png");
 
     // A search in other letter case.
     QTimer::singleShot(0, [] {
@@ -153,8 +146,8 @@ TEST_F(EditEndToEnd, NewProjectEditConfirmedRelatedChangesAndModifiedMark)
     EXPECT_GT(hits, 2);
     for (int r = 0; r < hits; ++r)
         EXPECT_TRUE(form->PRMGRID->model()->index(r, PRMSEARCH).data().toString().contains("frequency", Qt::CaseInsensitive));
-    form->grab().save(Grab_Dir() + "/search.png");
+    form->grab().save(Test_Grab_Dir() + "/search.png");
     if (!qEnvironmentVariableIsEmpty("K9_GRAB_DIR"))
         for (const char *f : {"edit_dialog.png", "related.png", "main_after_edit.png", "modified_overview.png", "search.png"})
-            QFile::copy(Grab_Dir() + "/" + f, qEnvironmentVariable("K9_GRAB_DIR") + "/" + f);
+            QFile::copy(Test_Grab_Dir() + "/" + f, qEnvironmentVariable("K9_GRAB_DIR") + "/" + f);
 }

@@ -138,10 +138,10 @@ TEST_F(OperatorDisplay, RunLedDoubleFlashesAfterStop)
 TEST_F(OperatorDisplay, CutOffAlarmReturnsAfterTheAlarmTimerOnceDismissed)
 {
     TSimulation_State &s = Simulation_State;
-    s.Output_Frequency = 30;
+    // A safety switch opens: the drive raises the cut-off alarm at once.
     s.Safety_Input.Put(1, false);
+    s.Terminal_Alarm = s.Alarm_Shown = true;
     Cycles(2);
-    EXPECT_EQ(s.Motor_Frequency, 0);
     EXPECT_EQ(op->Lcd.EditText(7, 11), QStringLiteral(" BB  "));
     EXPECT_EQ(Line(4), QStringLiteral("Baseblock"));
     EXPECT_EQ(op->StatusLabel, QStringLiteral("Drive Alarm"));
@@ -164,7 +164,15 @@ TEST_F(OperatorDisplay, CutOffAlarmReturnsAfterTheAlarmTimerOnceDismissed)
     Cycles(2);
     EXPECT_FALSE(sim->AlarmActiveTimer.Enabled());
     EXPECT_EQ(Line(1), QStringLiteral("Fref Ref (OPR)"));
-    EXPECT_EQ(s.Motor_Frequency, 30);
+}
+
+TEST_F(OperatorDisplay, DriveTickRaisesTheCutOffAndTheOperatorShowsIt)
+{
+    TSimulation_State &s = Simulation_State;
+    s.Safety_Input.Put(2, false);
+    sim->Tick();
+    sim->Tick();
+    EXPECT_EQ(op->Lcd.EditText(7, 11), QStringLiteral(" BB  "));
 }
 
 TEST_F(OperatorDisplay, EntryAcceptedLocksTheKeysAndLimitOverDoesNot)
@@ -237,42 +245,6 @@ TEST_F(OperatorDisplay, ScreensShowTheirTexts)
     s.Operator_Screen = 2;
     op->MainControl();
     EXPECT_EQ(Line(3), QStringLiteral("0 Parameters"));
-}
-
-TEST_F(OperatorDisplay, ExternalFaultsByModeAndOrder)
-{
-    TSimulation_State &s = Simulation_State;
-    // S4 normally open, detected during run only.
-    s.Input_Word2 = 0x4000;
-    s.External_Fault_Mode = 4;
-    op->MainControl();
-    EXPECT_FALSE(s.Fault_Active);
-    s.Run_Forward = true;
-    op->MainControl();
-    EXPECT_TRUE(s.Fault_Active);
-    EXPECT_EQ(s.Active_Fault_Code, 18);
-    op->MainControl(); // no run during a fault
-    EXPECT_FALSE(s.Run_Forward);
-    op->MainControl();
-    EXPECT_EQ(op->Lcd.EditText(7, 11), QStringLiteral(" EF4 "));
-
-    // Two inputs at once: the later check wins.
-    s.Fault_Active = s.Fault_Shown = false;
-    s.Input_Word2 = 0x1000 | 0x10000; // S3 and S5
-    s.External_Fault_Mode = 2;
-    op->MainControl();
-    EXPECT_EQ(s.Active_Fault_Code, 19);
-
-    // Alarm only: no trip, the ALM LED blinks.
-    s.Fault_Active = s.Fault_Shown = false;
-    s.Input_Word2 = 0x4000;
-    s.External_Fault_Mode = 2 | 0x10;
-    op->MainControl();
-    EXPECT_FALSE(s.Fault_Active);
-    EXPECT_TRUE(op->EF_Alarm_Pending);
-    EXPECT_EQ(s.Simulated_Alarm_Code, 112); // EF4 of the alarm table
-    Cycles(37);
-    EXPECT_TRUE(op->ALMLED);
 }
 
 TEST_F(OperatorDisplay, DirectionLedsFollowTheRunSource)

@@ -4,6 +4,8 @@
 
 #include "ParamValues.h"
 
+#include <QSignalSpy>
+
 namespace {
 class OperatorKeys : public OperatorTest {
 protected:
@@ -356,4 +358,32 @@ TEST_F(OperatorKeys, MonitorDisplayStepsGroupsAndMonitors)
     EXPECT_EQ(s.Monitor_Index, 3);
     EXPECT_EQ(op->Monitor_Line1, 1);
     EXPECT_EQ(op->Monitor_Line2, 2);
+}
+
+TEST_F(OperatorKeys, KeysHoldTheTickAndRestartOnlyARunningOne)
+{
+    TSimulation_State &s = Simulation_State;
+    int ticksDuringKey = 0;
+    op->ProcessMessages = [&] { ticksDuringKey += sim->ControlLoopTimer.Enabled() ? 1 : 0; };
+    sim->ControlLoopTimer.Set_Enabled(true);
+    op->UpKeyMouseDown();
+    op->RepeatTimerUp.OnTimer();
+    EXPECT_EQ(ticksDuringKey, 1); // events are processed before the repeated key, with the tick running
+    EXPECT_EQ(s.Operator_Screen, 1);
+    EXPECT_TRUE(sim->ControlLoopTimer.Enabled());
+    op->UpKeyMouseUp();
+
+    sim->ControlLoopTimer.Set_Enabled(false); // the window is closed
+    Keys({K::Down});
+    EXPECT_EQ(s.Operator_Screen, 0);
+    EXPECT_FALSE(sim->ControlLoopTimer.Enabled());
+
+    // A power change redraws every line at the next cycle.
+    op->MainControl();
+    QSignalSpy spy(&op->Lcd, &LcdModel::changed);
+    op->MainControl();
+    EXPECT_EQ(spy.count(), 0);
+    sim->MainPowerChange();
+    op->MainControl();
+    EXPECT_GT(spy.count(), 0);
 }

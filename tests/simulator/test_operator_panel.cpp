@@ -43,8 +43,8 @@ protected:
     {
         const QImage image = panel->Display()->grab().toImage();
         ASSERT_FALSE(image.isNull());
-        // Kept beside the test program for a look.
-        panel->grab().save(QDir(Test_Bin_Dir()).filePath(QStringLiteral("../tests/") + name));
+        // For a look by eye when K9_GRAB_DIR is set.
+        panel->grab().save(QDir(Test_Grab_Dir()).filePath(name));
         const LcdModel &lcd = op->Lcd;
         for (int line = 1; line <= 5; ++line) {
             if (!lcd.LineVisible(line))
@@ -89,6 +89,20 @@ TEST_F(OperatorPicture, GrabbedDisplayMatchesTheModel)
     Simulation_State.Edit_Value = 1234;
     op->MainControl();
     Expect_Cells_Match_Model(QStringLiteral("operator-edit.png"));
+
+    Simulation_State.Operator_Screen = 4;
+    op->MainControl();
+    Expect_Cells_Match_Model(QStringLiteral("operator-programming.png"));
+
+    Sim_Fault_Rec fault;
+    fault.Number = 11;
+    fault.Code = QStringLiteral("oL1");
+    fault.Text = QStringLiteral("Motor Overload");
+    Simulation_State.Fault_Table.Rows.Put(++Simulation_State.Fault_Table.Count, fault);
+    Simulation_State.Fault_Active = Simulation_State.Fault_Shown = true;
+    Simulation_State.Active_Fault_Code = 11;
+    op->MainControl();
+    Expect_Cells_Match_Model(QStringLiteral("operator-fault.png"));
 }
 
 TEST_F(OperatorPicture, MouseClicksReachTheOperator)

@@ -1,0 +1,304 @@
+// The main window's parameter report: the report pages under the overview
+// grid, the preview and print of the report, its eight exports and the
+// e-mail of the report as a PDF attachment.
+#include "Main.h"
+#include "ui_TMainform1.h"
+
+#include "FileProject.h"
+#include "OutlookMail.h"
+#include "Pictures.h"
+#include "ReportExport.h"
+#include "WindowConventions.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QTreeWidget>
+
+std::function<void(QPrintPreviewDialog *)> TMainform1::Report_Preview_Hook;
+
+namespace {
+void Tell_Error(const QString &text)
+{
+    Project_Dialogs().Message(IProjectDialogs::Error, text, QMessageBox::Ok);
+}
+
+// The report on the default printer, A4 portrait.
+void Prepare_Printer(QPrinter &printer)
+{
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(QPageLayout::Portrait);
+    printer.setFullPage(true);
+    printer.setDocName(QStringLiteral("Parameter Report"));
+}
+} // namespace
+
+void TMainform1::Setup_Report()
+{
+    ReportSelection = ui->ReportSelection;
+    EmailFormAddr = ui->EmailFormAddr;
+    EmailSubject = ui->EmailSubject;
+    EmailBody = ui->EmailBody;
+    MAILSTAT = ui->MAILSTAT;
+    CreateMail = ui->CreateMail;
+    Mail_Sender = new TMailSender(this);
+
+    connect(ui->PreviewReportButton, &QPushButton::clicked, this, &TMainform1::Preview_reportClick);
+    connect(ui->PrintReportPageButton, &QPushButton::clicked, this, &TMainform1::print_reportClick);
+    connect(ui->EditParameterButton, &QPushButton::clicked, this, &TMainform1::Edit_ParameterClick);
+    connect(PrintReportButton, &QAction::triggered, this, &TMainform1::Preview_reportClick);
+    connect(PrintButton, &QAction::triggered, this, &TMainform1::print_reportClick);
+    connect(ExportButton, &QAction::triggered, this, &TMainform1::ExportReportButtonClick);
+    connect(EmailButton, &QAction::triggered, this, &TMainform1::EmailReportButtonClick);
+    const std::pair<QPushButton *, Report_Format> exports[] = {
+        {ui->PDF, Report_Format::PDF},   {ui->XLS, Report_Format::XLS}, {ui->RTF, Report_Format::RTF},
+        {ui->HTM, Report_Format::HTML},  {ui->JPG, Report_Format::JPEG}, {ui->GIF, Report_Format::GIF},
+        {ui->BMP, Report_Format::BMP},   {ui->TIFF, Report_Format::TIFF}};
+    for (const auto &[button, format] : exports) {
+        button->setToolTip(QStringLiteral("Export the parameter overview as ") +
+                           Format_Info(format).Filter.section(QLatin1Char(' '), 0, -2));
+        connect(button, &QPushButton::clicked, this, [this, format = format] { Export_Report_Click(format); });
+    }
+    ui->PDFQuickButton->setIcon(Ribbon_Icon(QStringLiteral("export")));
+    ui->MailQuickButton->setIcon(Ribbon_Icon(QStringLiteral("email")));
+    connect(ui->PDFQuickButton, &QToolButton::clicked, this, [this] { Export_Report_Click(Report_Format::PDF); });
+    connect(ui->MailQuickButton, &QToolButton::clicked, this, &TMainform1::MailQuickButtonClick);
+    connect(CreateMail, &QPushButton::clicked, this, &TMainform1::CreateMailClick);
+    connect(ReportSelection, &QTabWidget::currentChanged, this, &TMainform1::ReportSelectionChange);
+    connect(Mail_Sender, &TMailSender::Finished, this, [this](bool ok, const QString &error) {
+        MAILSTAT->setText(QStringLiteral("-"));
+        CreateMail->setEnabled(true);
+        if (!ok)
+            Tell_Error(error);
+    });
+    Set_Tab_Order({EmailFormAddr, EmailSubject, EmailBody, CreateMail});
+    ReportSelectionChange(ReportSelection->currentIndex());
+}
+
+// ---------------------------------------------------------------------------
+// Rows and texts
+
+void TMainform1::Initialize_Print_Overview()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    Report_Selection selection;
+    selection.Search = Overview_Kind == 2;
+    selection.SearchText = SearchEdit->text();
+    const int32_t node = Tree_Node_Item(ParameterGroupTree->currentItem());
+    const Parameter_Group_Item *item = Active_Drive().GroupItems[node];
+    selection.ModifiedOnly = item && item->ID == MODIFIED_PARAMETERS_NODE;
+    Report_Rows = Build_Report_Rows(Active_Drive(), selection);
+    Report_Row_Count = static_cast<int32_t>(Report_Rows.size());
+}
+
+Report_Header TMainform1::Report_Header_Texts() const
+{
+    Report_Header h;
+    const Drive_Prm_Array &drive = Active_Drive();
+    h.Title = Report_Title(Overview_Kind);
+    if (const Drive_Series_Rec *series = Series_List[drive.SeriesIndex]) {
+        h.ModelNumber = series->SeriesName;
+        if (const Inverter_Flash_Version_Rec *version = series->Versions[drive.VersionIndex]) {
+            if (const Inverter_Model_Rec *model = version->Models[drive.ModelIndex])
+                h.ModelNumber += QLatin1Char(' ') + model->DisplayText;
+            h.SoftwareVersion = QString::number(version->Version);
+        }
+    }
+    h.ProjectName = Drives.ProjectName;
+    h.UserName = Drives.UserName;
+    // The notes of the open project itself, never a file another window left.
+    h.Notes = Rtf_Plain_Text(Drives.ProjectNotes);
+    h.Footer = Report_Footer_Text();
+    h.Printed = QDateTime::currentDateTime();
+    return h;
+}
+
+// ---------------------------------------------------------------------------
+// Preview and print
+
+void TMainform1::Preview_reportClick()
+{
+    if (No_Project_Active_Message())
+        return;
+    Initialize_Print_Overview();
+    const Report_Header header = Report_Header_Texts();
+    const Report_Row_Set rows = Report_Rows;
+    QPrinter printer(QPrinter::HighResolution);
+    Prepare_Printer(printer);
+    QPrintPreviewDialog preview(&printer, this);
+    Set_Caption(&preview, QStringLiteral("Report Preview"));
+    preview.resize(std::max(900, width() * 3 / 4), std::max(700, height() - 40));
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [&](QPrinter *target) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        QString error;
+        const bool printed = Print_Report(*target, header, rows, error);
+        QApplication::restoreOverrideCursor();
+        if (!printed)
+            Tell_Error(error);
+    });
+    if (Report_Preview_Hook)
+        Report_Preview_Hook(&preview);
+    else
+        preview.exec();
+}
+
+void TMainform1::print_reportClick()
+{
+    if (No_Project_Active_Message())
+        return;
+    Initialize_Print_Overview();
+    const Report_Header header = Report_Header_Texts();
+    QPrinter printer(QPrinter::HighResolution);
+    Prepare_Printer(printer);
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString error;
+    const bool printed = Print_Report(printer, header, Report_Rows, error);
+    QApplication::restoreOverrideCursor();
+    if (!printed)
+        Tell_Error(error);
+}
+
+// ---------------------------------------------------------------------------
+// Exports
+
+void TMainform1::Export_Report_Click(Report_Format format)
+{
+    if (No_Project_Active_Message())
+        return;
+    const Report_Format_Info &info = Format_Info(format);
+    const QString folder =
+        Drives.ProjectFile.isEmpty() ? QDir::homePath() : QFileInfo(Drives.ProjectFile).absolutePath();
+    const QString proposed = Get_active_project_filename() + QStringLiteral(" Parameters.") + info.Extension;
+    QString name = Project_Dialogs().Save_File_Name(QStringLiteral("Export to ") + info.Button, info.Filter, folder,
+                                                    QDir(folder).filePath(proposed));
+    if (name.isEmpty())
+        return;
+    const QString suffix = QFileInfo(name).suffix();
+    if (!Format_Info(format).Filter.contains(QStringLiteral("*.") + suffix, Qt::CaseInsensitive) || suffix.isEmpty())
+        name += QLatin1Char('.') + info.Extension;
+    if (Export_Report_File(format, name))
+        statusBar()->showMessage(QStringLiteral("Parameter overview exported to ") + QDir::toNativeSeparators(name),
+                                 8000);
+}
+
+bool TMainform1::Export_Report_File(Report_Format format, const QString &fileName)
+{
+    Initialize_Print_Overview();
+    const Report_Header header = Report_Header_Texts();
+    enable_menu_functions(false);
+    const auto unlock = qScopeGuard([this] { enable_menu_functions(true); });
+    QProgressDialog progress(QStringLiteral("Exporting the parameter overview..."), QStringLiteral("Cancel"), 0, 1, this);
+    Set_Caption(&progress, QStringLiteral("Export"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(300);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    const Report_Export_Result result =
+        Export_Report(header, Report_Rows, format, fileName, [&progress](int done, int total) {
+            progress.setMaximum(std::max(total, 1));
+            progress.setValue(done);
+            QCoreApplication::processEvents();
+            return !progress.wasCanceled();
+        });
+    progress.close();
+    if (result.Cancelled) {
+        statusBar()->showMessage(QStringLiteral("Export cancelled; no file was written."), 8000);
+        return false;
+    }
+    if (!result.Ok) {
+        Tell_Error(QStringLiteral("The parameter overview could not be exported.\r\r") + result.Error);
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// E-mail
+
+void TMainform1::clear_email_form()
+{
+    EmailFormAddr->clear();
+    EmailSubject->clear();
+    EmailBody->clear();
+    Email_Subject.clear();
+}
+
+void TMainform1::CreateMailClick()
+{
+    if (No_Project_Active_Message())
+        return;
+    const QString to = EmailFormAddr->text().trimmed();
+    if (!Mail_Address_Valid(to)) {
+        Tell_Error(to.isEmpty() ? QStringLiteral("Enter the e-mail address of the recipient.")
+                                : QStringLiteral("\"%1\" is not an e-mail address.").arg(to));
+        EmailFormAddr->setFocus();
+        return;
+    }
+    if (Mail_Sender->Busy())
+        return;
+    if (Mail_Folder.isEmpty() || !QFileInfo(Mail_Folder).isDir()) {
+        QTemporaryDir folder(QDir(Temp_Folder.isEmpty() ? QDir::tempPath() : Temp_Folder)
+                                 .filePath(QStringLiteral("k9300sim-mail-XXXXXX")));
+        if (!folder.isValid()) {
+            Tell_Error(QStringLiteral("The folder of the e-mail attachment could not be created: ") +
+                       folder.errorString());
+            return;
+        }
+        folder.setAutoRemove(false);
+        Mail_Folder = folder.path();
+    }
+    CreateMail->setEnabled(false);
+    const QString file = QDir(Mail_Folder).filePath(Get_active_project_filename() + QStringLiteral(" Parameters.pdf"));
+    if (!Export_Report_File(Report_Format::PDF, file)) {
+        CreateMail->setEnabled(true);
+        return;
+    }
+    MAILSTAT->setText(QStringLiteral("Opening email program..."));
+    const QStringList request = {QStringLiteral("to=") + to, QStringLiteral("subject=") + EmailSubject->text(),
+                                 QStringLiteral("body=") + EmailBody->toPlainText(),
+                                 QStringLiteral("attachment0=") + file};
+    Mail_Sender->Send(Mail_Arguments(EmailSubject->text(), EmailBody->toPlainText(), Mail_Attachments(request), to));
+}
+
+// ---------------------------------------------------------------------------
+// Report pages
+
+void TMainform1::ExportReportButtonClick()
+{
+    ParameterOverviewPageShow();
+    ReportSelection->setCurrentWidget(ui->ReportExportPage);
+}
+
+void TMainform1::EmailReportButtonClick()
+{
+    ParameterOverviewPageShow();
+    ReportSelection->setCurrentWidget(ui->ReportEmailPage);
+}
+
+void TMainform1::MailQuickButtonClick()
+{
+    ReportSelection->setCurrentWidget(ui->ReportEmailPage);
+}
+
+void TMainform1::ReportSelectionChange(int page)
+{
+    ReportSelection->setFixedHeight(ReportSelection->widget(page) == ui->ReportEmailPage ? 289 : 115);
+}

@@ -1,0 +1,90 @@
+#include "OutlookMail.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+
+QString TMailSender::Program = QStringLiteral("xdg-email");
+
+bool Mail_Address_Valid(const QString &address)
+{
+    static const QRegularExpression shape(QStringLiteral(
+        "^[A-Za-z0-9_+][A-Za-z0-9._+-]*@[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?(?:\\.[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?)*$"));
+    return address.size() <= 254 && shape.match(address).hasMatch();
+}
+
+QStringList Mail_Attachments(const QStringList &values)
+{
+    QStringList files;
+    for (int n = 0;; ++n) {
+        const QString name = QStringLiteral("attachment%1=").arg(n);
+        QString value;
+        for (const QString &entry : values)
+            if (entry.startsWith(name, Qt::CaseInsensitive)) {
+                value = entry.mid(name.size());
+                break;
+            }
+        if (value.isEmpty())
+            return files;
+        files << value;
+    }
+}
+
+QStringList Mail_Arguments(const QString &subject, const QString &body, const QStringList &attachments,
+                           const QString &recipient)
+{
+    QStringList args{QStringLiteral("--utf8")};
+    if (!subject.isEmpty())
+        args << QStringLiteral("--subject") << subject;
+    if (!body.isEmpty())
+        args << QStringLiteral("--body") << body;
+    for (const QString &file : attachments)
+        args << QStringLiteral("--attach") << file;
+    args << recipient;
+    return args;
+}
+
+QString Mail_Error_Text(int exitCode)
+{
+    switch (exitCode) {
+    case 1: return QStringLiteral("the e-mail program did not accept the request");
+    case 2: return QStringLiteral("the attachment was not found");
+    case 3: return QStringLiteral("no e-mail program is set up for this desktop");
+    case 4: return QStringLiteral("the e-mail program could not be opened");
+    case 5: return QStringLiteral("the attachment may not be read");
+    default: return QStringLiteral("error %1").arg(exitCode);
+    }
+}
+
+TMailSender::TMailSender(QObject *parent) : QObject(parent) {}
+
+bool TMailSender::Busy() const
+{
+    return process_ && process_->state() != QProcess::NotRunning;
+}
+
+bool TMailSender::Send(const QStringList &arguments)
+{
+    if (Busy())
+        return false;
+    delete process_;
+    process_ = new QProcess(this);
+    process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_->setStandardOutputFile(QProcess::nullDevice());
+    QProcess *p = process_;
+    connect(p, &QProcess::errorOccurred, this, [this, p](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return; // a crash is reported by finished
+        emit Finished(false, QStringLiteral("The e-mail program %1 could not be started: %2")
+                                 .arg(Program, p->errorString()));
+    });
+    connect(p, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
+        if (status != QProcess::NormalExit)
+            emit Finished(false, QStringLiteral("The e-mail program %1 ended unexpectedly.").arg(Program));
+        else if (code != 0)
+            emit Finished(false, QStringLiteral("Error detected while sending mail [%1]").arg(Mail_Error_Text(code)));
+        else
+            emit Finished(true, QString());
+    });
+    p->start(Program, arguments);
+    return true;
+}

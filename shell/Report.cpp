@@ -1,0 +1,498 @@
+#include "Report.h"
+
+#include "FileProject.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QLocale>
+#include <QPainter>
+#include <QPrinter>
+#include <QTextLayout>
+#include <algorithm>
+
+namespace {
+
+// Everything below is in points of the page.
+constexpr double Margin = 36;
+constexpr double Footer_Height = 24;
+constexpr double Cell_Pad = 3;
+constexpr double Note_Line_Gap = 1;
+const QColor Ink(0x1a, 0x1a, 0x1a);
+const QColor Accent(0x1f, 0x4e, 0x79);
+const QColor Mark_Red(0xff, 0x00, 0x00);
+const QColor Grid_Line(0xc8, 0xd0, 0xda);
+const QColor Band(0xf3, 0xf6, 0xfa);
+const QColor Heading_Band(0xe1, 0xe9, 0xf4);
+
+// Column share of the width: Parameter, Title, Value, Default Setting, Information.
+constexpr double Column_Share[] = {0.10, 0.35, 0.15, 0.15, 0.25};
+
+QFont Report_Font(int size, bool bold = false)
+{
+    QFont f(QStringLiteral("Liberation Sans"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPixelSize(size); // pixels of the layout are points of the page
+    f.setBold(bold);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return f;
+}
+
+const QFont &Body_Font()
+{
+    static const QFont f = Report_Font(8);
+    return f;
+}
+
+QTextCharFormat Red_Bold_Format()
+{
+    QTextCharFormat f;
+    f.setForeground(Mark_Red);
+    f.setFontWeight(QFont::Bold);
+    return f;
+}
+
+// Lays text out in width and paints it at origin when a painter is given;
+// returns the height it takes.
+double Text_Block(QPainter *painter, const QString &text, const QFont &font, const QPointF &origin, double width,
+                  const QList<QTextLayout::FormatRange> &formats = {})
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.setFormats(formats);
+    layout.setCacheEnabled(true);
+    double y = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+    if (painter)
+        layout.draw(painter, origin);
+    return std::max(y, QFontMetricsF(font).height());
+}
+
+// The texts of a row's cells and the red-bold ranges of the first two.
+struct Row_Cells {
+    QString Text[5];
+    QList<QTextLayout::FormatRange> Formats[5];
+};
+
+Row_Cells Cells_Of(const Report_Row &row)
+{
+    Row_Cells c;
+    if (row.MarkColumn) {
+        c.Text[0] = (row.Marked ? Report_Mark : QStringLiteral(" ")) + row.Code;
+        if (row.Marked)
+            c.Formats[0] << QTextLayout::FormatRange{0, static_cast<int>(Report_Mark.size()), Red_Bold_Format()};
+    } else {
+        c.Text[0] = row.Code;
+    }
+    c.Text[1] = row.Title;
+    if (row.Marked) {
+        c.Formats[1] << QTextLayout::FormatRange{static_cast<int>(row.Title.size()), static_cast<int>(Report_Tag.size()),
+                                                 Red_Bold_Format()};
+        c.Text[1] += Report_Tag;
+    }
+    c.Text[2] = row.Value;
+    c.Text[3] = row.Value2;
+    c.Text[4] = row.Information;
+    return c;
+}
+
+QString Date_Time_Text(const QDateTime &when)
+{
+    const QLocale locale = QLocale::system();
+    return locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           locale.toString(when.time(), QLocale::ShortFormat);
+}
+
+constexpr int Info_Line_Count = 4;
+constexpr double Info_Bar = 16;
+constexpr double Info_Title = 26;
+constexpr double Info_Program = 16;
+constexpr double Info_Line_Height = 13;
+constexpr double Title_Block_Height =
+    Info_Bar + Info_Title + Info_Program + Info_Line_Height * Info_Line_Count + 10;
+constexpr double Column_Header_Height = 26;
+constexpr double Heading_Row_Height = 17;
+
+} // namespace
+
+QString Report_Title(int overviewKind)
+{
+    switch (overviewKind) {
+    case 1: return QStringLiteral("Modified Parameter Settings Report (Program)");
+    case 2: return QStringLiteral("Parameter Search Report (Program)");
+    default: return QStringLiteral("Parameter Settings Report (Program)");
+    }
+}
+
+std::vector<std::pair<QString, QString>> Report_Info_Lines(const Report_Header &header)
+{
+    return {{QStringLiteral("Drive Type / Model:"), header.ModelNumber},
+            {QStringLiteral("Software:"), header.SoftwareVersion},
+            {QStringLiteral("Project:"), header.ProjectName},
+            {QStringLiteral("User:"), header.UserName}};
+}
+
+QString Report_Footer_Text()
+{
+    return QStringLiteral("Velmora K9300 Programming Simulator - Velmora Drives");
+}
+
+QString Rtf_Plain_Text(const QString &rtf)
+{
+    if (!rtf.startsWith(QLatin1String("{\\rtf")))
+        return rtf;
+    static const QStringList skipped = {
+        QStringLiteral("fonttbl"),   QStringLiteral("colortbl"),   QStringLiteral("stylesheet"),
+        QStringLiteral("info"),      QStringLiteral("pict"),       QStringLiteral("header"),
+        QStringLiteral("footer"),    QStringLiteral("listtable"),  QStringLiteral("listoverridetable"),
+        QStringLiteral("generator"), QStringLiteral("themedata"),  QStringLiteral("object"),
+        QStringLiteral("xmlnstbl"),  QStringLiteral("rsidtbl"),    QStringLiteral("latentstyles"),
+    };
+    QString out;
+    QByteArray pending; // \'xx bytes, decoded together as Windows-1252
+    std::vector<bool> skip{false};
+    int ucSkip = 0;     // characters after \uN that stand in for it
+    bool groupStart = false;
+    const auto flush = [&] {
+        if (!pending.isEmpty())
+            out += Decode_Windows1252(pending);
+        pending.clear();
+    };
+    const auto put = [&](const QString &text) {
+        if (skip.back())
+            return;
+        if (ucSkip > 0) {
+            --ucSkip;
+            return;
+        }
+        flush();
+        out += text;
+    };
+    for (qsizetype i = 0; i < rtf.size(); ++i) {
+        const QChar c = rtf.at(i);
+        const bool atGroupStart = groupStart;
+        groupStart = false;
+        if (c == QLatin1Char('{')) {
+            skip.push_back(skip.back());
+            groupStart = true;
+        } else if (c == QLatin1Char('}')) {
+            if (skip.size() > 1)
+                skip.pop_back();
+        } else if (c == QLatin1Char('\\') && i + 1 < rtf.size()) {
+            const QChar n = rtf.at(++i);
+            if (n == QLatin1Char('\\') || n == QLatin1Char('{') || n == QLatin1Char('}')) {
+                put(QString(n));
+            } else if (n == QLatin1Char('\'') && i + 2 < rtf.size()) {
+                bool ok = false;
+                const int byte = rtf.mid(i + 1, 2).toInt(&ok, 16);
+                i += 2;
+                if (ok && !skip.back()) {
+                    if (ucSkip > 0)
+                        --ucSkip;
+                    else
+                        pending += static_cast<char>(byte);
+                }
+            } else if (n == QLatin1Char('*')) {
+                skip.back() = true;
+            } else if (n.isLetter()) {
+                qsizetype j = i;
+                while (j < rtf.size() && rtf.at(j).isLetter() && rtf.at(j).unicode() < 128)
+                    ++j;
+                const QString word = rtf.mid(i, j - i);
+                qsizetype k = j;
+                if (k < rtf.size() && (rtf.at(k) == QLatin1Char('-') || rtf.at(k).isDigit()))
+                    ++k;
+                while (k < rtf.size() && rtf.at(k).isDigit())
+                    ++k;
+                const int number = rtf.mid(j, k - j).toInt();
+                if (k < rtf.size() && rtf.at(k) == QLatin1Char(' '))
+                    ++k;
+                i = k - 1;
+                if (atGroupStart && skipped.contains(word))
+                    skip.back() = true;
+                else if (word == QLatin1String("par") || word == QLatin1String("line"))
+                    put(QStringLiteral("\n"));
+                else if (word == QLatin1String("tab"))
+                    put(QStringLiteral("\t"));
+                else if (word == QLatin1String("u") && !skip.back()) {
+                    put(QString(QChar(static_cast<char16_t>(number < 0 ? number + 65536 : number))));
+                    ucSkip = 1;
+                }
+            } else if (n == QLatin1Char('~')) {
+                put(QStringLiteral(" "));
+            }
+        } else if (c != QLatin1Char('\r') && c != QLatin1Char('\n')) {
+            put(QString(c));
+        }
+    }
+    flush();
+    // Empty lines around the text are dropped.
+    while (out.endsWith(QLatin1Char('\n')))
+        out.chop(1);
+    while (out.startsWith(QLatin1Char('\n')))
+        out.remove(0, 1);
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+
+TReportLayout::TReportLayout(const Report_Header &header, const Report_Row_Set &rows, QSizeF pagePoints)
+    : header_(header), rows_(rows), page_(pagePoints)
+{
+    // Notes are laid out line by line so that long notes flow onto the next page.
+    const double width = page_.width() - 2 * Margin - 12;
+    for (const QString &paragraph : header_.Notes.split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, Body_Font());
+        layout.beginLayout();
+        bool any = false;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            noteLines_ << paragraph.mid(line.textStart(), line.textLength());
+            any = true;
+        }
+        layout.endLayout();
+        if (!any)
+            noteLines_ << QString();
+    }
+    if (header_.Notes.isEmpty())
+        noteLines_.clear();
+    Paginate();
+}
+
+QStringList TReportLayout::Column_Captions()
+{
+    return {QStringLiteral("Parameter"), QString(), QStringLiteral("Value"), QStringLiteral("Default\nSetting"),
+            QStringLiteral("Information")};
+}
+
+std::vector<double> TReportLayout::Column_Widths() const
+{
+    const double width = page_.width() - 2 * Margin;
+    std::vector<double> w;
+    for (double share : Column_Share)
+        w.push_back(width * share);
+    return w;
+}
+
+double TReportLayout::Row_Height(const Report_Row &row) const
+{
+    if (row.Heading)
+        return Heading_Row_Height;
+    const Row_Cells cells = Cells_Of(row);
+    const std::vector<double> widths = Column_Widths();
+    double h = 0;
+    for (int c = 0; c < 5; ++c)
+        if (!cells.Text[c].isEmpty())
+            h = std::max(h, Text_Block(nullptr, cells.Text[c], Body_Font(), QPointF(), widths[c] - 2 * Cell_Pad,
+                                       cells.Formats[c]));
+    return std::max(h, QFontMetricsF(Body_Font()).height()) + 2 * Cell_Pad;
+}
+
+void TReportLayout::Paginate()
+{
+    pages_.clear();
+    const double bottom = page_.height() - Margin - Footer_Height;
+    double y = Margin;
+    pages_.emplace_back();
+    const auto place = [&](Block b, bool withHeader) {
+        if (y + b.Height > bottom && !pages_.back().Blocks.empty()) {
+            pages_.emplace_back();
+            y = Margin;
+            if (withHeader) {
+                pages_.back().Blocks.push_back({Block::ColumnHeader, 0, Column_Header_Height});
+                y += Column_Header_Height;
+            }
+        }
+        pages_.back().Blocks.push_back(b);
+        y += b.Height;
+    };
+    place({Block::TitleBlock, 0, Title_Block_Height}, false);
+    const double noteHeight = QFontMetricsF(Body_Font()).height() + Note_Line_Gap;
+    for (int i = 0; i < noteLines_.size(); ++i)
+        place({Block::NoteLine, i, noteHeight + (i + 1 == noteLines_.size() ? 6 : 0)}, false);
+    y += 8;
+    // The header stays with at least the first row.
+    const double first = rows_.empty() ? 0 : Row_Height(rows_.front());
+    if (y + Column_Header_Height + first > bottom) {
+        pages_.emplace_back();
+        y = Margin;
+    }
+    pages_.back().Blocks.push_back({Block::ColumnHeader, 0, Column_Header_Height});
+    y += Column_Header_Height;
+    for (size_t r = 0; r < rows_.size(); ++r)
+        place({Block::Row, static_cast<int>(r), r == 0 ? first : Row_Height(rows_[r])}, true);
+}
+
+void TReportLayout::Paint_Page(QPainter &painter, int page, const QRectF &target) const
+{
+    if (page < 0 || page >= Page_Count())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    // One scale for both directions: a target of other proportions keeps the
+    // page's shape.
+    const double scale = std::min(target.width() / page_.width(), target.height() / page_.height());
+    painter.translate(target.topLeft());
+    painter.scale(scale, scale);
+    painter.fillRect(QRectF(QPointF(0, 0), page_), Qt::white);
+    double y = Margin;
+    for (const Block &b : pages_[page].Blocks) {
+        Paint_Block(painter, b, y);
+        y += b.Height;
+        if (b.Kind == Block::NoteLine && b.Index + 1 == noteLines_.size())
+            y += 8;
+        if (b.Kind == Block::TitleBlock && noteLines_.isEmpty())
+            y += 8;
+    }
+    Paint_Footer(painter, page);
+    painter.restore();
+}
+
+void TReportLayout::Paint_Block(QPainter &p, const Block &b, double y) const
+{
+    const double left = Margin;
+    const double width = page_.width() - 2 * Margin;
+    switch (b.Kind) {
+    case Block::TitleBlock: {
+        const QRectF frame(left, y, width, b.Height - 4);
+        p.setPen(QPen(Accent, 0.8));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(frame);
+        p.fillRect(QRectF(left, y, width, Info_Bar), Accent);
+        p.setFont(Report_Font(9, true));
+        p.setPen(Qt::white);
+        p.drawText(QRectF(left + 6, y, width - 12, Info_Bar), Qt::AlignVCenter | Qt::AlignLeft,
+                   QStringLiteral("Information"));
+        double yy = y + Info_Bar;
+        p.setFont(Report_Font(15, true));
+        p.setPen(Accent);
+        p.drawText(QRectF(left + 6, yy, width * 0.7, Info_Title), Qt::AlignVCenter | Qt::AlignLeft, header_.Title);
+        p.setFont(Body_Font());
+        p.setPen(Ink);
+        p.drawText(QRectF(left + width * 0.6, yy, width * 0.4 - 6, Info_Title), Qt::AlignVCenter | Qt::AlignRight,
+                   Date_Time_Text(header_.Printed));
+        yy += Info_Title;
+        p.setFont(Report_Font(8, true));
+        p.setPen(Accent);
+        p.drawText(QRectF(left + 6, yy, width - 12, Info_Program), Qt::AlignVCenter | Qt::AlignLeft,
+                   QStringLiteral("Program (Drive Selected / Connected):"));
+        yy += Info_Program;
+        for (const auto &[label, text] : Report_Info_Lines(header_)) {
+            p.setFont(Report_Font(8, true));
+            p.setPen(Ink);
+            p.drawText(QRectF(left + 14, yy, 100, Info_Line_Height), Qt::AlignVCenter | Qt::AlignLeft, label);
+            p.setFont(Body_Font());
+            const QString value = QFontMetricsF(Body_Font()).elidedText(text, Qt::ElideRight, width - 130);
+            p.drawText(QRectF(left + 118, yy, width - 124, Info_Line_Height), Qt::AlignVCenter | Qt::AlignLeft, value);
+            yy += Info_Line_Height;
+        }
+        break;
+    }
+    case Block::NoteLine: {
+        p.fillRect(QRectF(left, y, 2, b.Height), Accent);
+        p.setFont(Body_Font());
+        p.setPen(Ink);
+        p.drawText(QRectF(left + 10, y, width - 10, b.Height), Qt::AlignTop | Qt::AlignLeft, noteLines_.at(b.Index));
+        break;
+    }
+    case Block::ColumnHeader: {
+        const QRectF band(left, y, width, b.Height - 2);
+        p.fillRect(band, Accent);
+        p.setFont(Report_Font(8, true));
+        p.setPen(Qt::white);
+        const QStringList captions = Column_Captions();
+        const std::vector<double> widths = Column_Widths();
+        double x = left;
+        for (int c = 0; c < 5; ++c) {
+            p.drawText(QRectF(x + Cell_Pad, y, widths[c] - 2 * Cell_Pad, b.Height - 2),
+                       Qt::AlignVCenter | Qt::AlignLeft, captions.at(c));
+            x += widths[c];
+        }
+        break;
+    }
+    case Block::Row:
+        Paint_Row(p, rows_[b.Index], y, b.Height, b.Index % 2 == 1);
+        break;
+    }
+}
+
+void TReportLayout::Paint_Row(QPainter &p, const Report_Row &row, double y, double height, bool odd) const
+{
+    const double left = Margin;
+    const double width = page_.width() - 2 * Margin;
+    if (row.Heading) {
+        p.fillRect(QRectF(left, y + 1, width, height - 1), Heading_Band);
+        QFont f = Report_Font(8, true);
+        f.setUnderline(true);
+        p.setFont(f);
+        p.setPen(Accent);
+        p.drawText(QRectF(left + Cell_Pad, y, width - 2 * Cell_Pad, height), Qt::AlignVCenter | Qt::AlignLeft,
+                   row.Title);
+        return;
+    }
+    if (odd)
+        p.fillRect(QRectF(left, y, width, height), Band);
+    p.setPen(QPen(Grid_Line, 0.4));
+    p.drawLine(QPointF(left, y + height), QPointF(left + width, y + height));
+    p.setPen(Ink);
+    const Row_Cells cells = Cells_Of(row);
+    const std::vector<double> widths = Column_Widths();
+    double x = left;
+    for (int c = 0; c < 5; ++c) {
+        if (!cells.Text[c].isEmpty())
+            Text_Block(&p, cells.Text[c], Body_Font(), QPointF(x + Cell_Pad, y + Cell_Pad), widths[c] - 2 * Cell_Pad,
+                       cells.Formats[c]);
+        x += widths[c];
+    }
+}
+
+void TReportLayout::Paint_Footer(QPainter &p, int page) const
+{
+    const double left = Margin;
+    const double width = page_.width() - 2 * Margin;
+    const double y = page_.height() - Margin - Footer_Height + 8;
+    p.setPen(QPen(Accent, 0.6));
+    p.drawLine(QPointF(left, y), QPointF(left + width, y));
+    p.setFont(Report_Font(7));
+    p.setPen(Ink);
+    const QRectF line(left, y + 2, width, Footer_Height - 10);
+    p.drawText(line, Qt::AlignVCenter | Qt::AlignLeft, header_.Footer);
+    p.drawText(line, Qt::AlignVCenter | Qt::AlignRight, QStringLiteral("%1/%2").arg(page + 1).arg(Page_Count()));
+}
+
+bool Print_Report(QPrinter &printer, const Report_Header &header, const Report_Row_Set &rows, QString &error)
+{
+    printer.setFullPage(true);
+    const TReportLayout layout(header, rows, printer.pageLayout().fullRect(QPageLayout::Point).size());
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        error = QStringLiteral("The printer %1 could not be opened.").arg(printer.printerName());
+        return false;
+    }
+    int first = 1, last = layout.Page_Count();
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        first = std::max(1, printer.fromPage());
+        last = std::min(last, printer.toPage() > 0 ? printer.toPage() : last);
+    }
+    const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
+    for (int n = first; n <= last; ++n) {
+        if (n > first && !printer.newPage()) {
+            error = QStringLiteral("The printer %1 stopped at page %2.").arg(printer.printerName()).arg(n);
+            return false;
+        }
+        layout.Paint_Page(painter, n - 1, QRectF(QPointF(0, 0), paper.size()));
+    }
+    if (!painter.end()) {
+        error = QStringLiteral("The report could not be printed on %1.").arg(printer.printerName());
+        return false;
+    }
+    return true;
+}

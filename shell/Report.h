@@ -1,0 +1,88 @@
+#pragma once
+// The parameter report laid out by the program: the title block of the first
+// page (report title, date, drive, project, user and the project's notes),
+// the column header on every page, one band per report row and the page
+// footer with the page number. Pages are laid out in points on the page size
+// given and painted on any device: the print preview, a printer, a PDF or an
+// image of a page.
+
+#include "ReportRows.h"
+
+#include <QDateTime>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class QPainter;
+class QRectF;
+
+// The texts of the report's title block and footer.
+struct Report_Header {
+    QString Title;            // "Parameter Settings Report (Program)" and its kin
+    QString ModelNumber;      // series name + " " + model
+    QString SoftwareVersion;
+    QString ProjectName;
+    QString UserName;
+    QString Notes;            // the project's notes as plain text
+    QString Footer;
+    QDateTime Printed;
+};
+
+// The title block's lines under "Program (Drive Selected / Connected):", as
+// label and value.
+std::vector<std::pair<QString, QString>> Report_Info_Lines(const Report_Header &header);
+// The report title of an overview kind (0 group, 1 modified, 2 search).
+QString Report_Title(int overviewKind);
+// The footer printed on every page.
+QString Report_Footer_Text();
+// Plain text of an RTF document (the project's notes): paragraphs become
+// lines, destinations such as the font and colour tables are dropped,
+// \'xx escapes are read as Windows-1252 and \uN as Unicode. Text that is not
+// RTF comes back as it is.
+QString Rtf_Plain_Text(const QString &rtf);
+
+class TReportLayout {
+public:
+    // A4 portrait in points.
+    static QSizeF A4_Points() { return QSizeF(595.28, 841.89); }
+
+    TReportLayout(const Report_Header &header, const Report_Row_Set &rows, QSizeF pagePoints = A4_Points());
+
+    int Page_Count() const { return static_cast<int>(pages_.size()); }
+    QSizeF Page_Points() const { return page_; }
+    // Paints page (0-based) into target, a rectangle of the device holding
+    // the whole page; the page keeps its proportions.
+    void Paint_Page(QPainter &painter, int page, const QRectF &target) const;
+
+    // Column captions, as the report heads its columns.
+    static QStringList Column_Captions();
+
+private:
+    struct Block {
+        enum Kind { TitleBlock, NoteLine, ColumnHeader, Row } Kind;
+        int Index = 0;  // note line or row
+        double Height = 0;
+    };
+    struct Page {
+        std::vector<Block> Blocks;
+    };
+    void Paginate();
+    double Row_Height(const Report_Row &row) const;
+    void Paint_Block(QPainter &p, const Block &b, double y) const;
+    void Paint_Row(QPainter &p, const Report_Row &row, double y, double height, bool odd) const;
+    void Paint_Footer(QPainter &p, int page) const;
+    std::vector<double> Column_Widths() const;
+
+    Report_Header header_;
+    Report_Row_Set rows_;
+    QSizeF page_;
+    QStringList noteLines_;
+    std::vector<Page> pages_;
+};
+
+class QPrinter;
+// Lays the report out for the printer's paper and prints the pages the
+// printer's range asks for (all when none); false with the reason when the
+// printer could not be used.
+bool Print_Report(QPrinter &printer, const Report_Header &header, const Report_Row_Set &rows, QString &error);

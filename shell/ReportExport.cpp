@@ -1,0 +1,604 @@
+#include "ReportExport.h"
+
+#include <QFile>
+#include <QHash>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageWriter>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryFile>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <gif_lib.h>
+#include <xlsxwriter.h>
+
+namespace {
+
+// A file written under a temporary name in the target's folder and renamed
+// over the target on Commit; removed when not committed.
+class TStagedFile {
+public:
+    explicit TStagedFile(const QString &target)
+        : target_(QFileInfo(target).absoluteFilePath()), temp_(target_ + QStringLiteral(".XXXXXX.part"))
+    {
+    }
+    bool Open(QString &error)
+    {
+        if (temp_.open())
+            return true;
+        error = QStringLiteral("The file %1 could not be created: %2").arg(target_, temp_.errorString());
+        return false;
+    }
+    QFileDevice &Device() { return temp_; }
+    QString Path() const { return temp_.fileName(); }
+    const QString &Target() const { return target_; }
+    bool Commit(QString &error)
+    {
+        if (temp_.isOpen() && !temp_.flush()) {
+            error = QStringLiteral("The file %1 could not be written: %2").arg(target_, temp_.errorString());
+            return false;
+        }
+        temp_.close();
+        temp_.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                             QFileDevice::ReadOther);
+        // rename() replaces an older file of the name in one step.
+        if (std::rename(QFile::encodeName(temp_.fileName()).constData(), QFile::encodeName(target_).constData()) != 0) {
+            error = QStringLiteral("The file %1 could not be written: %2")
+                        .arg(target_, QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+        temp_.setAutoRemove(false);
+        return true;
+    }
+
+private:
+    QString target_;
+    QTemporaryFile temp_;
+};
+
+bool Write_All(QIODevice &device, const QByteArray &data)
+{
+    return device.write(data) == data.size();
+}
+
+QString Write_Error(const QString &target, const QIODevice &device)
+{
+    return QStringLiteral("The file %1 could not be written: %2").arg(target, device.errorString());
+}
+
+bool Tick(const Report_Progress &progress, int done, int total)
+{
+    return !progress || progress(done, total);
+}
+
+// One file: written by write into the staged file, then put in place. write
+// returns false with the error (or Cancelled) set in the result.
+Report_Export_Result Write_File(const QString &fileName,
+                                const std::function<bool(TStagedFile &, Report_Export_Result &)> &write)
+{
+    Report_Export_Result result;
+    TStagedFile file(fileName);
+    if (!file.Open(result.Error) || !write(file, result) || !file.Commit(result.Error))
+        return result;
+    result.Ok = true;
+    result.Files << file.Target();
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// PDF
+
+Report_Export_Result Write_Pdf(const Report_Header &header, const Report_Row_Set &rows, const QString &fileName,
+                               const Report_Progress &progress)
+{
+    return Write_File(fileName, [&](TStagedFile &file, Report_Export_Result &result) {
+        const TReportLayout layout(header, rows);
+        {
+            QPdfWriter writer(&file.Device());
+            writer.setPageSize(QPageSize(QPageSize::A4));
+            writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+            writer.setResolution(300);
+            writer.setTitle(header.Title);
+            writer.setCreator(Report_Footer_Text());
+            QPainter painter;
+            if (!painter.begin(&writer)) {
+                result.Error = QStringLiteral("The PDF file %1 could not be started.").arg(fileName);
+                return false;
+            }
+            const QRectF page(0, 0, writer.width(), writer.height());
+            for (int n = 0; n < layout.Page_Count(); ++n) {
+                if (!Tick(progress, n, layout.Page_Count())) {
+                    result.Cancelled = true;
+                    return false;
+                }
+                if (n > 0)
+                    writer.newPage();
+                layout.Paint_Page(painter, n, page);
+            }
+        }
+        if (file.Device().error() != QFileDevice::NoError) {
+            result.Error = Write_Error(fileName, file.Device());
+            return false;
+        }
+        Tick(progress, layout.Page_Count(), layout.Page_Count());
+        return true;
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Page images
+
+int Gif_Write(GifFileType *gif, const GifByteType *data, int length)
+{
+    auto *device = static_cast<QIODevice *>(gif->UserData);
+    return static_cast<int>(device->write(reinterpret_cast<const char *>(data), length));
+}
+
+// The image in at most 256 colours: the most frequent colours of the page
+// (white, the ink, the accent and band colours) form the palette, and every
+// other colour (the edges of smoothed text) takes its nearest palette colour.
+QImage Indexed_Page(const QImage &page)
+{
+    const QImage rgb = page.convertToFormat(QImage::Format_RGB32);
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x)
+            ++counts[line[x] | 0xff000000u];
+    }
+    std::vector<std::pair<int, QRgb>> byCount;
+    byCount.reserve(counts.size());
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        byCount.emplace_back(it.value(), it.key());
+    std::sort(byCount.begin(), byCount.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    QList<QRgb> palette;
+    QHash<QRgb, uchar> index;
+    for (const auto &[count, color] : byCount) {
+        if (palette.size() == 256)
+            break;
+        index.insert(color, static_cast<uchar>(palette.size()));
+        palette << color;
+    }
+    const auto nearest = [&](QRgb c) {
+        int best = 0;
+        long bestDistance = -1;
+        for (int i = 0; i < palette.size(); ++i) {
+            const long dr = qRed(c) - qRed(palette[i]), dg = qGreen(c) - qGreen(palette[i]),
+                       db = qBlue(c) - qBlue(palette[i]);
+            const long d = dr * dr + dg * dg + db * db;
+            if (bestDistance < 0 || d < bestDistance) {
+                bestDistance = d;
+                best = i;
+            }
+        }
+        return static_cast<uchar>(best);
+    };
+    QImage out(rgb.size(), QImage::Format_Indexed8);
+    out.setColorTable(palette);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
+        uchar *target = out.scanLine(y);
+        for (int x = 0; x < rgb.width(); ++x) {
+            const QRgb c = line[x] | 0xff000000u;
+            auto it = index.constFind(c);
+            if (it == index.cend())
+                it = index.insert(c, nearest(c));
+            target[x] = it.value();
+        }
+    }
+    return out;
+}
+
+// A GIF of the page with its own palette.
+bool Write_Gif(const QImage &page, QIODevice &device, QString &error)
+{
+    const QImage image = Indexed_Page(page);
+    const QList<QRgb> table = image.colorTable();
+    int colors = 2;
+    while (colors < table.size())
+        colors *= 2;
+    std::unique_ptr<ColorMapObject, void (*)(ColorMapObject *)> map(GifMakeMapObject(colors, nullptr),
+                                                                    GifFreeMapObject);
+    if (!map) {
+        error = QStringLiteral("Out of memory.");
+        return false;
+    }
+    for (int i = 0; i < colors; ++i) {
+        const QRgb c = i < table.size() ? table.at(i) : qRgb(0, 0, 0);
+        map->Colors[i] = GifColorType{static_cast<GifByteType>(qRed(c)), static_cast<GifByteType>(qGreen(c)),
+                                      static_cast<GifByteType>(qBlue(c))};
+    }
+    int code = 0;
+    GifFileType *gif = EGifOpen(&device, Gif_Write, &code);
+    if (!gif) {
+        error = QString::fromLatin1(GifErrorString(code));
+        return false;
+    }
+    bool ok = EGifPutScreenDesc(gif, image.width(), image.height(), 8, 0, map.get()) == GIF_OK &&
+              EGifPutImageDesc(gif, 0, 0, image.width(), image.height(), false, nullptr) == GIF_OK;
+    for (int y = 0; ok && y < image.height(); ++y)
+        ok = EGifPutLine(gif, const_cast<GifPixelType *>(image.constScanLine(y)), image.width()) == GIF_OK;
+    if (!ok)
+        code = gif->Error;
+    int closeCode = 0;
+    if (EGifCloseFile(gif, &closeCode) != GIF_OK && ok) {
+        ok = false;
+        code = closeCode;
+    }
+    if (!ok)
+        error = QString::fromLatin1(GifErrorString(code));
+    return ok;
+}
+
+Report_Export_Result Write_Images(const Report_Header &header, const Report_Row_Set &rows, Report_Format format,
+                                  const QString &fileName, const Report_Progress &progress)
+{
+    Report_Export_Result result;
+    const TReportLayout layout(header, rows);
+    const QStringList names = Report_Page_File_Names(fileName, layout.Page_Count());
+    const QSize size = (layout.Page_Points() * Report_Image_Dpi / 72.0).toSize();
+    std::vector<std::unique_ptr<TStagedFile>> files;
+    for (int n = 0; n < layout.Page_Count(); ++n) {
+        if (!Tick(progress, n, layout.Page_Count())) {
+            result.Cancelled = true;
+            return result;
+        }
+        QImage image(size, QImage::Format_RGB32);
+        image.setDotsPerMeterX(qRound(Report_Image_Dpi / 0.0254));
+        image.setDotsPerMeterY(qRound(Report_Image_Dpi / 0.0254));
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            layout.Paint_Page(painter, n, QRectF(QPointF(0, 0), QSizeF(size)));
+        }
+        auto file = std::make_unique<TStagedFile>(names.at(n));
+        if (!file->Open(result.Error))
+            return result;
+        if (format == Report_Format::GIF) {
+            QString error;
+            if (!Write_Gif(image, file->Device(), error)) {
+                result.Error = QStringLiteral("The file %1 could not be written: %2").arg(names.at(n), error);
+                return result;
+            }
+        } else {
+            QImageWriter writer(&file->Device(), format == Report_Format::JPEG  ? "jpeg"
+                                                 : format == Report_Format::BMP ? "bmp"
+                                                                                : "tiff");
+            if (format == Report_Format::JPEG)
+                writer.setQuality(90);
+            if (format == Report_Format::TIFF)
+                writer.setCompression(1); // LZW
+            if (!writer.write(image)) {
+                result.Error =
+                    QStringLiteral("The file %1 could not be written: %2").arg(names.at(n), writer.errorString());
+                return result;
+            }
+        }
+        files.push_back(std::move(file));
+    }
+    // All pages or none.
+    for (auto &file : files) {
+        if (!file->Commit(result.Error))
+            return result;
+        result.Files << file->Target();
+    }
+    Tick(progress, layout.Page_Count(), layout.Page_Count());
+    result.Ok = true;
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Spreadsheet
+
+bool Write_Workbook(const Report_Header &header, const Report_Row_Set &rows, const QString &fileName,
+                    const QByteArray &path, const Report_Progress &progress, Report_Export_Result &result)
+{
+    lxw_workbook *book = workbook_new(path.constData());
+    if (!book) {
+        result.Error = QStringLiteral("The file %1 could not be created.").arg(fileName);
+        return false;
+    }
+    lxw_worksheet *sheet = workbook_add_worksheet(book, "Parameters");
+    const auto format = [book](bool bold, uint32_t color = LXW_COLOR_BLACK) {
+        lxw_format *f = workbook_add_format(book);
+        format_set_font_name(f, "Arial");
+        format_set_font_size(f, 9);
+        if (bold)
+            format_set_bold(f);
+        format_set_font_color(f, color);
+        format_set_align(f, LXW_ALIGN_VERTICAL_TOP);
+        return f;
+    };
+    lxw_format *plain = format(false);
+    format_set_text_wrap(plain);
+    lxw_format *bold = format(true);
+    lxw_format *red = format(true, 0xFF0000);
+    lxw_format *title = format(true, 0x1F4E79);
+    format_set_font_size(title, 14);
+    lxw_format *head = format(true, LXW_COLOR_WHITE);
+    format_set_bg_color(head, 0x1F4E79);
+    format_set_text_wrap(head);
+    lxw_format *group = format(true, 0x1F4E79);
+    format_set_underline(group, LXW_UNDERLINE_SINGLE);
+    format_set_bg_color(group, 0xE1E9F4);
+
+    lxw_row_t r = 0;
+    const auto text = [&](lxw_row_t row, lxw_col_t col, const QString &value, lxw_format *f) {
+        if (!value.isEmpty())
+            worksheet_write_string(sheet, row, col, value.toUtf8().constData(), f);
+    };
+    text(r++, 0, header.Title, title);
+    text(r++, 0, QLocale::system().toString(header.Printed, QLocale::ShortFormat), plain);
+    text(r++, 0, QStringLiteral("Program (Drive Selected / Connected):"), bold);
+    for (const auto &[label, value] : Report_Info_Lines(header)) {
+        text(r, 0, label, bold);
+        text(r++, 1, value, plain);
+    }
+    if (!header.Notes.isEmpty())
+        for (const QString &line : header.Notes.split(QLatin1Char('\n')))
+            text(r++, 1, line, plain);
+    ++r;
+    const lxw_row_t headRow = r;
+    const QStringList captions = {QStringLiteral("Parameter"), QStringLiteral("Name"), QStringLiteral("Value"),
+                                  QStringLiteral("Default Setting"), QStringLiteral("Information")};
+    for (int c = 0; c < captions.size(); ++c)
+        text(r, static_cast<lxw_col_t>(c), captions.at(c), head);
+    ++r;
+    const double widths[] = {10, 40, 16, 16, 34};
+    for (int c = 0; c < 5; ++c)
+        worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), widths[c], nullptr);
+    worksheet_repeat_rows(sheet, headRow, headRow);
+    worksheet_freeze_panes(sheet, headRow + 1, 0);
+    worksheet_set_paper(sheet, 9); // A4
+    worksheet_fit_to_pages(sheet, 1, 0);
+    const QByteArray footer = ("&L" + Report_Footer_Text() + "&R&P/&N").toUtf8();
+    worksheet_set_footer(sheet, footer.constData());
+
+    const int total = static_cast<int>(rows.size());
+    for (int i = 0; i < total; ++i, ++r) {
+        if (i % 200 == 0 && !Tick(progress, i, total)) {
+            workbook_close(book);
+            result.Cancelled = true;
+            return false;
+        }
+        const Report_Row &row = rows[static_cast<size_t>(i)];
+        if (row.Heading) {
+            text(r, 0, row.Title, group);
+            for (lxw_col_t c = 1; c < 5; ++c)
+                worksheet_write_blank(sheet, r, c, group);
+            continue;
+        }
+        if (row.Marked && !row.Code.isEmpty()) {
+            const QByteArray mark = Report_Mark.toUtf8(), code = row.Code.toUtf8();
+            lxw_rich_string_tuple a{red, const_cast<char *>(mark.constData())};
+            lxw_rich_string_tuple b{plain, const_cast<char *>(code.constData())};
+            lxw_rich_string_tuple *parts[] = {&a, &b, nullptr};
+            worksheet_write_rich_string(sheet, r, 0, parts, plain);
+        } else {
+            text(r, 0, row.Code, plain);
+        }
+        if (row.Marked && !row.Title.isEmpty()) {
+            const QByteArray name = row.Title.toUtf8(), tag = Report_Tag.toUtf8();
+            lxw_rich_string_tuple a{plain, const_cast<char *>(name.constData())};
+            lxw_rich_string_tuple b{red, const_cast<char *>(tag.constData())};
+            lxw_rich_string_tuple *parts[] = {&a, &b, nullptr};
+            worksheet_write_rich_string(sheet, r, 1, parts, plain);
+        } else {
+            text(r, 1, row.Title, plain);
+        }
+        text(r, 2, row.Value, plain);
+        text(r, 3, row.Value2, plain);
+        text(r, 4, row.Information, plain);
+    }
+    const lxw_error closed = workbook_close(book);
+    if (closed != LXW_NO_ERROR) {
+        result.Error =
+            QStringLiteral("The file %1 could not be written: %2").arg(fileName, QString::fromLatin1(lxw_strerror(closed)));
+        return false;
+    }
+    Tick(progress, total, total);
+    return true;
+}
+
+Report_Export_Result Write_Xlsx(const Report_Header &header, const Report_Row_Set &rows, const QString &fileName,
+                                const Report_Progress &progress)
+{
+    return Write_File(fileName, [&](TStagedFile &file, Report_Export_Result &result) {
+        return Write_Workbook(header, rows, fileName, QFile::encodeName(file.Path()), progress, result);
+    });
+}
+
+Report_Export_Result Write_Text(const QString &fileName, const QByteArray &content)
+{
+    return Write_File(fileName, [&](TStagedFile &file, Report_Export_Result &result) {
+        if (Write_All(file.Device(), content))
+            return true;
+        result.Error = Write_Error(fileName, file.Device());
+        return false;
+    });
+}
+
+// ---------------------------------------------------------------------------
+// RTF text: \ { } escaped, line ends as \line, everything past ASCII as \uN.
+QByteArray Rtf_Text(const QString &text)
+{
+    QByteArray out;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == '\\' || u == '{' || u == '}') {
+            out += '\\';
+            out += static_cast<char>(u);
+        } else if (u == '\n') {
+            out += "\\line ";
+        } else if (u == '\t') {
+            out += "\\tab ";
+        } else if (u < 0x20) {
+            continue;
+        } else if (u < 0x80) {
+            out += static_cast<char>(u);
+        } else {
+            out += "\\u" + QByteArray::number(static_cast<int16_t>(u)) + '?';
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+const std::vector<Report_Format_Info> &Report_Formats()
+{
+    static const std::vector<Report_Format_Info> formats = {
+        {Report_Format::PDF, QStringLiteral("PDF"), QStringLiteral("pdf"), QStringLiteral("PDF document (*.pdf)")},
+        {Report_Format::XLS, QStringLiteral("XLS"), QStringLiteral("xlsx"), QStringLiteral("Excel workbook (*.xlsx)")},
+        {Report_Format::RTF, QStringLiteral("RTF"), QStringLiteral("rtf"), QStringLiteral("Rich text (*.rtf)")},
+        {Report_Format::HTML, QStringLiteral("HTM"), QStringLiteral("html"), QStringLiteral("HTML page (*.html *.htm)")},
+        {Report_Format::JPEG, QStringLiteral("JPG"), QStringLiteral("jpg"), QStringLiteral("JPEG image (*.jpg *.jpeg)")},
+        {Report_Format::GIF, QStringLiteral("GIF"), QStringLiteral("gif"), QStringLiteral("GIF image (*.gif)")},
+        {Report_Format::BMP, QStringLiteral("BMP"), QStringLiteral("bmp"), QStringLiteral("Bitmap image (*.bmp)")},
+        {Report_Format::TIFF, QStringLiteral("TIFF"), QStringLiteral("tif"), QStringLiteral("TIFF image (*.tif *.tiff)")},
+    };
+    return formats;
+}
+
+const Report_Format_Info &Format_Info(Report_Format format)
+{
+    for (const Report_Format_Info &info : Report_Formats())
+        if (info.Format == format)
+            return info;
+    return Report_Formats().front();
+}
+
+QStringList Report_Page_File_Names(const QString &fileName, int pageCount)
+{
+    if (pageCount <= 1)
+        return {fileName};
+    const QFileInfo info(fileName);
+    const QString suffix = info.suffix();
+    const QString base = suffix.isEmpty() ? fileName : fileName.left(fileName.size() - suffix.size() - 1);
+    QStringList names;
+    for (int n = 1; n <= pageCount; ++n)
+        names << base + QStringLiteral("_%1").arg(n) + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+    return names;
+}
+
+QString Report_Html(const Report_Header &header, const Report_Row_Set &rows)
+{
+    const auto e = [](const QString &s) { return s.toHtmlEscaped(); };
+    const QString red = QStringLiteral("<font color=\"#FF0000\"><b>%1</b></font>");
+    QString h;
+    h += QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>") + e(header.Title) +
+         QStringLiteral("</title>\n<style>\n"
+                        "body { font-family: Arial, 'Liberation Sans', sans-serif; font-size: 10pt; color: #1a1a1a; }\n"
+                        "h1 { font-size: 16pt; color: #1f4e79; margin: 4px 0; }\n"
+                        ".info { border: 1px solid #1f4e79; padding: 6px; margin-bottom: 10px; }\n"
+                        ".info th { text-align: left; padding-right: 12px; }\n"
+                        ".notes { white-space: pre-wrap; border-left: 2px solid #1f4e79; padding-left: 8px; }\n"
+                        "table.prm { border-collapse: collapse; width: 100%; }\n"
+                        "table.prm th { background: #1f4e79; color: white; text-align: left; padding: 3px; }\n"
+                        "table.prm td { padding: 2px 3px; border-bottom: 1px solid #c8d0da; vertical-align: top; }\n"
+                        "tr.group td { background: #e1e9f4; color: #1f4e79; }\n"
+                        ".footer { margin-top: 10px; font-size: 8pt; }\n"
+                        "</style>\n</head>\n<body>\n<div class=\"info\">\n<h1>") +
+         e(header.Title) + QStringLiteral("</h1>\n<p>") +
+         e(QLocale::system().toString(header.Printed, QLocale::ShortFormat)) +
+         QStringLiteral("</p>\n<p><b>Program (Drive Selected / Connected):</b></p>\n<table>\n");
+    for (const auto &[label, value] : Report_Info_Lines(header))
+        h += QStringLiteral("<tr><th>") + e(label) + QStringLiteral("</th><td>") + e(value) +
+             QStringLiteral("</td></tr>\n");
+    h += QStringLiteral("</table>\n");
+    if (!header.Notes.isEmpty())
+        h += QStringLiteral("<div class=\"notes\">") + e(header.Notes) + QStringLiteral("</div>\n");
+    h += QStringLiteral("</div>\n<table class=\"prm\">\n<thead><tr><th colspan=\"2\">Parameter</th><th>Value</th>"
+                        "<th>Default<br>Setting</th><th>Information</th></tr></thead>\n<tbody>\n");
+    for (const Report_Row &row : rows) {
+        if (row.Heading) {
+            h += QStringLiteral("<tr class=\"group\"><td colspan=\"5\"><b><u>") + e(row.Title) +
+                 QStringLiteral("</u></b></td></tr>\n");
+            continue;
+        }
+        const QString mark = row.MarkColumn ? (row.Marked ? red.arg(e(Report_Mark)) : QStringLiteral("&nbsp;")) : QString();
+        h += QStringLiteral("<tr><td>") + mark + e(row.Code) + QStringLiteral("</td><td>") + e(row.Title) +
+             (row.Marked ? red.arg(e(Report_Tag)) : QString()) + QStringLiteral("</td><td>") + e(row.Value) +
+             QStringLiteral("</td><td>") + e(row.Value2) + QStringLiteral("</td><td>") + e(row.Information) +
+             QStringLiteral("</td></tr>\n");
+    }
+    h += QStringLiteral("</tbody>\n</table>\n<p class=\"footer\">") + e(header.Footer) +
+         QStringLiteral("</p>\n</body>\n</html>\n");
+    return h;
+}
+
+QByteArray Report_Rtf(const Report_Header &header, const Report_Row_Set &rows)
+{
+    // A4, half-inch margins: 10466 twips of text width.
+    constexpr int Width = 11906 - 2 * 720;
+    constexpr double Share[] = {0.10, 0.35, 0.15, 0.15, 0.25};
+    QByteArray cells;
+    double edge = 0;
+    for (double s : Share) {
+        edge += s * Width;
+        cells += "\\clbrdrb\\brdrs\\brdrw5\\brdrcf4\\cellx" + QByteArray::number(qRound(edge));
+    }
+    QByteArray r;
+    r += "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n"
+         "{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}\n"
+         "{\\colortbl;\\red26\\green26\\blue26;\\red255\\green0\\blue0;\\red31\\green78\\blue121;\\red200\\green208\\blue218;\\red225\\green233\\blue244;\\red255\\green255\\blue255;}\n"
+         "\\paperw11906\\paperh16838\\margl720\\margr720\\margt720\\margb720\n"
+         "{\\footer\\pard\\plain\\f0\\fs14\\tqr\\tx" +
+         QByteArray::number(Width) + " " + Rtf_Text(header.Footer) +
+         "\\tab {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}/{\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 1}}\\par}\n";
+    r += "\\pard\\plain\\f0\\fs30\\b\\cf3 " + Rtf_Text(header.Title) + "\\par\n";
+    r += "\\pard\\plain\\f0\\fs18 " + Rtf_Text(QLocale::system().toString(header.Printed, QLocale::ShortFormat)) +
+         "\\par\n";
+    r += "\\pard\\plain\\f0\\fs18\\b\\cf3 Program (Drive Selected / Connected):\\par\n";
+    for (const auto &[label, value] : Report_Info_Lines(header))
+        r += "\\pard\\plain\\f0\\fs18\\tx2200{\\b " + Rtf_Text(label) + "}\\tab " +
+             Rtf_Text(value) + "\\par\n";
+    if (!header.Notes.isEmpty())
+        for (const QString &line : header.Notes.split(QLatin1Char('\n')))
+            r += "\\pard\\plain\\f0\\fs18\\li200 " + Rtf_Text(line) + "\\par\n";
+    r += "\\pard\\plain\\f0\\fs18\\par\n";
+    // The column header repeats on every page.
+    r += "\\trowd\\trhdr\\trgaph60" + QByteArray(cells).replace("\\clbrdrb\\brdrs\\brdrw5\\brdrcf4", "\\clcbpat3") +
+         "\n";
+    for (const char *caption : {"Parameter", "", "Value", "Default Setting", "Information"})
+        r += QByteArray("\\pard\\intbl\\plain\\f0\\fs16\\b\\cf6 ") + caption + "\\cell\n";
+    r += "\\row\n";
+    for (const Report_Row &row : rows) {
+        if (row.Heading) {
+            r += "\\trowd\\trgaph60\\clcbpat5\\cellx" + QByteArray::number(Width) +
+                 "\n\\pard\\intbl\\plain\\f0\\fs16\\b\\ul\\cf3 " + Rtf_Text(row.Title) + "\\cell\\row\n";
+            continue;
+        }
+        r += "\\trowd\\trgaph60" + cells + "\n";
+        QByteArray code = Rtf_Text(row.Code);
+        if (row.MarkColumn)
+            code = (row.Marked ? "{\\b\\cf2 " + Rtf_Text(Report_Mark) + "}" : QByteArray("\\~")) + code;
+        QByteArray title = Rtf_Text(row.Title);
+        if (row.Marked)
+            title += "{\\b\\cf2 " + Rtf_Text(Report_Tag) + "}";
+        for (const QByteArray &cell : {code, title, Rtf_Text(row.Value), Rtf_Text(row.Value2), Rtf_Text(row.Information)})
+            r += "\\pard\\intbl\\plain\\f0\\fs16 " + cell + "\\cell\n";
+        r += "\\row\n";
+    }
+    r += "\\pard\\plain\\f0\\fs18\\par\n}\n";
+    return r;
+}
+
+Report_Export_Result Export_Report(const Report_Header &header, const Report_Row_Set &rows, Report_Format format,
+                                   const QString &fileName, const Report_Progress &progress)
+{
+    switch (format) {
+    case Report_Format::PDF: return Write_Pdf(header, rows, fileName, progress);
+    case Report_Format::XLS: return Write_Xlsx(header, rows, fileName, progress);
+    case Report_Format::RTF: return Write_Text(fileName, Report_Rtf(header, rows));
+    case Report_Format::HTML: return Write_Text(fileName, Report_Html(header, rows).toUtf8());
+    default: return Write_Images(header, rows, format, fileName, progress);
+    }
+}

@@ -1,0 +1,246 @@
+// The report's exports read back by real readers: the PDF through pdftotext,
+// the images through Qt's image loaders, the spreadsheet as the zip it is,
+// every file through file(1); failed and cancelled exports leave nothing
+// under the final name.
+#include "ReportExport.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString Run_Tool(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QStringLiteral("<%1 failed: %2>").arg(program, QString::fromLocal8Bit(p.readAllStandardError()));
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class ReportExport : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        header.Title = QStringLiteral("Parameter Settings Report (Program)");
+        header.ModelNumber = QStringLiteral("K9300 CIMR-4A0002");
+        header.SoftwareVersion = QStringLiteral("1030");
+        header.ProjectName = QStringLiteral("Cooling tower");
+        header.UserName = QString::fromUtf8("Zoë");
+        header.Notes = QStringLiteral("Fan drive on the roof\nCheck the belt");
+        header.Footer = Report_Footer_Text();
+        header.Printed = QDateTime(QDate(2026, 3, 4), QTime(10, 30));
+        for (int g = 1; g <= 4; ++g) {
+            Report_Row heading;
+            heading.Heading = true;
+            heading.Title = QStringLiteral("Group %1").arg(g);
+            rows.push_back(heading);
+            for (int i = 1; i <= 40; ++i) {
+                Report_Row r;
+                r.Code = QStringLiteral("b%1-%2").arg(g).arg(i, 2, 10, QLatin1Char('0'));
+                r.Title = QStringLiteral("Setting %1 of group %2").arg(i).arg(g);
+                r.Marked = i % 7 == 0;
+                r.Value = QStringLiteral("%1.0 Hz").arg(i * 3);
+                r.Value2 = QStringLiteral("%1.0 Hz").arg(r.Marked ? 1 : i * 3);
+                r.Information = i % 5 == 0 ? QStringLiteral("Multi-Step Speed %1").arg(i) : QString();
+                rows.push_back(r);
+            }
+        }
+        // Text the writers must not take for markup.
+        rows[2].Title = QStringLiteral("Torque <b>Limit</b> {x} \\ & more");
+    }
+    QString File(const QString &name) const { return dir.filePath(name); }
+
+    QTemporaryDir dir;
+    Report_Header header;
+    Report_Row_Set rows;
+};
+
+TEST_F(ReportExport, PdfReadsBackWithTitlesCodesValuesAndPageMarks)
+{
+    const QString file = File("Cooling tower Parameters.pdf");
+    int calls = 0;
+    const Report_Export_Result r = Export_Report(header, rows, Report_Format::PDF, file, [&](int, int) {
+        ++calls;
+        return true;
+    });
+    ASSERT_TRUE(r.Ok) << r.Error.toStdString();
+    EXPECT_EQ(r.Files, QStringList{file});
+    EXPECT_GT(calls, 1);
+    const TReportLayout layout(header, rows);
+    ASSERT_GE(layout.Page_Count(), 3);
+    EXPECT_TRUE(Run_Tool("pdfinfo", {file}).contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(layout.Page_Count()))));
+    const QString text = Run_Tool("pdftotext", {"-layout", file, "-"});
+    for (const QString &expected :
+         {QStringLiteral("Information"), header.Title, QStringLiteral("Drive Type / Model:"), header.ModelNumber,
+          QStringLiteral("Software:"), QStringLiteral("Project:"), QStringLiteral("Cooling tower"),
+          QStringLiteral("User:"), QString::fromUtf8("Zoë"), QStringLiteral("Fan drive on the roof"),
+          QStringLiteral("Check the belt"), QStringLiteral("Program (Drive Selected / Connected):"),
+          QStringLiteral("Parameter"), QStringLiteral("Default"), QStringLiteral("Setting"),
+          QStringLiteral("Group 1"), QStringLiteral("Group 4"), QStringLiteral("b1-01"), QStringLiteral("b4-40"),
+          QStringLiteral("*b1-07"), QStringLiteral("Setting 7 of group 1 [M]"), QStringLiteral("120.0 Hz"),
+          QStringLiteral("Multi-Step Speed 35"), QStringLiteral("Torque <b>Limit</b> {x} \\ & more"), header.Footer,
+          QStringLiteral("1/%1").arg(layout.Page_Count()),
+          QStringLiteral("%1/%1").arg(layout.Page_Count())})
+        EXPECT_TRUE(text.contains(expected)) << expected.toStdString();
+    // The column header heads every page.
+    EXPECT_EQ(text.count(QStringLiteral("Information")) - 1, layout.Page_Count());
+    EXPECT_EQ(text.count(QStringLiteral("\f")), layout.Page_Count());
+}
+
+TEST_F(ReportExport, EveryFormatOpensInARealReader)
+{
+    const TReportLayout layout(header, rows);
+    const QSize page = (layout.Page_Points() * Report_Image_Dpi / 72.0).toSize();
+    struct Case {
+        Report_Format format;
+        const char *name;
+        const char *fileSays;
+        const char *imageFormat; // read back through QImageReader
+    } cases[] = {
+        {Report_Format::PDF, "r.pdf", "PDF document", nullptr},
+        {Report_Format::XLS, "r.xlsx", "Microsoft Excel 2007+", nullptr},
+        {Report_Format::RTF, "r.rtf", "Rich Text Format", nullptr},
+        {Report_Format::HTML, "r.html", "HTML document", nullptr},
+        {Report_Format::JPEG, "r.jpg", "JPEG image data", "jpeg"},
+        {Report_Format::GIF, "r.gif", "GIF image data", "gif"},
+        {Report_Format::BMP, "r.bmp", "PC bitmap", "bmp"},
+        {Report_Format::TIFF, "r.tif", "TIFF image data", "tiff"},
+    };
+    for (const Case &c : cases) {
+        const Report_Export_Result r = Export_Report(header, rows, c.format, File(c.name));
+        ASSERT_TRUE(r.Ok) << c.name << ": " << r.Error.toStdString();
+        ASSERT_EQ(r.Files.size(), c.imageFormat ? layout.Page_Count() : 1) << c.name;
+        for (const QString &f : r.Files) {
+            EXPECT_TRUE(Run_Tool("file", {"-b", f}).startsWith(QString::fromLatin1(c.fileSays)))
+                << c.name << ": " << Run_Tool("file", {"-b", f}).toStdString();
+            if (c.imageFormat) {
+                QImageReader reader(f);
+                EXPECT_EQ(reader.format(), QByteArray(c.imageFormat)) << f.toStdString();
+                const QImage image = reader.read();
+                ASSERT_FALSE(image.isNull()) << f.toStdString() << ": " << reader.errorString().toStdString();
+                EXPECT_EQ(image.size(), page) << f.toStdString();
+                // Not blank: the page has ink and the red mark survives the format.
+                bool dark = false, red = false;
+                for (int y = 0; y < image.height(); y += 2)
+                    for (int x = 0; x < image.width(); x += 2) {
+                        const QColor px = image.pixelColor(x, y);
+                        dark = dark || px.value() < 60;
+                        red = red || (px.red() > 200 && px.green() < 80 && px.blue() < 80);
+                    }
+                EXPECT_TRUE(dark && red) << f.toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(QFileInfo(File("r_1.jpg")).exists(), true);
+    EXPECT_EQ(QFileInfo(File("r.jpg")).exists(), false);
+
+    // The spreadsheet is a zip of the workbook's parts with the rows in it.
+    const QString zip = Run_Tool("/usr/bin/python3",
+                            {"-c",
+                             "import sys, zipfile\n"
+                             "z = zipfile.ZipFile(sys.argv[1])\n"
+                             "print('\\n'.join(z.namelist()))\n"
+                             "print(z.read('xl/sharedStrings.xml').decode())\n",
+                             File("r.xlsx")});
+    for (const char *part : {"[Content_Types].xml", "xl/workbook.xml", "xl/worksheets/sheet1.xml", "xl/styles.xml",
+                             "b4-40", "Setting 7 of group 1", " [M]", "Multi-Step Speed 35", "Group 3",
+                             "Torque &lt;b&gt;Limit&lt;/b&gt; {x} \\ &amp; more", "Cooling tower"})
+        EXPECT_TRUE(zip.contains(QString::fromLatin1(part))) << part;
+}
+
+TEST_F(ReportExport, HtmlAndRtfCarryTheMarksAndEscapeTheText)
+{
+    const QString html = Report_Html(header, rows);
+    EXPECT_TRUE(html.contains("<font color=\"#FF0000\"><b>*</b></font>b1-07"));
+    EXPECT_TRUE(html.contains("Setting 7 of group 1<font color=\"#FF0000\"><b> [M]</b></font>"));
+    EXPECT_TRUE(html.contains("<b><u>Group 2</u></b>"));
+    EXPECT_TRUE(html.contains("Torque &lt;b&gt;Limit&lt;/b&gt; {x} \\ &amp; more"));
+    EXPECT_TRUE(html.contains(QString::fromUtf8("Zoë")));
+    const QByteArray rtf = Report_Rtf(header, rows);
+    EXPECT_TRUE(rtf.startsWith("{\\rtf1"));
+    EXPECT_TRUE(rtf.contains("{\\b\\cf2 *}b1-07"));
+    EXPECT_TRUE(rtf.contains("Torque <b>Limit</b> \\{x\\} \\\\ & more"));
+    EXPECT_TRUE(rtf.contains("Zo\\u235?"));
+    EXPECT_TRUE(rtf.contains("\\trhdr"));
+    EXPECT_EQ(rtf.count('{'), rtf.count('}')) << "groups balanced";
+}
+
+TEST_F(ReportExport, FailedOrCancelledExportsLeaveNoFileUnderTheFinalName)
+{
+    for (const Report_Format_Info &info : Report_Formats()) {
+        // A folder that does not exist.
+        const QString missing = File("no-such-folder/r.") + info.Extension;
+        const Report_Export_Result r = Export_Report(header, rows, info.Format, missing);
+        EXPECT_FALSE(r.Ok) << info.Button.toStdString();
+        EXPECT_TRUE(r.Error.contains(QStringLiteral("no-such-folder/r"))) << r.Error.toStdString();
+
+        // The final name is taken by a folder: the file cannot be put there.
+        const QString blocked = File("blocked.") + info.Extension;
+        QDir().mkpath(blocked);
+        const QString blockedName = info.Format == Report_Format::JPEG || info.Format == Report_Format::GIF ||
+                                            info.Format == Report_Format::BMP || info.Format == Report_Format::TIFF
+                                        ? File("blocked_1.") + info.Extension
+                                        : blocked;
+        QDir().mkpath(blockedName);
+        const Report_Export_Result b = Export_Report(header, rows, info.Format, blocked);
+        EXPECT_FALSE(b.Ok) << info.Button.toStdString();
+        EXPECT_FALSE(b.Error.isEmpty()) << info.Button.toStdString();
+    }
+    // Cancelled on the first progress report: an older file keeps its content.
+    for (Report_Format format : {Report_Format::PDF, Report_Format::XLS, Report_Format::JPEG, Report_Format::GIF}) {
+        const QString file = File("kept.") + Format_Info(format).Extension;
+        QFile old(file);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("older export");
+        old.close();
+        const Report_Export_Result r =
+            Export_Report(header, rows, format, file, [](int done, int) { return done == 0 ? false : true; });
+        EXPECT_TRUE(r.Cancelled && !r.Ok) << Format_Info(format).Button.toStdString();
+        QFile check(file);
+        ASSERT_TRUE(check.open(QIODevice::ReadOnly));
+        EXPECT_EQ(check.readAll(), QByteArray("older export"));
+    }
+    // No temporary file is left behind anywhere.
+    EXPECT_TRUE(QDir(dir.path()).entryList({"*.part"}, QDir::Files).isEmpty())
+        << QDir(dir.path()).entryList().join(' ').toStdString();
+}
+
+TEST(ReportNames, PageFileNamesAndNotesText)
+{
+    struct Names {
+        const char *file;
+        int pages;
+        QStringList expected;
+    } names[] = {
+        {"/x/P Parameters.jpg", 1, {"/x/P Parameters.jpg"}},
+        {"/x/P Parameters.jpg", 3, {"/x/P Parameters_1.jpg", "/x/P Parameters_2.jpg", "/x/P Parameters_3.jpg"}},
+        {"/x/P.v2 Parameters.tif", 2, {"/x/P.v2 Parameters_1.tif", "/x/P.v2 Parameters_2.tif"}},
+        {"/x/noext", 2, {"/x/noext_1", "/x/noext_2"}},
+    };
+    for (const Names &n : names)
+        EXPECT_EQ(Report_Page_File_Names(QString::fromLatin1(n.file), n.pages), n.expected) << n.file;
+
+    struct Rtf {
+        const char *rtf;
+        const char *text;
+    } notes[] = {
+        {"plain notes, not RTF", "plain notes, not RTF"},
+        {"{\\rtf1\\ansi\r\n\\par Fan\r\n}", "Fan"},
+        {"{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red255\\green0\\blue0;}\\f0\\fs20 Line one\\par "
+         "{\\b bold} and \\'e9t\\'e9\\par\\tab x\\line y}",
+         "Line one\nbold and \xc3\xa9t\xc3\xa9\n\tx\ny"},
+        {"{\\rtf1{\\*\\generator Writer;}\\uc1 Zo\\u235?\\par \\{braces\\} \\\\ }", "Zo\xc3\xab\n{braces} \\ "},
+        {"{\\rtf1 {\\info{\\title T}}Text\\par\\par}", "Text"},
+    };
+    for (const Rtf &n : notes)
+        EXPECT_EQ(Rtf_Plain_Text(QString::fromUtf8(n.rtf)), QString::fromUtf8(n.text)) << n.rtf;
+}
+
+} // namespace

@@ -1,0 +1,301 @@
+// The report through the real main window on a project of the sample drive
+// database: the export buttons with the proposed file name, failures told to
+// the user, the notes of the open project, the print preview, and the e-mail
+// handed to a stand-in composer; plus the e-mail argument rules.
+#include "FileProject.h"
+#include "Main.h"
+#include "OutlookMail.h"
+#include "PSetup.h"
+#include "ReportExport.h"
+#include "core/test_database_fixture.h"
+#include "test_project_support.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+
+namespace {
+
+QString Pdf_Text(const QString &file)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class ReportWindow : public fixture::DatabaseTest {
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        if (!Use_Built_Sample())
+            GTEST_SKIP() << "the sample drive database is not built";
+        ASSERT_TRUE(Open());
+        Set_Status_Window(&status);
+        savedTemp = Temp_Folder;
+        Temp_Folder = Path(QStringLiteral("tmp"));
+        QDir().mkpath(Temp_Folder);
+        savedProgram = TMailSender::Program;
+        TMainform1::Information_Box = [this](QWidget *, const QString &, const QString &text) { infos << text; };
+        form = new TMainform1;
+        form->resize(1200, 800);
+        PSetup = new TPSetup(form);
+        PSetup->Show_Startup_Selection = false;
+        form->Change_drive_setup = [this](int32_t slot, bool) {
+            Select_Drive(3, slot);
+            return 1;
+        };
+        form->Show_Project_Info = [](QString &name, QString &user, QString &notes) {
+            name = QStringLiteral("Cooling tower");
+            user = QStringLiteral("Jo");
+            notes = QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Fan drive on the roof\\par Check the belt\\par}");
+            return 1;
+        };
+        form->NewProjectClick();
+        ASSERT_TRUE(Project_Active) << dialogs.Texts().toStdString();
+        form->ParameterOverviewClick();
+    }
+    void TearDown() override
+    {
+        delete form;
+        PSetup = nullptr;
+        TMainform1::Report_Preview_Hook = nullptr;
+        TMailSender::Program = savedProgram;
+        Temp_Folder = savedTemp;
+        Set_Status_Window(nullptr);
+        DatabaseTest::TearDown();
+    }
+    template <typename T>
+    T *Child(const char *name)
+    {
+        return form->findChild<T *>(QString::fromLatin1(name));
+    }
+    // A stand-in composer: writes its arguments one a line to the file and ends with code.
+    QString Fake_Composer(int code)
+    {
+        const QString script = Path(QStringLiteral("composer-%1.sh").arg(code));
+        QFile f(script);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\nexit %2\n")
+                    .arg(Path(QStringLiteral("composer.args")))
+                    .arg(code)
+                    .toUtf8());
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return script;
+    }
+
+    THeadlessStatus status;
+    Dialogs_Guard guard;
+    Scripted_Dialogs &dialogs = guard.Dialogs;
+    QStringList infos;
+    TMainform1 *form = nullptr;
+    QString savedTemp, savedProgram;
+};
+
+TEST_F(ReportWindow, ExportButtonsProposeTheProjectNameAndWriteTheReport)
+{
+    form->ExportButton->trigger();
+    EXPECT_EQ(form->ReportSelection->currentWidget()->objectName(), QStringLiteral("ReportExportPage"));
+    EXPECT_EQ(form->ReportSelection->height(), 115);
+    form->grab().save(Test_Grab_Dir() + QStringLiteral("/report_export_page.png"));
+    const QString file = Path(QStringLiteral("out.pdf"));
+    dialogs.File_Names.push_back(file);
+    Child<QPushButton>("PDF")->click();
+    EXPECT_TRUE(dialogs.Last_Proposed.endsWith(QStringLiteral("/Cooling tower Parameters.pdf")))
+        << dialogs.Last_Proposed.toStdString();
+    ASSERT_TRUE(QFileInfo::exists(file)) << dialogs.Texts().toStdString();
+    const QString text = Pdf_Text(file);
+    ASSERT_FALSE(Report_Rows.empty());
+    EXPECT_EQ(Report_Row_Count, static_cast<int32_t>(Report_Rows.size()));
+    const Report_Row &first = *std::find_if(Report_Rows.begin(), Report_Rows.end(), [](auto &r) { return !r.Heading; });
+    for (const QString &expected : {QStringLiteral("Parameter Settings Report (Program)"), QStringLiteral("Cooling tower"),
+                                    first.Code, first.Value, QStringLiteral("Fan drive on the roof")})
+        EXPECT_TRUE(text.contains(expected)) << expected.toStdString();
+
+    // A name typed without the extension gets it; a project without name and
+    // file proposes the program's default project name.
+    Drives.ProjectName.clear();
+    Drives.ProjectFile.clear();
+    dialogs.File_Names.push_back(Path(QStringLiteral("sheet")));
+    Child<QPushButton>("XLS")->click();
+    EXPECT_TRUE(dialogs.Last_Proposed.endsWith(QStringLiteral("/DIRUZ Project Parameters.xlsx")));
+    EXPECT_TRUE(QFileInfo::exists(Path(QStringLiteral("sheet.xlsx"))));
+
+    // A cancelled file dialog writes nothing and says nothing.
+    dialogs.Messages.clear();
+    Child<QPushButton>("RTF")->click();
+    EXPECT_TRUE(dialogs.Messages.empty());
+
+    // A failed export is told, and the window is unlocked again.
+    dialogs.File_Names.push_back(Path(QStringLiteral("missing/out.html")));
+    Child<QPushButton>("HTM")->click();
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_EQ(dialogs.Messages[0].kind, IProjectDialogs::Error);
+    EXPECT_TRUE(dialogs.Messages[0].text.contains(QStringLiteral("could not be exported")));
+    EXPECT_TRUE(form->RibbonMenu->isEnabled());
+}
+
+TEST_F(ReportWindow, TheReportPrintsTheOpenProjectsNotesNotALeftoverFile)
+{
+    QFile stale(Temp_Folder + QStringLiteral("/QORV_PROJ_INFO.rtf"));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write("{\\rtf1 Notes of an older project\\par}");
+    stale.close();
+    ASSERT_TRUE(form->Export_Report_File(Report_Format::HTML, Path(QStringLiteral("r.html"))));
+    QFile html(Path(QStringLiteral("r.html")));
+    ASSERT_TRUE(html.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(html.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("Fan drive on the roof\nCheck the belt")));
+    EXPECT_FALSE(text.contains(QStringLiteral("older project")));
+    EXPECT_FALSE(text.contains(QStringLiteral("fonttbl")));
+}
+
+TEST_F(ReportWindow, PrintPreviewShowsTheReport)
+{
+    int pages = 0;
+    TMainform1::Report_Preview_Hook = [&](QPrintPreviewDialog *preview) {
+        preview->show();
+        QTest::qWait(200);
+        auto *view = preview->findChild<QPrintPreviewWidget *>();
+        ASSERT_NE(view, nullptr);
+        pages = view->pageCount();
+        view->fitToWidth();
+        QTest::qWait(100);
+        preview->grab().save(Test_Grab_Dir() + QStringLiteral("/report_preview.png"));
+        preview->close();
+    };
+    form->findChild<QPushButton *>(QStringLiteral("PreviewReportButton"))->click();
+    EXPECT_GT(pages, 1);
+    EXPECT_TRUE(dialogs.Messages.empty()) << dialogs.Texts().toStdString();
+}
+
+TEST_F(ReportWindow, CommandsWithoutAProjectTellSo)
+{
+    form->Set_Project_Status(false);
+    TMainform1::Report_Preview_Hook = [](QPrintPreviewDialog *) { ADD_FAILURE() << "no preview without a project"; };
+    const std::function<void()> commands[] = {
+        [&] { form->Preview_reportClick(); },
+        [&] { form->print_reportClick(); },
+        [&] { Child<QPushButton>("GIF")->click(); },
+        [&] { Child<QPushButton>("CreateMail")->click(); },
+    };
+    for (const auto &command : commands) {
+        infos.clear();
+        command();
+        EXPECT_EQ(infos, QStringList{QStringLiteral("There is currently no project active!")});
+    }
+    EXPECT_TRUE(dialogs.Messages.empty());
+}
+
+TEST_F(ReportWindow, EmailHandsThePdfToTheComposerAndTellsItsFailures)
+{
+    form->EmailButton->trigger();
+    EXPECT_EQ(form->ReportSelection->currentWidget()->objectName(), QStringLiteral("ReportEmailPage"));
+    EXPECT_EQ(form->ReportSelection->height(), 289);
+    form->grab().save(Test_Grab_Dir() + QStringLiteral("/report_email_page.png"));
+    EXPECT_FALSE(form->EmailSubject->text().isEmpty()) << "the overview sets the subject";
+    form->EmailSubject->setText(QStringLiteral("Settings; $(touch x) 'quoted'"));
+    form->EmailBody->setPlainText(QStringLiteral("Line 1\nLine 2"));
+
+    // An address that is none, or that a command would read as an option, runs nothing.
+    TMailSender::Program = Fake_Composer(0);
+    for (const char *bad : {"", "-oProxyCommand=x@y.z", "not an address", "a@b c"}) {
+        dialogs.Messages.clear();
+        form->EmailFormAddr->setText(QString::fromLatin1(bad));
+        form->CreateMail->click();
+        ASSERT_EQ(dialogs.Messages.size(), 1u) << bad;
+        EXPECT_EQ(dialogs.Messages[0].kind, IProjectDialogs::Error);
+        EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("composer.args")))) << bad;
+    }
+
+    dialogs.Messages.clear();
+    form->EmailFormAddr->setText(QStringLiteral("service@example.com"));
+    QSignalSpy done(form->Mail_Sender, &TMailSender::Finished);
+    form->CreateMail->click();
+    EXPECT_EQ(form->MAILSTAT->text(), QStringLiteral("Opening email program..."));
+    EXPECT_FALSE(form->CreateMail->isEnabled());
+    ASSERT_TRUE(done.wait(10000));
+    EXPECT_TRUE(done.at(0).at(0).toBool());
+    EXPECT_EQ(form->MAILSTAT->text(), QStringLiteral("-"));
+    EXPECT_TRUE(form->CreateMail->isEnabled());
+    EXPECT_TRUE(dialogs.Messages.empty()) << dialogs.Texts().toStdString();
+    QFile args(Path(QStringLiteral("composer.args")));
+    ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+    const QStringList got = QString::fromUtf8(args.readAll()).split(QLatin1Char('\n'));
+    const QString pdf = form->Mail_Folder + QStringLiteral("/Cooling tower Parameters.pdf");
+    EXPECT_EQ(got, (QStringList{"--utf8", "--subject", "Settings; $(touch x) 'quoted'", "--body", "Line 1", "Line 2",
+                                "--attach", pdf, "service@example.com", ""}));
+    EXPECT_TRUE(Pdf_Text(pdf).contains(QStringLiteral("Cooling tower")));
+    EXPECT_EQ(QFileInfo(form->Mail_Folder).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0)
+        << "the attachment folder is private";
+
+    // The composer's failure and a composer that is not there are told.
+    struct Failure {
+        QString program;
+        const char *told;
+    } failures[] = {
+        {Fake_Composer(3), "Error detected while sending mail [no e-mail program is set up for this desktop]"},
+        {Path(QStringLiteral("no-such-composer")), "could not be started"},
+    };
+    for (const Failure &f : failures) {
+        TMailSender::Program = f.program;
+        dialogs.Messages.clear();
+        done.clear();
+        form->CreateMail->click();
+        ASSERT_TRUE(done.wait(10000)) << f.told;
+        ASSERT_EQ(dialogs.Messages.size(), 1u) << f.told;
+        EXPECT_TRUE(dialogs.Messages[0].text.contains(QString::fromLatin1(f.told)))
+            << dialogs.Messages[0].text.toStdString();
+        EXPECT_EQ(form->MAILSTAT->text(), QStringLiteral("-"));
+        EXPECT_TRUE(form->CreateMail->isEnabled());
+    }
+
+    // Closing the project empties the mail fields.
+    form->Set_Project_Status(false);
+    EXPECT_TRUE(form->EmailFormAddr->text().isEmpty() && form->EmailSubject->text().isEmpty() &&
+                form->EmailBody->toPlainText().isEmpty());
+}
+
+TEST(MailArguments, AddressesAttachmentsAndTheArgumentList)
+{
+    struct Address {
+        const char *text;
+        bool valid;
+    } addresses[] = {
+        {"service@example.com", true},  {"first.last+tag@mail.example.co.uk", true}, {"a@localhost", true},
+        {"", false},                    {"-x@example.com", false},                  {"--attach=/etc/passwd", false},
+        {"a@b c", false},               {"a b@c.d", false},                         {"a@-b.c", false},
+        {"a@b.c?subject=x", false},     {"a@b.c;rm", false},                        {"a'b@c.d", false},
+        {"@example.com", false},        {"a@", false},                              {"mailto:a@b.c", false},
+    };
+    for (const Address &a : addresses)
+        EXPECT_EQ(Mail_Address_Valid(QString::fromLatin1(a.text)), a.valid) << a.text;
+
+    struct Attach {
+        QStringList values;
+        QStringList files;
+    } attachments[] = {
+        {{"to=a@b.c", "attachment0=/t/a.pdf"}, {"/t/a.pdf"}},
+        {{"attachment0=/t/a.pdf", "attachment2=/t/c.pdf"}, {"/t/a.pdf"}}, // none for 1: one file
+        {{"attachment1=/t/b.pdf", "attachment0=/t/a.pdf"}, {"/t/a.pdf", "/t/b.pdf"}},
+        {{"attachment0=", "attachment1=/t/b.pdf"}, {}},
+        {{"subject=x"}, {}},
+    };
+    for (const Attach &a : attachments)
+        EXPECT_EQ(Mail_Attachments(a.values), a.files) << a.values.join(',').toStdString();
+
+    EXPECT_EQ(Mail_Arguments("S", "B", {"/t/a b.pdf"}, "x@y.z"),
+              (QStringList{"--utf8", "--subject", "S", "--body", "B", "--attach", "/t/a b.pdf", "x@y.z"}));
+    EXPECT_EQ(Mail_Arguments("", "", {}, "x@y.z"), (QStringList{"--utf8", "x@y.z"}));
+}
+
+} // namespace
