@@ -10,6 +10,7 @@
 // new drive data or applying the values fails.
 
 #include "DataModel.h"
+#include "Windows1252.h"
 
 #include <QByteArray>
 #include <QMessageBox>
@@ -19,13 +20,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-
-// ---------------------------------------------------------------------------
-// Windows-1252 text codec (Qt 6.4 has none). Bytes 0x81, 0x8D, 0x8F, 0x90 and
-// 0x9D, undefined in the code page, map to the C1 controls of the same number
-// as Windows maps them; characters the code page cannot hold become "?".
-QString Decode_Windows1252(const QByteArray &bytes);
-QByteArray Encode_Windows1252(const QString &text);
 
 // ---------------------------------------------------------------------------
 // How the project routines talk to the user. The program shows standard

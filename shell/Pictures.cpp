@@ -261,6 +261,51 @@ void Paint_Glyph(QPainter &p, const QString &k, qreal s)
         p.drawLine(QPointF(s / 2, s * 0.24), QPointF(s / 2, s * 0.7));
         p.drawLine(QPointF(s * 0.32, s * 0.54), QPointF(s / 2, s * 0.72));
         p.drawLine(QPointF(s * 0.68, s * 0.54), QPointF(s / 2, s * 0.72));
+    } else if (k == "alignleft" || k == "aligncenter" || k == "alignright" || k == "justify") {
+        // Text lines, the short ones placed as the alignment puts them.
+        p.setPen(QPen(Blue, s * 0.09, Qt::SolidLine, Qt::RoundCap));
+        for (int i = 0; i < 4; ++i) {
+            const qreal y = s * (0.22 + i * 0.19);
+            const qreal w = (k == "justify" || i % 2 == 0) ? s * 0.72 : s * 0.46;
+            const qreal x = k == "alignleft" || k == "justify" ? s * 0.14
+                            : k == "alignright"                 ? s * 0.86 - w
+                                                                : (s - w) / 2;
+            p.drawLine(QPointF(x, y), QPointF(x + w, y));
+        }
+    } else if (k == "font" || k == "color") {
+        QFont f(QStringLiteral("Liberation Serif"));
+        f.setBold(true);
+        f.setPixelSize(int(s * (k == "font" ? 0.8 : 0.66)));
+        p.setFont(f);
+        p.setPen(Blue);
+        p.drawText(QRectF(0, 0, s, k == "font" ? s : s * 0.76), Qt::AlignCenter, QStringLiteral("A"));
+        if (k == "color") {
+            p.setPen(Qt::NoPen);
+            p.setBrush(Red);
+            p.drawRect(QRectF(s * 0.14, s * 0.76, s * 0.72, s * 0.16));
+        }
+    } else if (k == "copy" || k == "paste") {
+        if (k == "paste") {
+            p.setPen(QPen(FolderDark, 1.4));
+            p.setBrush(Folder);
+            p.drawRoundedRect(QRectF(s * 0.08, s * 0.12, s * 0.6, s * 0.78), 2, 2);
+            p.setBrush(QColor(0xc8, 0xc8, 0xc8));
+            p.drawRect(QRectF(s * 0.24, s * 0.06, s * 0.28, s * 0.14));
+        } else {
+            Page(p, QRectF(s * 0.08, s * 0.06, s * 0.5, s * 0.64));
+        }
+        Page(p, QRectF(s * 0.4, s * 0.3, s * 0.52, s * 0.64));
+    } else if (k == "cut") {
+        p.setPen(QPen(Blue, s * 0.08, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(s * 0.3, s * 0.1), QPointF(s * 0.62, s * 0.62));
+        p.drawLine(QPointF(s * 0.7, s * 0.1), QPointF(s * 0.38, s * 0.62));
+        p.setPen(QPen(Red, s * 0.08));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QPointF(s * 0.3, s * 0.76), s * 0.13, s * 0.13);
+        p.drawEllipse(QPointF(s * 0.7, s * 0.76), s * 0.13, s * 0.13);
+    } else if (k == "clear") {
+        Page(p, page);
+        Badge(p, QPointF(s * 0.7, s * 0.7), s * 0.22, Red, QStringLiteral("\u00d7"));
     }
 }
 

@@ -17,5 +17,7 @@ QPixmap Shell_Picture(const QString &name, const QSize &size);
 // Ribbon glyphs by kind: "new", "open", "save", "saveas", "info", "print",
 // "close", "exit", "options", "simulator", "drive", "report", "home", "overview",
 // "operations", "helpdoc", "modified", "restore", "find", "export", "email",
-// "help", "documentation", "version", "update".
+// "help", "documentation", "version", "update"; the notes editor's "alignleft",
+// "aligncenter", "alignright", "justify", "font", "color", "copy", "cut",
+// "paste", "clear".
 QIcon Ribbon_Icon(const QString &kind);

@@ -5,6 +5,7 @@
 #include "PRMGRP2.h"
 #include "PRMADV.h"
 #include "PSetup.h"
+#include "Projectinfo.h"
 #include "Serial.h"
 #include "SimInfo.h"
 #include "Simulator.h"
@@ -86,10 +87,20 @@ void Create_Program_Windows()
     ModifiedSelection = new TModifiedSelection(Mainform1);
     // 19 edit dialog of the initialization parameter
     ADVPRM = new TADVPRM(Mainform1);
+    // the project information window: new projects, the project information
+    // command and opening a project show it
+    Project_Information = new TProject_Information(Mainform1);
+    Mainform1->Show_Project_Info = [](QString &name, QString &user, QString &notes) {
+        return Project_Information->Show_Project_Info(name, user, notes);
+    };
 }
 
 void Destroy_Program_Windows()
 {
+    if (Mainform1)
+        Mainform1->Show_Project_Info = nullptr;
+    delete Project_Information;
+    Project_Information = nullptr;
     delete ADVPRM;
     ADVPRM = nullptr;
     delete ModifiedSelection;

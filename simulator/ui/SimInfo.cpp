@@ -4,6 +4,7 @@
 
 #include "Helpers.h"
 #include "PSetup.h"
+#include "RtfConverter.h"
 #include "Simulator.h"
 #include "WindowConventions.h"
 
@@ -20,10 +21,13 @@ bool Load_Simulation_Information(const QString &path, QTextDocument &doc)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError || data.trimmed().isEmpty())
+    if (file.error() != QFileDevice::NoError)
         return false;
-    doc.setHtml(QString::fromUtf8(data));
-    return true;
+    // RTF is 7-bit text; other characters come as escapes.
+    const QString text = QString::fromLatin1(data);
+    if (!Is_Rtf_Text(text))
+        return false;
+    return Rtf_To_Document(text, doc) && !doc.isEmpty();
 }
 
 TSimInformation::TSimInformation(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TSimInformation>())

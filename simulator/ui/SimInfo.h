@@ -13,10 +13,10 @@ class TSimInformation;
 class QTextDocument;
 
 // The information file of the program folder.
-inline const QString Simulation_Info_File = QStringLiteral("K9300SIM_INF.html");
+inline const QString Simulation_Info_File = QStringLiteral("K9300SIM_INF.rtf");
 
-// Loads the information text into the document; false when the file is
-// missing, unreadable or empty.
+// Loads the information text (RTF) into the document; false when the file is
+// missing, unreadable, no RTF or empty.
 bool Load_Simulation_Information(const QString &path, QTextDocument &doc);
 
 class TSimInformation : public QDialog {

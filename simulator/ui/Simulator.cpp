@@ -91,7 +91,6 @@ TSimForm2::TSimForm2(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui:
     setPalette(pal);
 
     Op = std::make_unique<TOperator>(Sim);
-    Sim_Operator = Op.get();
     Keypad = new OperatorPanel(Op.get(), ui->Panel1);
     Keypad->setObjectName(QStringLiteral("Image1"));
     Keypad->setGeometry(0, 0, OperatorPanel::PanelWidth, OperatorPanel::PanelHeight);
@@ -119,8 +118,6 @@ TSimForm2::~TSimForm2()
 {
     Sim.UpdateMonitorPanel = nullptr;
     Sim.UpdateTrender = nullptr;
-    if (Sim_Operator == Op.get())
-        Sim_Operator = nullptr;
     if (SimForm2 == this)
         SimForm2 = nullptr;
 }
@@ -193,14 +190,8 @@ void TSimForm2::Connect_Panel()
     ui->MotorCurrent->Set_Caption(QStringLiteral("Load Current"));
     ui->MotorTorque->Setup(0, 100, 1, QStringLiteral("%"), 0);
     ui->MotorTorque->Set_Caption(QStringLiteral("Load Torque"));
-    connect(ui->MotorCurrent, &TKnob::positionChanged, this, [this](double v) {
-        S().Motor_Current_Knob = v;
-        Op->Motor_Current_Knob = v;
-    });
-    connect(ui->MotorTorque, &TKnob::positionChanged, this, [this](double v) {
-        S().Motor_Torque_Knob = v;
-        Op->Motor_Torque_Knob = v;
-    });
+    connect(ui->MotorCurrent, &TKnob::positionChanged, this, [](double v) { S().Motor_Current_Knob = v; });
+    connect(ui->MotorTorque, &TKnob::positionChanged, this, [](double v) { S().Motor_Torque_Knob = v; });
 
     // Simulate buttons: with main power off the model answers with the text to show.
     const auto tell = [this](const QString &text) {

@@ -7,6 +7,7 @@
 
 #include "Main.h"
 #include "PSetup.h"
+#include "Projectinfo.h"
 #include "Startup.h"
 #include "core/test_database_fixture.h"
 #include "WindowTestSupport.h"
@@ -15,6 +16,7 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -66,6 +68,21 @@ protected:
         return i > 0 ? d.Parameters[i]->Value.Committed : -1;
     }
 
+    // "New" opens the project information window first: its texts are confirmed.
+    void Confirm_Project_Information()
+    {
+        infoPoll.setInterval(5);
+        QObject::disconnect(&infoPoll, nullptr, nullptr, nullptr);
+        QObject::connect(&infoPoll, &QTimer::timeout, [this] {
+            if (Project_Information->isVisible()) {
+                infoPoll.stop();
+                Project_Information->findChild<QPushButton *>("AcceptButton")->click();
+            }
+        });
+        infoPoll.start();
+    }
+
+    QTimer infoPoll;
     THeadlessStatus status;
     Dialogs_Guard guard;
     QStringList infos;
@@ -96,7 +113,9 @@ TEST_F(NewProjectOnSample, NewProjectLoadsTheChosenDrive)
         d.Initialization_Combo->setCurrentIndex(Item(d.Initialization_Combo, "3-Wire Initialization"));
         d.OKButton->click();
     });
+    Confirm_Project_Information();
     Mainform1->NewProjectClick();
+    EXPECT_FALSE(infoPoll.isActive()) << "the project information window was not shown";
     EXPECT_EQ(answer.Shown, 1);
     EXPECT_TRUE(infos.isEmpty()) << infos.join(" | ").toStdString();
     ASSERT_TRUE(Project_Active) << guard.Dialogs.Texts().toStdString();
@@ -125,7 +144,9 @@ TEST_F(NewProjectOnSample, NewProjectLoadsTheChosenDrive)
 TEST_F(NewProjectOnSample, CancellingTheDriveSelectionOpensNoProject)
 {
     When_Shown([](TDrive_Select_Serial_Setup &d) { d.CancelButton->click(); });
+    Confirm_Project_Information();
     Mainform1->NewProjectClick();
+    EXPECT_FALSE(infoPoll.isActive()) << "the project information window was not shown";
     EXPECT_EQ(answer.Shown, 1);
     EXPECT_FALSE(Project_Active);
     EXPECT_TRUE(infos.isEmpty()) << infos.join(" | ").toStdString();

@@ -10,8 +10,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QDate>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QLocale>
 #include <QMenu>
 #include <QFile>
@@ -380,6 +383,35 @@ TEST(UpdateReminder, StoredDateReadsBackInLocalesWithTwoDigitYears)
 }
 
 } // namespace
+
+// The project information command opens the window with the open project's
+// texts; what the user confirms becomes the project's.
+TEST_F(MainFormTest, ProjectInformationCommandOpensTheWindow)
+{
+    Project_Active = true;
+    Drives.ProjectName = "Pump station";
+    Drives.UserName = "J. Doe";
+    Drives.ProjectNotes = "{\\rtf1 Fan}";
+    QString shownName;
+    QTimer::singleShot(0, [&] {
+        auto *window = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->windowTitle(), "Project Information");
+        auto *name = window->findChild<QLineEdit *>("ProjectName_Edit");
+        shownName = name->text();
+        name->end(false);
+        QTest::keyClicks(name, " 2");
+        window->findChild<QPushButton *>("AcceptButton")->click();
+    });
+    form->ProjectInfoButton->trigger();
+    EXPECT_EQ(shownName, "Pump station");
+    EXPECT_EQ(Drives.ProjectName, "Pump station 2");
+    EXPECT_TRUE(Project_Modified);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    Drives.ProjectName.clear();
+    Drives.UserName.clear();
+    Drives.ProjectNotes.clear();
+}
 
 // Every underlined letter of the ribbon's captions runs its command; where
 // two commands of one tab share a letter the first one takes it (the other

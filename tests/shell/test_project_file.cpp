@@ -401,3 +401,26 @@ TEST(ProjectFileNames, ExtensionRulesWorkOnTheFileNameOnly)
 }
 
 } // namespace
+
+// Notes nobody opened go back into the file as they came: RTF of the Windows
+// program byte for byte, and notes that are no RTF as the plain text they are.
+TEST_F(ProjectFile, NotesSurviveOpenAndSaveUnchanged)
+{
+    const char *notes[] = {
+        "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}}\r\n"
+        "{\\colortbl ;\\red255\\green0\\blue0;}\r\n\\viewkind4\\uc1\\pard\\qc\\cf1\\b\\f0\\fs20 Pump\\cf0\\b0  caf\\'e9\\par\r\n}",
+        "plain notes, no RTF\r\n  second line \xe9\r\n\r\n{unbalanced",
+    };
+    const QString sectionStart = QStringLiteral("[PROJECT INFO]");
+    for (const char *n : notes) {
+        SCOPED_TRACE(n);
+        Drives.ProjectNotes = QStringLiteral("x");
+        QString text = Saved_Text();
+        text = text.left(text.indexOf(sectionStart)) + sectionStart + "\r\n\r\n" + QString::fromLatin1(n) + "\r\n\r\n";
+        Write_Text("in.DIRUZProj", text);
+        ASSERT_EQ(Load("in.DIRUZProj"), Project_Load_Result::Loaded) << dialogs.Texts().toStdString();
+        EXPECT_EQ(Drives.ProjectNotes, QString::fromLatin1(n));
+        const QString saved = Saved_Text();
+        EXPECT_EQ(saved.mid(saved.indexOf(sectionStart)).toStdString(), text.mid(text.indexOf(sectionStart)).toStdString());
+    }
+}

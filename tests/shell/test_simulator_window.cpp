@@ -105,10 +105,11 @@ protected:
     {
         QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at.isNull() ? w->rect().center() : at);
     }
-    void Grab(const QString &name)
+    // Grabs go to K9_GRAB_DIR when it is set, for a look by eye.
+    static void Grab(const QString &name, QWidget *window = nullptr)
     {
         const QString dir = qEnvironmentVariableIsSet("K9_GRAB_DIR") ? qEnvironmentVariable("K9_GRAB_DIR") : Test_Home_Dir();
-        SimForm2->grab().save(QDir(dir).filePath(name));
+        (window ? window : SimForm2)->grab().save(QDir(dir).filePath(name));
     }
 
     THeadlessStatus status;
@@ -232,7 +233,7 @@ TEST_F(SimulatorWindow, TheInformationWindowOpensAtTheFirstShowAfterAProjectOpen
             ++infos;
             EXPECT_TRUE(SimInformation->ui->ShowDialog->isChecked());
             EXPECT_FALSE(SimInformation->ui->REVEDIT->toPlainText().isEmpty());
-            SimInformation->grab().save(QDir(Test_Home_Dir()).filePath(QStringLiteral("siminformation.png")));
+            Grab(QStringLiteral("siminformation.png"), SimInformation);
             SimInformation->ui->CloseB->click();
         }
     });

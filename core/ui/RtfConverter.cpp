@@ -1,0 +1,615 @@
+#include "RtfConverter.h"
+
+#include "Windows1252.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QHash>
+#include <QList>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <algorithm>
+#include <optional>
+
+bool Is_Rtf_Text(const QString &text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i).isSpace())
+        ++i;
+    return QStringView(text).mid(i).startsWith(QLatin1String("{\\rtf"));
+}
+
+// ---------------------------------------------------------------------------
+// Reader
+
+namespace {
+
+// Destinations whose content is no text of the notes.
+bool Is_Skipped_Destination(const QString &word)
+{
+    static const QStringList skipped = {
+        QStringLiteral("stylesheet"), QStringLiteral("info"),       QStringLiteral("pict"),
+        QStringLiteral("object"),     QStringLiteral("header"),     QStringLiteral("headerl"),
+        QStringLiteral("headerr"),    QStringLiteral("headerf"),    QStringLiteral("footer"),
+        QStringLiteral("footerl"),    QStringLiteral("footerr"),    QStringLiteral("footerf"),
+        QStringLiteral("footnote"),   QStringLiteral("fldinst"),    QStringLiteral("listtable"),
+        QStringLiteral("listoverridetable"), QStringLiteral("revtbl"), QStringLiteral("rsidtbl"),
+        QStringLiteral("filetbl"),    QStringLiteral("xe"),         QStringLiteral("tc"),
+        QStringLiteral("bkmkstart"),  QStringLiteral("bkmkend"),    QStringLiteral("nonshppict"),
+        QStringLiteral("themedata"),  QStringLiteral("colorschememapping"), QStringLiteral("latentstyles"),
+        QStringLiteral("datastore"),  QStringLiteral("xmlnstbl"),   QStringLiteral("generator"),
+        QStringLiteral("private"),    QStringLiteral("txe"),        QStringLiteral("userprops"),
+    };
+    return skipped.contains(word);
+}
+
+enum class Destination { Text, FontTable, ColorTable, Skip };
+
+struct CharState {
+    int font = -1;       // number in the font table; -1 the default font
+    int halfPoints = 24; // RTF's default of 12 points
+    bool bold = false, italic = false, underline = false;
+    int color = 0; // index in the colour table; an empty entry is the automatic colour
+    bool operator==(const CharState &) const = default;
+};
+
+struct GroupState {
+    CharState chr;
+    Destination dest = Destination::Text;
+    int uc = 1; // characters that stand in for a "\uN"
+};
+
+struct FontEntry {
+    QString name;
+    int charset = 0;
+};
+
+class RtfReader {
+public:
+    RtfReader(const QString &rtf, QTextDocument &doc) : in_(rtf), doc_(doc), cursor_(&doc) {}
+
+    void Read()
+    {
+        while (pos_ < in_.size()) {
+            const QChar c = in_.at(pos_++);
+            if (c == QLatin1Char('{')) {
+                stack_.append(g_);
+                pendingStar_ = false;
+            } else if (c == QLatin1Char('}')) {
+                if (stack_.isEmpty())
+                    continue; // a stray closing brace
+                End_Group();
+                g_ = stack_.takeLast();
+                if (stack_.isEmpty())
+                    break; // the outer group is closed: the document ends here
+            } else if (c == QLatin1Char('\\')) {
+                Control();
+            } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+                // line breaks of the RTF text itself are no content
+            } else {
+                Text_Char(c);
+            }
+        }
+        Finish();
+    }
+
+private:
+    // -- text and runs ------------------------------------------------------
+
+    void Text_Char(QChar c)
+    {
+        if (skipChars_ > 0) {
+            --skipChars_;
+            return;
+        }
+        switch (g_.dest) {
+        case Destination::Skip:
+            return;
+        case Destination::FontTable:
+            if (c == QLatin1Char(';'))
+                fontName_ = true; // the name is complete; more text belongs to no font
+            else if (!fontName_)
+                fonts_[fontNumber_].name += c;
+            return;
+        case Destination::ColorTable:
+            if (c == QLatin1Char(';')) {
+                colors_.append(colorSeen_ ? std::optional<QColor>(QColor(red_, green_, blue_)) : std::nullopt);
+                red_ = green_ = blue_ = 0;
+                colorSeen_ = false;
+            }
+            return;
+        case Destination::Text:
+            break;
+        }
+        if (needBlock_) {
+            Flush_Run();
+            cursor_.insertBlock();
+            needBlock_ = false;
+        }
+        if (!run_.isEmpty() && !(runState_ == g_.chr))
+            Flush_Run();
+        if (run_.isEmpty())
+            runState_ = g_.chr;
+        run_ += c;
+    }
+
+    void Text(const QString &s)
+    {
+        for (const QChar c : s)
+            Text_Char(c);
+    }
+
+    QTextCharFormat Format(const CharState &s) const
+    {
+        QTextCharFormat f;
+        const int font = s.font >= 0 ? s.font : defaultFont_;
+        const auto entry = fonts_.constFind(font);
+        if (entry != fonts_.constEnd()) {
+            const QString name = entry->name.trimmed();
+            if (!name.isEmpty())
+                f.setFontFamilies({name});
+            if (entry->charset != 0)
+                f.setProperty(Rtf_Charset_Property, entry->charset);
+        }
+        f.setFontPointSize(s.halfPoints / 2.0);
+        f.setFontWeight(s.bold ? QFont::Bold : QFont::Normal);
+        f.setFontItalic(s.italic);
+        f.setFontUnderline(s.underline);
+        // Entry 0 is usually left empty: the automatic colour.
+        if (s.color < colors_.size() && colors_.at(s.color))
+            f.setForeground(*colors_.at(s.color));
+        return f;
+    }
+
+    void Flush_Run()
+    {
+        if (run_.isEmpty())
+            return;
+        cursor_.insertText(run_, Format(runState_));
+        run_.clear();
+    }
+
+    // The paragraph properties in effect at its end belong to the paragraph.
+    void End_Paragraph()
+    {
+        if (needBlock_) {
+            cursor_.insertBlock();
+            needBlock_ = false;
+        }
+        Flush_Run();
+        QTextBlockFormat bf = cursor_.blockFormat();
+        bf.setAlignment(align_);
+        cursor_.setBlockFormat(bf);
+        if (cursor_.block().length() <= 1)
+            cursor_.setBlockCharFormat(Format(g_.chr)); // an empty line keeps its height
+    }
+
+    void Paragraph_Mark()
+    {
+        if (g_.dest != Destination::Text)
+            return;
+        End_Paragraph();
+        needBlock_ = true;
+    }
+
+    void Finish()
+    {
+        // A final paragraph mark ends the last paragraph; it opens no new one.
+        if (!needBlock_)
+            End_Paragraph();
+    }
+
+    void End_Group()
+    {
+        if (g_.dest == Destination::FontTable && !stack_.isEmpty() && stack_.last().dest == Destination::FontTable)
+            fontName_ = true;
+    }
+
+    // -- control words --------------------------------------------------------
+
+    void Control()
+    {
+        if (pos_ >= in_.size())
+            return;
+        const QChar c = in_.at(pos_);
+        if (!Is_Letter(c)) {
+            ++pos_;
+            Control_Symbol(c);
+            return;
+        }
+        QString word;
+        while (pos_ < in_.size() && Is_Letter(in_.at(pos_)) && word.size() < 32)
+            word += in_.at(pos_++);
+        std::optional<int> param;
+        if (pos_ < in_.size() && (in_.at(pos_) == QLatin1Char('-') || in_.at(pos_).isDigit())) {
+            const bool negative = in_.at(pos_) == QLatin1Char('-');
+            if (negative)
+                ++pos_;
+            long long v = 0;
+            int digits = 0;
+            while (pos_ < in_.size() && in_.at(pos_).isDigit()) {
+                if (digits++ < 10)
+                    v = v * 10 + in_.at(pos_).digitValue();
+                ++pos_;
+            }
+            v = std::min<long long>(v, 0x7fffffff);
+            param = static_cast<int>(negative ? -v : v);
+        }
+        if (pos_ < in_.size() && in_.at(pos_) == QLatin1Char(' '))
+            ++pos_; // the delimiter belongs to the control word
+        Control_Word(word, param);
+    }
+
+    static bool Is_Letter(QChar c) { return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')); }
+
+    void Control_Symbol(QChar c)
+    {
+        switch (c.unicode()) {
+        case '\\':
+        case '{':
+        case '}':
+            Text_Char(c);
+            break;
+        case '~':
+            Text_Char(QChar(0x00A0));
+            break;
+        case '_':
+            Text_Char(QChar(0x2011));
+            break;
+        case '-':
+            break; // optional hyphen
+        case '*':
+            pendingStar_ = true;
+            return;
+        case '\'': {
+            const int b = Hex_Byte();
+            if (b < 0)
+                break;
+            if (g_.dest == Destination::Text && Current_Charset() == Rtf_Symbol_Charset)
+                Text_Char(QChar(b));
+            else
+                Text_Char(Windows1252_Char(static_cast<unsigned char>(b)));
+            break;
+        }
+        case '\r':
+        case '\n':
+            Paragraph_Mark();
+            break;
+        default:
+            break;
+        }
+        pendingStar_ = false;
+    }
+
+    int Hex_Byte()
+    {
+        if (pos_ + 2 > in_.size()) {
+            pos_ = in_.size();
+            return -1;
+        }
+        bool ok = false;
+        const int b = in_.mid(pos_, 2).toInt(&ok, 16);
+        pos_ += 2;
+        return ok ? b : -1;
+    }
+
+    int Current_Charset() const
+    {
+        const int font = g_.chr.font >= 0 ? g_.chr.font : defaultFont_;
+        const auto entry = fonts_.constFind(font);
+        return entry == fonts_.constEnd() ? 0 : entry->charset;
+    }
+
+    void Control_Word(const QString &w, std::optional<int> param)
+    {
+        const bool star = pendingStar_;
+        pendingStar_ = false;
+        const int p = param.value_or(1);
+        // Destinations
+        if (w == QLatin1String("fonttbl")) {
+            g_.dest = Destination::FontTable;
+            fontName_ = true;
+            return;
+        }
+        if (w == QLatin1String("colortbl")) {
+            g_.dest = Destination::ColorTable;
+            colors_.clear();
+            return;
+        }
+        if (star || Is_Skipped_Destination(w)) {
+            // "\*" marks a destination a reader may skip when it does not know it.
+            g_.dest = Destination::Skip;
+            return;
+        }
+        if (g_.dest == Destination::Skip)
+            return;
+        if (g_.dest == Destination::FontTable) {
+            if (w == QLatin1String("f")) {
+                fontNumber_ = p;
+                fonts_[fontNumber_] = FontEntry{};
+                fontName_ = false;
+            } else if (w == QLatin1String("fcharset")) {
+                fonts_[fontNumber_].charset = p;
+            }
+            return;
+        }
+        if (g_.dest == Destination::ColorTable) {
+            if (w == QLatin1String("red"))
+                red_ = std::clamp(p, 0, 255), colorSeen_ = true;
+            else if (w == QLatin1String("green"))
+                green_ = std::clamp(p, 0, 255), colorSeen_ = true;
+            else if (w == QLatin1String("blue"))
+                blue_ = std::clamp(p, 0, 255), colorSeen_ = true;
+            return;
+        }
+        // Unicode characters and their stand-ins
+        if (w == QLatin1String("u") && param) {
+            const int v = *param < 0 ? *param + 65536 : *param;
+            Text_Char(QChar(static_cast<char16_t>(v & 0xffff)));
+            skipChars_ = g_.uc;
+            return;
+        }
+        if (w == QLatin1String("uc")) {
+            g_.uc = std::max(0, p);
+            return;
+        }
+        if (skipChars_ > 0) {
+            --skipChars_; // a control word may stand in for a "\uN" too
+            return;
+        }
+        static const QHash<QString, char16_t> symbols = {
+            {QStringLiteral("tab"), u'\t'},         {QStringLiteral("line"), u'\x2028'},
+            {QStringLiteral("emdash"), u'\x2014'},  {QStringLiteral("endash"), u'\x2013'},
+            {QStringLiteral("bullet"), u'\x2022'},  {QStringLiteral("lquote"), u'\x2018'},
+            {QStringLiteral("rquote"), u'\x2019'},  {QStringLiteral("ldblquote"), u'\x201C'},
+            {QStringLiteral("rdblquote"), u'\x201D'}, {QStringLiteral("emspace"), u'\x2003'},
+            {QStringLiteral("enspace"), u'\x2002'}, {QStringLiteral("cell"), u'\t'},
+        };
+        if (const auto s = symbols.constFind(w); s != symbols.constEnd()) {
+            if (g_.dest == Destination::Text)
+                Text_Char(QChar(*s));
+            return;
+        }
+        CharState &c = g_.chr;
+        if (w == QLatin1String("par") || w == QLatin1String("row") || w == QLatin1String("sect") || w == QLatin1String("page"))
+            Paragraph_Mark();
+        else if (w == QLatin1String("pard"))
+            align_ = Qt::AlignLeft;
+        else if (w == QLatin1String("ql"))
+            align_ = Qt::AlignLeft;
+        else if (w == QLatin1String("qr"))
+            align_ = Qt::AlignRight;
+        else if (w == QLatin1String("qc"))
+            align_ = Qt::AlignHCenter;
+        else if (w == QLatin1String("qj"))
+            align_ = Qt::AlignJustify;
+        else if (w == QLatin1String("plain"))
+            c = CharState{};
+        else if (w == QLatin1String("b"))
+            c.bold = p != 0;
+        else if (w == QLatin1String("i"))
+            c.italic = p != 0;
+        else if (w == QLatin1String("ul") || w == QLatin1String("uld") || w == QLatin1String("uldb") ||
+                 w == QLatin1String("ulw") || w == QLatin1String("uldash") || w == QLatin1String("ulth") ||
+                 w == QLatin1String("ulwave"))
+            c.underline = p != 0;
+        else if (w == QLatin1String("ulnone"))
+            c.underline = false;
+        else if (w == QLatin1String("f") && param)
+            c.font = *param;
+        else if (w == QLatin1String("fs") && param && *param > 0)
+            c.halfPoints = std::min(*param, 3276);
+        else if (w == QLatin1String("cf") && param)
+            c.color = std::max(0, *param);
+        else if (w == QLatin1String("deff") && param)
+            defaultFont_ = *param;
+    }
+
+    const QString &in_;
+    QTextDocument &doc_;
+    QTextCursor cursor_;
+    qsizetype pos_ = 0;
+    GroupState g_;
+    QList<GroupState> stack_;
+    bool pendingStar_ = false;
+    int skipChars_ = 0;
+
+    QHash<int, FontEntry> fonts_;
+    int fontNumber_ = 0;
+    bool fontName_ = true; // the current font entry's name is complete
+    int defaultFont_ = 0;
+    QList<std::optional<QColor>> colors_;
+    int red_ = 0, green_ = 0, blue_ = 0;
+    bool colorSeen_ = false;
+
+    Qt::Alignment align_ = Qt::AlignLeft;
+    bool needBlock_ = false; // a paragraph mark was read; the next text opens a paragraph
+    QString run_;
+    CharState runState_;
+};
+
+} // namespace
+
+bool Rtf_To_Document(const QString &rtf, QTextDocument &doc)
+{
+    doc.clear();
+    if (!Is_Rtf_Text(rtf)) {
+        QString plain = rtf;
+        plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        doc.setPlainText(plain);
+        return false;
+    }
+    RtfReader reader(rtf, doc);
+    reader.Read();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Writer
+
+namespace {
+
+struct RunStyle {
+    int font = -1;
+    int halfPoints = -1;
+    bool bold = false, italic = false, underline = false;
+    int color = 0;
+};
+
+class RtfWriter {
+public:
+    explicit RtfWriter(const QTextDocument &doc) : doc_(doc)
+    {
+        defaultFamily_ = doc.defaultFont().family();
+        defaultPoints_ = doc.defaultFont().pointSizeF() > 0 ? doc.defaultFont().pointSizeF() : 12.0;
+        Font_Index(defaultFamily_, 0);
+    }
+
+    QString Write()
+    {
+        QString body;
+        for (QTextBlock block = doc_.begin(); block.isValid(); block = block.next()) {
+            body += QLatin1String("\\pard");
+            body += Alignment_Word(block.blockFormat().alignment());
+            bool any = false;
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment frag = it.fragment();
+                if (!frag.isValid())
+                    continue;
+                body += Style_Change(frag.charFormat());
+                body += Escaped(frag.text());
+                any = true;
+            }
+            if (!any)
+                body += Style_Change(block.charFormat());
+            body += QLatin1String("\\par\r\n");
+        }
+        QString out = QStringLiteral("{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\r\n{\\fonttbl");
+        for (int i = 0; i < fonts_.size(); ++i) {
+            QString name = fonts_.at(i).first;
+            name.remove(QLatin1Char(';'));
+            out += QStringLiteral("{\\f%1\\fnil\\fcharset%2 %3;}").arg(i).arg(fonts_.at(i).second).arg(Escaped(name));
+        }
+        out += QLatin1String("}\r\n{\\colortbl;");
+        for (const QColor &c : colors_)
+            out += QStringLiteral("\\red%1\\green%2\\blue%3;").arg(c.red()).arg(c.green()).arg(c.blue());
+        out += QLatin1String("}\r\n");
+        out += body;
+        out += QLatin1String("}\r\n");
+        return out;
+    }
+
+private:
+    static QString Alignment_Word(Qt::Alignment a)
+    {
+        if (a & Qt::AlignHCenter)
+            return QStringLiteral("\\qc");
+        if (a & Qt::AlignJustify)
+            return QStringLiteral("\\qj");
+        if (a & (Qt::AlignRight | Qt::AlignTrailing))
+            return QStringLiteral("\\qr");
+        return QStringLiteral("\\ql");
+    }
+
+    int Font_Index(const QString &family, int charset)
+    {
+        for (int i = 0; i < fonts_.size(); ++i)
+            if (fonts_.at(i).first == family && fonts_.at(i).second == charset)
+                return i;
+        fonts_.append({family, charset});
+        return static_cast<int>(fonts_.size() - 1);
+    }
+
+    int Color_Index(const QColor &c)
+    {
+        const int i = static_cast<int>(colors_.indexOf(c));
+        if (i >= 0)
+            return i + 1;
+        colors_.append(c);
+        return static_cast<int>(colors_.size());
+    }
+
+    RunStyle Style_Of(const QTextCharFormat &f)
+    {
+        RunStyle s;
+        QString family;
+        const QStringList families = f.fontFamilies().toStringList();
+        if (!families.isEmpty())
+            family = families.first();
+        if (family.isEmpty())
+            family = defaultFamily_;
+        s.font = Font_Index(family, f.property(Rtf_Charset_Property).toInt());
+        const double points = f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize() : defaultPoints_;
+        s.halfPoints = std::max(1, qRound(points * 2));
+        s.bold = f.fontWeight() >= QFont::DemiBold;
+        s.italic = f.fontItalic();
+        s.underline = f.fontUnderline();
+        if (f.foreground().style() != Qt::NoBrush)
+            s.color = Color_Index(f.foreground().color().toRgb());
+        return s;
+    }
+
+    // The control words from the last run's style to this one's.
+    QString Style_Change(const QTextCharFormat &f)
+    {
+        const RunStyle s = Style_Of(f);
+        QString w;
+        if (s.font != cur_.font)
+            w += QStringLiteral("\\f%1").arg(s.font);
+        if (s.halfPoints != cur_.halfPoints)
+            w += QStringLiteral("\\fs%1").arg(s.halfPoints);
+        if (s.bold != cur_.bold)
+            w += s.bold ? QLatin1String("\\b") : QLatin1String("\\b0");
+        if (s.italic != cur_.italic)
+            w += s.italic ? QLatin1String("\\i") : QLatin1String("\\i0");
+        if (s.underline != cur_.underline)
+            w += s.underline ? QLatin1String("\\ul") : QLatin1String("\\ulnone");
+        if (s.color != cur_.color)
+            w += QStringLiteral("\\cf%1").arg(s.color);
+        cur_ = s;
+        return w + QLatin1Char(' ');
+    }
+
+    static QString Escaped(const QString &text)
+    {
+        QString out;
+        out.reserve(text.size() + 8);
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u == '\\' || u == '{' || u == '}') {
+                out += QLatin1Char('\\');
+                out += c;
+            } else if (u == '\t') {
+                out += QLatin1String("\\tab ");
+            } else if (u == 0x2028 || u == '\n' || u == '\r') {
+                out += QLatin1String("\\line ");
+            } else if (u == QChar::ObjectReplacementCharacter || u < 0x20) {
+                // pictures and control characters are no text of the notes
+            } else if (u < 0x80) {
+                out += c;
+            } else if (const int b = Windows1252_Byte(c); b >= 0) {
+                out += QStringLiteral("\\'%1").arg(b, 2, 16, QLatin1Char('0'));
+            } else {
+                out += QStringLiteral("\\u%1?").arg(static_cast<int>(static_cast<int16_t>(u)));
+            }
+        }
+        return out;
+    }
+
+    const QTextDocument &doc_;
+    QString defaultFamily_;
+    double defaultPoints_ = 12.0;
+    QList<QPair<QString, int>> fonts_;
+    QList<QColor> colors_;
+    RunStyle cur_;
+};
+
+} // namespace
+
+QString Document_To_Rtf(const QTextDocument &doc)
+{
+    return RtfWriter(doc).Write();
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The project notes are kept as RTF text, the format the Windows program
+// writes and reads. This converter moves them between RTF text and a
+// QTextDocument, the editor's document: font and colour tables, bold, italic,
+// underline, size, colour, paragraph alignment, paragraphs and line breaks,
+// "\'hh" (Windows-1252) and "\uN" characters. Groups it does not know are
+// skipped with everything in them. It lives with the windows because
+// QTextDocument is part of Qt Gui, which the data core does not link; it
+// needs no window and no display.
+
+#include <QString>
+#include <QTextFormat>
+
+class QTextDocument;
+
+// Character property of the notes: the RTF character set of the run's font
+// (2 is a symbol font, whose words are no text to correct).
+constexpr int Rtf_Charset_Property = QTextFormat::UserProperty + 1;
+constexpr int Rtf_Symbol_Charset = 2;
+
+// True when the text starts, after blanks, with "{\rtf".
+bool Is_Rtf_Text(const QString &text);
+
+// Replaces the document's content by the notes. RTF is read as far as it
+// goes (a truncated text keeps what came before the cut); text that is not
+// RTF is put in as plain text, so that nothing of it is lost. Returns whether
+// the text was RTF.
+bool Rtf_To_Document(const QString &rtf, QTextDocument &doc);
+
+// The whole document as RTF text for the project file: Windows-1252 with
+// "\'hh", other characters as "\uN" with a "?" for readers without Unicode,
+// CR LF after each paragraph.
+QString Document_To_Rtf(const QTextDocument &doc);

@@ -1,0 +1,160 @@
+#include "RtfConverter.h"
+
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The notes as the Windows program writes them: Arial 10 point by default.
+QString Rtf(const char *body)
+{
+    return QStringLiteral("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}"
+                          "{\\f1\\fnil\\fcharset0 Times New Roman;}{\\f2\\fnil\\fcharset2 Symbol;}}"
+                          "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}\r\n"
+                          "\\pard\\f0\\fs20 ") +
+           QString::fromUtf8(body) + QStringLiteral("}");
+}
+
+// One line per paragraph: its alignment, then its runs with what differs
+// from Arial 10 point, e.g. "C:plain|bold{b}|red{c=#ff0000}".
+QString Describe(const QTextDocument &doc)
+{
+    QStringList blocks;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        const Qt::Alignment a = b.blockFormat().alignment();
+        QString s = (a & Qt::AlignHCenter) ? "C:" : (a & Qt::AlignJustify) ? "J:" : (a & Qt::AlignRight) ? "R:" : "L:";
+        QStringList runs;
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            QStringList attrs;
+            if (f.fontWeight() >= QFont::DemiBold)
+                attrs << "b";
+            if (f.fontItalic())
+                attrs << "i";
+            if (f.fontUnderline())
+                attrs << "u";
+            if (f.fontPointSize() != 10)
+                attrs << QStringLiteral("s%1").arg(f.fontPointSize());
+            const QStringList families = f.fontFamilies().toStringList();
+            if (!families.isEmpty() && families.first() != "Arial" && families.first() != doc.defaultFont().family())
+                attrs << "f=" + families.first();
+            if (f.foreground().style() != Qt::NoBrush)
+                attrs << "c=" + f.foreground().color().name();
+            if (f.property(Rtf_Charset_Property).toInt() != 0)
+                attrs << QStringLiteral("cs%1").arg(f.property(Rtf_Charset_Property).toInt());
+            runs << it.fragment().text() + (attrs.isEmpty() ? QString() : "{" + attrs.join(',') + "}");
+        }
+        blocks << s + runs.join('|');
+    }
+    return blocks.join('/');
+}
+
+struct RtfCase {
+    const char *name;
+    QString input;
+    const char *expected; // UTF-8
+};
+
+const std::vector<RtfCase> &Cases()
+{
+    static const std::vector<RtfCase> cases = {
+        {"plain", Rtf("Hello world\\par"), "L:Hello world"},
+        {"bold", Rtf("a \\b bold\\b0  c\\par"), "L:a |bold{b}| c"},
+        {"italic", Rtf("\\i it\\i0\\par"), "L:it{i}"},
+        {"underline", Rtf("\\ul u\\ulnone  n\\ul0\\par"), "L:u{u}| n"},
+        {"size", Rtf("\\fs28 big\\fs17  odd\\par"), "L:big{s14}| odd{s8.5}"},
+        {"font", Rtf("\\f1 serif\\par"), "L:serif{f=Times New Roman}"},
+        {"colours", Rtf("\\cf1 red\\cf2 blue\\cf0 auto\\par"), "L:red{c=#ff0000}|blue{c=#0000ff}|auto"},
+        {"alignment", Rtf("\\qc c\\par\\pard\\qr r\\par\\pard\\qj j\\par\\pard l\\par"), "C:c/R:r/J:j/L:l"},
+        {"empty paragraphs", Rtf("a\\par\\par b\\par\\par"), "L:a/L:/L:b/L:"},
+        {"last paragraph without mark", Rtf("a\\par b"), "L:a/L:b"},
+        {"code page bytes", Rtf("caf\\'e9 \\'80 \\'9c\\par"), "L:café € œ"},
+        {"unicode", Rtf("\\u8364?x \\u-10179?\\u-8704?\\u937\\'3f\\par"), "L:€x 😀Ω"},
+        {"unicode stand-ins", Rtf("\\uc2\\u8364??a{\\uc0\\u937 b}\\u8800\\'3f\\'3fc\\par"), "L:€aΩb≠c"},
+        {"nested groups", Rtf("a{\\b b{\\i c}d}e\\par"), "L:a|b{b}|c{b,i}|d{b}|e"},
+        {"unknown groups", Rtf("{\\*\\unknown hidden {x}}a{\\info{\\title t}}{\\stylesheet{\\s0 Normal;}}b\\par"), "L:ab"},
+        {"symbols", Rtf("\\\\\\{\\}\\tab x\\line y\\~z\\emdash\\par"), "L:\\{}\tx\u2028y\u00a0z—"},
+        {"symbol font", Rtf("\\f2 \\'61\\par"), "L:a{f=Symbol,cs2}"},
+        {"colour table without an automatic entry",
+         QStringLiteral("{\\rtf1{\\colortbl\\red0\\green0\\blue255;\\red0\\green128\\blue0;}\\fs20 a\\cf1 b\\cf7 c}"),
+         "L:a{c=#0000ff}|b{c=#008000}|c"},
+        {"plain resets", Rtf("\\b\\i\\cf1 x\\plain y\\par"), "L:x{b,i,c=#ff0000}|y{s12}"},
+        {"truncated in text", Rtf("Hello \\b wor").chopped(1), "L:Hello |wor{b}"},
+        {"truncated in a byte", QStringLiteral("{\\rtf1 ab\\'e"), "L:ab{s12}"},
+        {"truncated in a group", QStringLiteral("{\\rtf1{\\fonttbl{\\f0 Ari"), "L:"},
+        {"stray closing brace", QStringLiteral("{\\rtf1 a}}b"), "L:a{s12}"},
+        {"bare font table",
+         QStringLiteral("{\\rtf1\\deff0{\\fonttbl\\f0\\fswiss Arial;\\f1\\froman Courier New;}\\fs20 a\\f1 b}"),
+         "L:a|b{f=Courier New}"},
+        {"word pad",
+         QStringLiteral("{\\rtf1\\ansi\\ansicpg1252\\deff0\\nouicompat\\deflang1033{\\fonttbl{\\f0\\fnil\\fcharset0 "
+                        "Arial{\\*\\panose 020b0604020202020204};}}\r\n{\\colortbl ;\\red0\\green128\\blue0;}\r\n"
+                        "{\\*\\generator Riched20 10.0.19041}\\viewkind4\\uc1 \r\n\\pard\\sa200\\sl276\\slmult1\\qc"
+                        "\\cf1\\b\\f0\\fs20\\lang9 Pump\\cf0\\b0  station\\par\r\n\\pard\\sa200 second\\par\r\n}\r\n"),
+         "C:Pump{b,c=#008000}| station/L:second"},
+    };
+    return cases;
+}
+
+QString Read(const QString &rtf)
+{
+    QTextDocument doc;
+    Rtf_To_Document(rtf, doc);
+    return Describe(doc);
+}
+
+} // namespace
+
+TEST(RtfConverter, ReadsAndRoundTripsEveryCase)
+{
+    for (const RtfCase &c : Cases()) {
+        SCOPED_TRACE(c.name);
+        QTextDocument doc;
+        EXPECT_TRUE(Rtf_To_Document(c.input, doc));
+        EXPECT_EQ(Describe(doc).toStdString(), c.expected);
+        // What this program writes reads back the same, and writing it again
+        // gives the same text.
+        const QString written = Document_To_Rtf(doc);
+        EXPECT_EQ(Read(written).toStdString(), c.expected) << written.toStdString();
+        QTextDocument again;
+        Rtf_To_Document(written, again);
+        EXPECT_EQ(Document_To_Rtf(again).toStdString(), written.toStdString());
+    }
+}
+
+TEST(RtfConverter, WritesCodePageBytesUnicodeAndEscapes)
+{
+    QTextDocument doc;
+    doc.setPlainText(QString::fromUtf8("é€ Ω {x}\\ 😀"));
+    const QString rtf = Document_To_Rtf(doc);
+    EXPECT_TRUE(rtf.startsWith("{\\rtf1\\ansi\\ansicpg1252"));
+    EXPECT_TRUE(rtf.endsWith("}\r\n"));
+    // The RTF text itself is plain ASCII, as the project file needs.
+    for (const QChar c : rtf)
+        ASSERT_LT(c.unicode(), 0x80) << rtf.toStdString();
+    EXPECT_TRUE(rtf.contains("\\'e9\\'80 \\u937? \\{x\\}\\\\ \\u-10179?\\u-8704?")) << rtf.toStdString();
+}
+
+TEST(RtfConverter, TextThatIsNotRtfStaysPlainText)
+{
+    const struct {
+        const char *text;
+        const char *expected;
+    } cases[] = {
+        {"first line\r\nsecond {line}", "L:first line/L:second {line}"},
+        {"", "L:"},
+        {"{\\pard not rtf}", "L:{\\pard not rtf}"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        QTextDocument doc;
+        EXPECT_EQ(Rtf_To_Document(c.text, doc), false);
+        QString d = Describe(doc);
+        d.replace(QRegularExpression("\\{s[0-9.]+\\}"), QString()); // plain text keeps the document's font
+        EXPECT_EQ(d.toStdString(), c.expected);
+    }
+    EXPECT_TRUE(Is_Rtf_Text(" \r\n{\\rtf1}"));
+}

@@ -1,0 +1,427 @@
+// The project information window: taking the texts in and back, the
+// modified mark, notes that are no RTF, the toolbar, clear, live spelling with
+// the real dictionary, the suggestion menu and auto-correction.
+
+#include "DataModel.h"
+#include "Projectinfo.h"
+#include "RtfConverter.h"
+#include "SpellChecker.h"
+#include "SpellHighlighter.h"
+#include "TestSupport.h"
+#include "WindowTestSupport.h"
+#include "test_project_support.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Notes as the Windows program writes them: a bold red word in a centred
+// first paragraph.
+const QString Windows_Notes = QStringLiteral(
+    "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}}\r\n"
+    "{\\colortbl ;\\red255\\green0\\blue0;}\r\n"
+    "\\viewkind4\\uc1\\pard\\qc\\cf1\\b\\f0\\fs20 Pump\\cf0\\b0  station\\par\r\n"
+    "\\pard Fan curve \\'e9\\par\r\n}\r\n");
+
+class ProjectInfoTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Project_Modified = false;
+        ASSERT_TRUE(checker.Open_Dictionary(QStringLiteral("/usr/share/hunspell/en_US.dic")));
+        checker.Open_User_Word_List(words());
+        QFile list(dir.path() + "/auto.txt");
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+        list.write("teh\tthe\nrecieve\treceive\n");
+        list.close();
+        checker.Open_Auto_Corrections(list.fileName());
+        window = std::make_unique<TProject_Information>(nullptr, &checker);
+    }
+    void TearDown() override { Project_Modified = false; }
+
+    QString words() const { return dir.path() + "/config/words.txt"; }
+    template <class T = QWidget> T *W(const char *name)
+    {
+        T *w = window->findChild<T *>(QLatin1String(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    QTextEdit *editor() { return window->Editor(); }
+
+    // Shows the window, runs the action while it is open, then closes it
+    // with the button; returns Show_Project_Info's result.
+    int Show(QString &name, QString &user, QString &notes, const std::function<void()> &action, const char *button)
+    {
+        QTimer::singleShot(0, window.get(), [&] {
+            action();
+            W<QPushButton>(button)->click();
+        });
+        return window->Show_Project_Info(name, user, notes);
+    }
+
+    // Waits until the live spelling has its answers and has marked them.
+    void Wait_For_Spelling()
+    {
+        for (int i = 0; i < 200 && !window->Highlighter()->Idle(); ++i)
+            QTest::qWait(5);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(window->Highlighter()->Idle());
+    }
+
+    // The words of the notes that carry the wavy mark.
+    QStringList Marked()
+    {
+        QStringList out;
+        for (QTextBlock b = editor()->document()->begin(); b.isValid(); b = b.next())
+            for (const QTextLayout::FormatRange &r : b.layout()->formats())
+                if (r.format.underlineStyle() == QTextCharFormat::WaveUnderline)
+                    out << b.text().mid(r.start, r.length);
+        return out;
+    }
+
+    void Caret_At(int pos)
+    {
+        QTextCursor c = editor()->textCursor();
+        c.setPosition(pos);
+        editor()->setTextCursor(c);
+    }
+
+    QStringList Menu_Texts()
+    {
+        QStringList out;
+        for (QAction *a : window->Build_Popup_Menu()->actions())
+            out << (a->isSeparator() ? QStringLiteral("-") : a->text() + (a->isEnabled() ? "" : " (disabled)"));
+        return out;
+    }
+
+    QAction *Menu_Action(const QString &text)
+    {
+        for (QAction *a : window->Build_Popup_Menu()->actions())
+            if (a->text() == text)
+                return a;
+        return nullptr;
+    }
+
+    QTemporaryDir dir;
+    TSpellChecker checker;
+    Dialogs_Guard guard;
+    std::unique_ptr<TProject_Information> window;
+};
+
+TEST_F(ProjectInfoTest, WindowHasTheDesignedFrame)
+{
+    Expect_Fixed_Dialog(window.get(), "Project Information", true);
+    EXPECT_EQ(window->size(), QSize(843, 442));
+    EXPECT_EQ(W<QLineEdit>("ProjectName_Edit")->maxLength(), 60);
+    EXPECT_EQ(W<QLineEdit>("UserName_Edit")->maxLength(), 60);
+    EXPECT_EQ(W<QComboBox>("cmbFontSize")->count(), 16);
+    EXPECT_GT(W<QComboBox>("cmbFont")->count(), 0);
+}
+
+TEST_F(ProjectInfoTest, KeyboardTabReturnAndEscape)
+{
+    // Tab order; Return in the notes starts a paragraph; Escape discards.
+    QString name = "Pump station", user, notes;
+    QList<QWidget *> chain;
+    bool stillOpen = false;
+    QString typed;
+    EXPECT_EQ(Show(name, user, notes, [&] {
+        Show_Active(window.get());
+        EXPECT_EQ(QApplication::focusWidget(), W("ProjectName_Edit"));
+        chain = Tab_Chain(window.get());
+        editor()->setFocus();
+        QTest::keyClicks(editor(), "a");
+        Key(window.get(), Qt::Key_Return);
+        QTest::keyClicks(editor(), "b");
+        stillOpen = window->isVisible();
+        typed = editor()->toPlainText();
+        Key(window.get(), Qt::Key_Escape);
+    }, "HelpButton"), 2);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(typed, "a\nb");
+    EXPECT_EQ(notes, QString());
+    const QList<QWidget *> expected = {W("UserName_Edit"), W("cmbFont"), W("cmbFontSize"), W("info_rtf"),
+                                       W("AcceptButton"), W("ESCCANCEL"), W("HelpButton")};
+    EXPECT_EQ(chain, expected);
+
+    // Return in a name field confirms the texts.
+    EXPECT_EQ(Show(name, user, notes, [&] {
+        Show_Active(window.get());
+        QTest::keyClicks(W("UserName_Edit"), "J. Doe");
+        W("UserName_Edit")->setFocus();
+        Key(window.get(), Qt::Key_Return);
+    }, "HelpButton"), 1);
+    EXPECT_EQ(user, "J. Doe");
+}
+
+TEST_F(ProjectInfoTest, OkWithoutEditKeepsTextsAndModifiedMark)
+{
+    const struct {
+        const char *name;
+        QString notes;
+    } cases[] = {
+        {"windows rtf", Windows_Notes},
+        {"plain text notes", QStringLiteral("first line\r\nsecond {line}")},
+        {"empty", QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool modified : {false, true}) {
+            Project_Modified = modified;
+            QString name = "Pump station", user = "J. Doe", notes = c.notes;
+            EXPECT_EQ(Show(name, user, notes, [] {}, "AcceptButton"), 1);
+            EXPECT_EQ(notes, c.notes);
+            EXPECT_EQ(name, "Pump station");
+            EXPECT_EQ(Project_Modified, modified);
+        }
+    }
+}
+
+TEST_F(ProjectInfoTest, NotesLoadWithTheirFormatting)
+{
+    window->Set_Project_Info("Pump station", "J. Doe", Windows_Notes);
+    EXPECT_EQ(editor()->toPlainText(), QString::fromUtf8("Pump station\nFan curve é"));
+    // The caret is at the start: the toolbar shows the first word's style.
+    editor()->moveCursor(QTextCursor::Right);
+    EXPECT_TRUE(W<QToolButton>("btnBold")->isChecked());
+    EXPECT_FALSE(W<QToolButton>("btnItalic")->isChecked());
+    EXPECT_TRUE(W<QToolButton>("btnCenter")->isChecked());
+    // The font list shows the font when the screen has it, else nothing.
+    EXPECT_EQ(W<QComboBox>("cmbFont")->currentIndex(), W<QComboBox>("cmbFont")->findText("Arial"));
+    EXPECT_EQ(W<QComboBox>("cmbFontSize")->currentText(), "10");
+    EXPECT_EQ(editor()->currentCharFormat().foreground().color(), QColor(255, 0, 0));
+    editor()->moveCursor(QTextCursor::End);
+    EXPECT_FALSE(W<QToolButton>("btnBold")->isChecked());
+    EXPECT_TRUE(W<QToolButton>("btnLeft")->isChecked());
+}
+
+TEST_F(ProjectInfoTest, EditsAreTakenBackOnOkOnly)
+{
+    // Cancel after edits leaves everything as it was.
+    QString name = "Pump station", user = "J. Doe", notes = Windows_Notes;
+    EXPECT_EQ(Show(name, user, notes, [&] {
+        QTest::keyClicks(W<QLineEdit>("ProjectName_Edit"), " 2");
+        QTest::keyClicks(editor(), "more");
+    }, "ESCCANCEL"), 2);
+    EXPECT_EQ(name, "Pump station");
+    EXPECT_EQ(notes, Windows_Notes);
+    EXPECT_FALSE(Project_Modified);
+
+    // OK after an edit takes the three texts back.
+    EXPECT_EQ(Show(name, user, notes, [&] {
+        W<QLineEdit>("UserName_Edit")->clear();
+        QTest::keyClicks(W<QLineEdit>("UserName_Edit"), "M. Roe");
+        editor()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(editor(), " ok");
+    }, "AcceptButton"), 1);
+    EXPECT_EQ(user, "M. Roe");
+    EXPECT_TRUE(Project_Modified);
+    QTextDocument back;
+    ASSERT_TRUE(Rtf_To_Document(notes, back));
+    EXPECT_EQ(back.toPlainText(), QString::fromUtf8("Pump station\nFan curve é ok"));
+    EXPECT_EQ(back.begin().blockFormat().alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+
+    // Typing and deleting a character: the texts are taken back, and the
+    // project is modified only when the RTF read back differs.
+    const QString own = notes;
+    for (const auto &[start, expectModified] : {std::pair{own, false}, std::pair{Windows_Notes, true}}) {
+        Project_Modified = false;
+        notes = start;
+        EXPECT_EQ(Show(name, user, notes, [&] {
+            QTest::keyClicks(editor(), "x");
+            QTest::keyClick(editor(), Qt::Key_Backspace);
+        }, "AcceptButton"), 1);
+        EXPECT_EQ(Project_Modified, expectModified);
+        EXPECT_EQ(notes == start, !expectModified);
+    }
+}
+
+TEST_F(ProjectInfoTest, PlainTextNotesAreKeptWhenEdited)
+{
+    QString name, user, notes = QStringLiteral("first line\r\nsecond {line} \\ caf\u00e9");
+    EXPECT_EQ(Show(name, user, notes, [&] {
+        editor()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(editor(), "!");
+    }, "AcceptButton"), 1);
+    ASSERT_TRUE(Is_Rtf_Text(notes));
+    QTextDocument back;
+    Rtf_To_Document(notes, back);
+    EXPECT_EQ(back.toPlainText(), QString::fromUtf8("first line\nsecond {line} \\ café!"));
+}
+
+TEST_F(ProjectInfoTest, NamesTakeSixtyCharactersAtMost)
+{
+    QTest::keyClicks(W<QLineEdit>("ProjectName_Edit"), QString(61, 'n'));
+    QTest::keyClicks(W<QLineEdit>("UserName_Edit"), QString(61, 'u'));
+    EXPECT_EQ(W<QLineEdit>("ProjectName_Edit")->text(), QString(60, 'n'));
+    EXPECT_EQ(W<QLineEdit>("UserName_Edit")->text(), QString(60, 'u'));
+}
+
+TEST_F(ProjectInfoTest, FontSizeBoxAppliesOnEnterAndOnLeaving)
+{
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window->Set_Project_Info("", "", "{\\rtf1 abc}");
+    editor()->selectAll();
+    QLineEdit *size = W<QComboBox>("cmbFontSize")->lineEdit();
+    W<QComboBox>("cmbFontSize")->setFocus();
+    size->selectAll();
+    QTest::keyClicks(size, "13");
+    QTest::keyClick(size, Qt::Key_Return);
+    EXPECT_TRUE(window->isVisible()); // Enter is used up by the box
+    EXPECT_EQ(editor()->currentCharFormat().fontPointSize(), 13);
+    EXPECT_TRUE(editor()->hasFocus());
+
+    W<QComboBox>("cmbFontSize")->setFocus();
+    size->selectAll();
+    QTest::keyClicks(size, "x");
+    editor()->setFocus(); // leaving the box
+    EXPECT_EQ(editor()->currentCharFormat().fontPointSize(), 10);
+    EXPECT_EQ(W<QComboBox>("cmbFontSize")->currentText(), "10");
+
+    // Styles and alignment go to the selection.
+    editor()->selectAll();
+    W<QToolButton>("btnItalic")->click();
+    W<QToolButton>("btnRight")->click();
+    QString name, user, notes;
+    window->Save_Project_Info(name, user, notes);
+    QTextDocument back;
+    Rtf_To_Document(notes, back);
+    const QTextCharFormat f = back.begin().begin().fragment().charFormat();
+    EXPECT_TRUE(f.fontItalic());
+    EXPECT_EQ(f.fontPointSize(), 10);
+    EXPECT_EQ(back.begin().blockFormat().alignment() & Qt::AlignRight, Qt::AlignRight);
+    window->hide();
+}
+
+TEST_F(ProjectInfoTest, ClipboardButtonsWorkInTheFocusedField)
+{
+    Show_Active(window.get());
+    window->Set_Project_Info("Pump station", "J. Doe", "{\\rtf1 notes}");
+    QApplication::clipboard()->setText("before");
+    // Without a focused field nothing happens.
+    W<QComboBox>("cmbFont")->setFocus();
+    W<QToolButton>("cxButton6")->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), "before");
+    // Cut from the user name, paste into the notes.
+    W<QLineEdit>("UserName_Edit")->setFocus();
+    W<QLineEdit>("UserName_Edit")->selectAll();
+    W<QToolButton>("cxButton7")->click();
+    EXPECT_EQ(W<QLineEdit>("UserName_Edit")->text(), "");
+    EXPECT_EQ(QApplication::clipboard()->text(), "J. Doe");
+    editor()->setFocus();
+    editor()->moveCursor(QTextCursor::End);
+    W<QToolButton>("cxButton8")->click();
+    EXPECT_EQ(editor()->toPlainText(), "notesJ. Doe");
+    // Copy from the project name.
+    W<QLineEdit>("ProjectName_Edit")->setFocus();
+    W<QLineEdit>("ProjectName_Edit")->setSelection(0, 4);
+    W<QToolButton>("cxButton6")->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), "Pump");
+    window->hide();
+}
+
+TEST_F(ProjectInfoTest, ClearAsksFirst)
+{
+    window->Set_Project_Info("Pump station", "J. Doe", Windows_Notes);
+    guard.Dialogs.Answers = {QMessageBox::Cancel, QMessageBox::Yes};
+    window->Clear_Click();
+    EXPECT_EQ(guard.Dialogs.Texts(), "Clear project information?");
+    EXPECT_EQ(W<QLineEdit>("ProjectName_Edit")->text(), "Pump station");
+    EXPECT_FALSE(editor()->toPlainText().isEmpty());
+    window->Clear_Click();
+    EXPECT_TRUE(W<QLineEdit>("ProjectName_Edit")->text().isEmpty());
+    EXPECT_TRUE(W<QLineEdit>("UserName_Edit")->text().isEmpty());
+    EXPECT_TRUE(editor()->toPlainText().isEmpty());
+    EXPECT_TRUE(window->Info_Edited);
+}
+
+TEST_F(ProjectInfoTest, MisspelledWordsAreMarkedAndTheMenuOffersSuggestionsAddAndIgnore)
+{
+    window->Set_Project_Info("", "", "{\\rtf1 This wrold is fine qxzqxzqxz and Velmorax\\par qxzqxzqxz}");
+    Wait_For_Spelling();
+    EXPECT_EQ(Marked(), QStringList({"wrold", "qxzqxzqxz", "Velmorax", "qxzqxzqxz"}));
+
+    // A correctly spelled word: no menu.
+    Caret_At(16);
+    EXPECT_TRUE(Menu_Texts().isEmpty());
+    // A word with no suggestions.
+    Caret_At(22);
+    EXPECT_EQ(Menu_Texts(), QStringList({"(no suggestions) (disabled)", "-", "&Add to Dictionary", "&Ignore All"}));
+    EXPECT_EQ(editor()->textCursor().selectedText(), "qxzqxzqxz");
+    // Ignore All takes the mark off every occurrence, for this run only.
+    Menu_Action("&Ignore All")->trigger();
+    EXPECT_EQ(Marked(), QStringList({"wrold", "Velmorax"}));
+
+    // A suggestion replaces the word.
+    Caret_At(7);
+    const QStringList menu = Menu_Texts();
+    ASSERT_TRUE(menu.contains("world"));
+    EXPECT_EQ(menu.mid(menu.size() - 3), QStringList({"-", "&Add to Dictionary", "&Ignore All"}));
+    Menu_Action("world")->trigger();
+    EXPECT_TRUE(editor()->toPlainText().startsWith("This world is"));
+
+    // Add to Dictionary keeps the word in the user's list.
+    Caret_At(editor()->toPlainText().indexOf("Velmorax") + 2);
+    Menu_Action("&Add to Dictionary")->trigger();
+    Wait_For_Spelling();
+    EXPECT_TRUE(Marked().isEmpty());
+    QFile f(words());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "Velmorax\n");
+    EXPECT_TRUE(guard.Dialogs.Messages.empty());
+
+    // New text is checked as it is typed.
+    editor()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor(), " speling");
+    Wait_For_Spelling();
+    EXPECT_EQ(Marked(), QStringList({"speling"}));
+}
+
+TEST_F(ProjectInfoTest, AutoCorrectionOnSpaceAndEnter)
+{
+    const struct {
+        const char *name;
+        const char *typed;
+        int key;
+        bool symbolFont;
+        const char *expected;
+    } cases[] = {
+        {"space", "see teh", Qt::Key_Space, false, "see the "},
+        {"enter keeps the capital", "Teh", Qt::Key_Return, false, "The\n"},
+        {"word inside a longer one", "tehx", Qt::Key_Space, false, "tehx "},
+        {"not in the list", "tea", Qt::Key_Space, false, "tea "},
+        {"after punctuation", "teh.", Qt::Key_Space, false, "teh. "},
+        {"symbol font", "teh", Qt::Key_Space, true, "teh "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        window->Set_Project_Info("", "", "");
+        if (c.symbolFont) {
+            QTextCharFormat f;
+            f.setProperty(Rtf_Charset_Property, Rtf_Symbol_Charset);
+            editor()->mergeCurrentCharFormat(f);
+        }
+        QTest::keyClicks(editor(), c.typed);
+        QTest::keyClick(editor(), static_cast<Qt::Key>(c.key));
+        EXPECT_EQ(editor()->toPlainText().replace(QChar(0x2029), '\n').toStdString(), c.expected);
+    }
+}
+
+} // namespace
