@@ -132,7 +132,7 @@ TEST_F(SimulatorWindow, RunOnTheKeypadRaisesTheOutputOnTheDisplayAndInTheChart)
     QPointF chartBefore, chartAfter;
     Open_Simulator([&] {
         Ui::TSimForm2 &ui = *SimForm2->ui;
-        EXPECT_EQ(Caption(SimForm2), QStringLiteral("Simulator"));
+        Expect_Fixed_Dialog(SimForm2, QStringLiteral("Simulator"), true);
         EXPECT_EQ(SimForm2->size(), QSize(1003, 723));
         EXPECT_TRUE(SimForm2->Sim.ControlLoopTimer.Enabled());
         EXPECT_EQ(ui.cxPageControl1->currentWidget(), ui.cxTabSheetSimulator);
