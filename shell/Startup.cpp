@@ -1,10 +1,13 @@
 #include "Startup.h"
 
 #include "Main.h"
+#include "Commerr.h"
+#include "DriveInfo.h"
 #include "MODSELECT.h"
 #include "PRMGRP2.h"
 #include "PRMADV.h"
 #include "PSetup.h"
+#include "LinkEngine.h"
 #include "Projectinfo.h"
 #include "Serial.h"
 #include "SimInfo.h"
@@ -56,6 +59,33 @@ void Clear_Hand_Over()
     reg.WriteString(QStringLiteral("OpenFile"), QStringLiteral("Active"), QStringLiteral("0"));
 }
 
+namespace {
+
+// What the main window asks of the link every 500 ms, answered by the link
+// dialog.
+class TDialogLinkStatus : public ILinkStatus {
+public:
+    bool Link_Busy() const override
+    {
+        return Drive_Select_Serial_Setup && Drive_Select_Serial_Setup->Link->Link_Busy;
+    }
+    int Link_Quality(int32_t slot) override
+    {
+        return Drive_Select_Serial_Setup ? Drive_Select_Serial_Setup->Link_Quality(slot) : 0;
+    }
+    QString Link_Text() const override
+    {
+        return Drive_Select_Serial_Setup ? Drive_Select_Serial_Setup->Link->Active_Comm_Setup.LinkText : QString();
+    }
+    QString Link_Text2() const override
+    {
+        return Drive_Select_Serial_Setup ? Drive_Select_Serial_Setup->Link->Active_Comm_Setup.LinkText2 : QString();
+    }
+};
+TDialogLinkStatus Dialog_Link_Status;
+
+} // namespace
+
 void Create_Program_Windows()
 {
     // 1 main window
@@ -67,6 +97,11 @@ void Create_Program_Windows()
         return Drive_Select_Serial_Setup->Change_drive_setup(slot, quiet);
     };
     Mainform1->Load_Drive_Comm_Setup = [](int32_t slot) { Drive_Select_Serial_Setup->Load_Drive_Comm_Setup(slot); };
+    Mainform1->Set_Link_Status(&Dialog_Link_Status);
+    TDrive_Select_Serial_Setup::Scan_Message_Box = [](QWidget *, const QString &headline, const QString &text) {
+        if (ShowMessageTN)
+            ShowMessageTN->ShowMessageBox(headline, text, 0);
+    };
     // 4 parameter edit dialog
     GroupPRM2 = new TGroupPRM2(Mainform1);
     // 6 options
@@ -87,6 +122,10 @@ void Create_Program_Windows()
     ModifiedSelection = new TModifiedSelection(Mainform1);
     // 19 edit dialog of the initialization parameter
     ADVPRM = new TADVPRM(Mainform1);
+    // communication error dialog "Error Detected"
+    ERRFORM = new TERRFORM(Mainform1);
+    // "Drive Scanning Results"
+    DriveInformation = new TDriveInformation(Mainform1);
     // the project information window: new projects, the project information
     // command and opening a project show it
     Project_Information = new TProject_Information(Mainform1);
@@ -97,6 +136,8 @@ void Create_Program_Windows()
 
 void Destroy_Program_Windows()
 {
+    delete ERRFORM; // clears ERRFORM
+    delete DriveInformation; // clears DriveInformation
     if (Mainform1)
         Mainform1->Show_Project_Info = nullptr;
     delete Project_Information;
@@ -119,6 +160,7 @@ void Destroy_Program_Windows()
     delete GroupPRM2;
     GroupPRM2 = nullptr;
     if (Mainform1) {
+        Mainform1->Set_Link_Status(nullptr);
         Mainform1->Change_drive_setup = nullptr;
         Mainform1->Load_Drive_Comm_Setup = nullptr;
     }

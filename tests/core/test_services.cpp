@@ -55,7 +55,9 @@ TEST_F(ServicesTest, ChangeRowQueryErrorsAreFailuresNotExceptions)
 {
     uint16_t count = 5;
     std::vector<Change_Value_Row> rows(2);
-    EXPECT_FALSE(ddb_->Count_Change_Values(2, 1, 2, 0, count)); // slot 2 has no tables
+    // Slot 2 without tables; an earlier test of the same run may have left a drive there.
+    Reset_Drive_Info(2);
+    EXPECT_FALSE(ddb_->Count_Change_Values(2, 1, 2, 0, count));
     EXPECT_EQ(count, 0);
     ASSERT_TRUE(ddb_->Execute_SQL(QStringLiteral("DROP TABLE cache.K9300_1030_ChangeParamVal")));
     EXPECT_FALSE(ddb_->Count_Change_Values(1, 1, 2, 0, count));
