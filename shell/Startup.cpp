@@ -19,6 +19,8 @@
 #include "StatusDialog.h"
 #include "StatusProgress.h"
 #include "TnsAutoUpdate.h"
+#include "SimInfo.h"
+#include "Simulator.h"
 #include "WINMSG.h"
 #include "frmScriptEngineChanges.h"
 #include "seachit.h"
@@ -250,6 +252,11 @@ void Create_Program_Windows()
     };
     // 7 about box
     AboutBox = new TAboutBox(Mainform1);
+    // 8 simulator, 9 its information window
+    SimForm2 = new TSimForm2(Mainform1);
+    SimInformation = new TSimInformation(SimForm2);
+    Mainform1->Show_Simulator = [] { SimForm2->exec(); };
+    Mainform1->Simulator_Project_Closed = [] { SimForm2->Project_Closed(); };
     // 11 message box
     ShowMessageTN = new TShowMessageTN(Mainform1);
     // 14 parameter search
@@ -310,6 +317,11 @@ void Destroy_Program_Windows()
     SearchIt = nullptr;
     delete ShowMessageTN;
     delete AboutBox;
+    if (Mainform1) {
+        Mainform1->Show_Simulator = nullptr;
+        Mainform1->Simulator_Project_Closed = nullptr;
+    }
+    delete SimForm2; // with its information window
     delete PSetup;
     if (Mainform1)
         Mainform1->AutoUpdate_Click = nullptr;

@@ -1,0 +1,61 @@
+#pragma once
+// The strip chart of the "Trender" page: four channels in percent over a
+// date-time axis that follows the clock, drawn with Qt Charts from the trend
+// model's bounded sample store. Its context menu copies the chart to the
+// clipboard as a picture.
+
+#include "SimPanel.h"
+
+#include <QColor>
+#include <QWidget>
+#include <array>
+
+class QChart;
+class QChartView;
+class QDateTimeAxis;
+class QLineSeries;
+class QMenu;
+class QValueAxis;
+
+class TTrendChart : public QWidget {
+    Q_OBJECT
+public:
+    explicit TTrendChart(QWidget *parent = nullptr);
+    ~TTrendChart() override;
+
+    // The channel colours (blue, black, red, green), also shown beside the selectors.
+    static const std::array<QColor, TTrendModel::Channels> &Channel_Colours();
+
+    TTrendModel &Model() { return model_; }
+    const TTrendModel &Model() const { return model_; }
+
+    void Set_Channel_Visible(int channel, bool on);
+    bool Channel_Visible(int channel) const;
+    // Draws the model's samples within the axis range (thinned to the width
+    // of the plot) and sets the axis range and title.
+    void Redraw();
+    // Points the channel's line holds now.
+    int Channel_Points(int channel) const;
+    // The last point drawn on the channel (x: ms since the epoch), or false.
+    bool Last_Point(int channel, QPointF &point) const;
+    // The axis range as drawn.
+    qint64 Axis_Min_Drawn() const;
+    qint64 Axis_Max_Drawn() const;
+    QString Axis_Title_Drawn() const;
+
+    // "&Copy": the chart as a picture on the clipboard.
+    void Copy_To_Clipboard();
+    QMenu *PopupMenu1() const { return popup_; }
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    TTrendModel model_;
+    QChartView *view_ = nullptr;
+    QChart *chart_ = nullptr;
+    QDateTimeAxis *xAxis_ = nullptr;
+    QValueAxis *yAxis_ = nullptr;
+    std::array<QLineSeries *, TTrendModel::Channels> series_{};
+    QMenu *popup_ = nullptr;
+};

@@ -1,0 +1,331 @@
+// The simulator window over the main window and the sample drive database:
+// opened on a new project, switched on, RUN pressed on the keypad picture,
+// and the output frequency rising on the seven-segment display and in the
+// trend chart; the main power switch, the information window at the first
+// opening only, the manuals of the help page, and a drive without groups.
+#include "Instruments.h"
+#include "Main.h"
+#include "OperatorPanel.h"
+#include "PSetup.h"
+#include "ParamValues.h"
+#include "SimAccess.h"
+#include "SimInfo.h"
+#include "SimState.h"
+#include "Simulator.h"
+#include "StatusProgress.h"
+#include "TrendChart.h"
+#include "WindowTestSupport.h"
+#include "core/test_database_fixture.h"
+#include "test_project_support.h"
+#include "ui_TSimForm2.h"
+#include "ui_TSimInformation.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+class SimulatorWindow : public fixture::DatabaseTest {
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        Set_Status_Window(&status);
+        if (!Use_Built_Sample())
+            GTEST_SKIP() << "the sample drive database is not built";
+        ASSERT_TRUE(Open());
+        savedInformationBox_ = TMainform1::Information_Box;
+        TMainform1::Information_Box = [](QWidget *, const QString &, const QString &) {};
+        savedMessage_ = TSimForm2::Message;
+        TSimForm2::Message = [this](QWidget *, TSimForm2::Message_Kind, const QString &text) { shown << text; };
+        savedOpen_ = TSimForm2::Open_Url;
+        Simulation_State = TSimulation_State();
+        Init_Simulator_Module();
+        form = new TMainform1;
+        PSetup = new TPSetup(form);
+        PSetup->Show_Startup_Selection = false;
+        PSetup->Open_Info_After_Load = false;
+        PSetup->Show_Simulation_Info = false;
+        form->Change_drive_setup = [this](int32_t slot, bool) {
+            Select_Drive(3, slot);
+            return 1;
+        };
+        form->Show_Project_Info = [](QString &, QString &, QString &) { return 1; };
+        // Created and wired as the start-up does.
+        SimForm2 = new TSimForm2(form);
+        SimInformation = new TSimInformation(SimForm2);
+        form->Show_Simulator = [] { SimForm2->exec(); };
+        form->Simulator_Project_Closed = [] { SimForm2->Project_Closed(); };
+    }
+    void TearDown() override
+    {
+        delete form; // with the simulator and the options
+        PSetup = nullptr;
+        if (savedMessage_)
+            TSimForm2::Message = savedMessage_;
+        if (savedOpen_)
+            TSimForm2::Open_Url = savedOpen_;
+        if (savedInformationBox_)
+            TMainform1::Information_Box = savedInformationBox_;
+        Simulation_State = TSimulation_State();
+        Set_Status_Window(nullptr);
+        DatabaseTest::TearDown();
+    }
+
+    void New_Project()
+    {
+        form->NewProjectClick();
+        ASSERT_TRUE(Project_Active) << guard.Dialogs.Texts().toStdString();
+    }
+    static void Set(const char *code, int32_t raw)
+    {
+        const QString c = QString::fromLatin1(code);
+        const int32_t i = Find_Drive_Parameter(c[0], c[1], c.mid(3, 2).toInt());
+        ASSERT_GT(i, 0) << code;
+        ASSERT_EQ(Set_Parameter_Value(1, *Drive_Slot(1), i, raw, false, false), SET_OK) << code;
+    }
+    // Opens the simulator from the main window; inside runs while it is shown
+    // modally and must close it.
+    void Open_Simulator(const std::function<void()> &inside)
+    {
+        bool ran = false;
+        QTimer::singleShot(0, form, [&] {
+            ran = true;
+            inside();
+            if (SimForm2->isVisible())
+                SimForm2->close();
+        });
+        form->SimulatorClick();
+        EXPECT_TRUE(ran);
+        EXPECT_FALSE(SimForm2->isVisible());
+    }
+    static void Click(QWidget *w, const QPoint &at = QPoint())
+    {
+        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at.isNull() ? w->rect().center() : at);
+    }
+    // Grabs go to K9_GRAB_DIR when it is set, for a look by eye.
+    static void Grab(const QString &name, QWidget *window = nullptr)
+    {
+        const QString dir = qEnvironmentVariableIsSet("K9_GRAB_DIR") ? qEnvironmentVariable("K9_GRAB_DIR") : Test_Home_Dir();
+        (window ? window : SimForm2)->grab().save(QDir(dir).filePath(name));
+    }
+
+    THeadlessStatus status;
+    Dialogs_Guard guard;
+    TMainform1 *form = nullptr;
+    QStringList shown;
+    std::function<void(QWidget *, const QString &, const QString &)> savedInformationBox_;
+    std::function<void(QWidget *, TSimForm2::Message_Kind, const QString &)> savedMessage_;
+    std::function<bool(const QUrl &)> savedOpen_;
+};
+
+TEST_F(SimulatorWindow, RunOnTheKeypadRaisesTheOutputOnTheDisplayAndInTheChart)
+{
+    New_Project();
+    // Reference and run command from the operator, 30 Hz.
+    Set("b1-01", 0);
+    Set("b1-02", 0);
+    Set("d1-01", 3000);
+    double before = 0, after = 0;
+    QPointF chartBefore, chartAfter;
+    Open_Simulator([&] {
+        Ui::TSimForm2 &ui = *SimForm2->ui;
+        Expect_Fixed_Dialog(SimForm2, QStringLiteral("Simulator"), true);
+        EXPECT_EQ(SimForm2->size(), QSize(1003, 723));
+        EXPECT_TRUE(SimForm2->Sim.ControlLoopTimer.Enabled());
+        EXPECT_EQ(ui.cxPageControl1->currentWidget(), ui.cxTabSheetSimulator);
+        Click(SimForm2->MainPower);
+        ASSERT_TRUE(Simulation_State.MainPower);
+        ui.MonSig2->setCurrentIndex(2); // Output Frequency on channel 1
+        ui.MON_SIG_V1->setCurrentIndex(2);
+        ui.MotorCurrent->Set_Position(60);
+        QTest::qWait(200); // past the soft start
+        Click(SimForm2->Keypad, OperatorPanel::Key_Rect(OperatorKey::Run).center());
+        QTest::qWait(600);
+        before = ui.FOUT_DSP->value();
+        EXPECT_TRUE(SimForm2->OSC1->Last_Point(1, chartBefore));
+        ui.cxPageControl1->setCurrentWidget(ui.cxTabSheet5);
+        QTest::qWait(900);
+        after = ui.FOUT_DSP->value();
+        EXPECT_TRUE(SimForm2->OSC1->Last_Point(1, chartAfter));
+        EXPECT_TRUE(SimForm2->OSC1->Channel_Visible(0));
+        EXPECT_TRUE(SimForm2->OSC1->Channel_Visible(1));
+        EXPECT_FALSE(SimForm2->OSC1->Channel_Visible(2));
+        EXPECT_GT(ui.V2_MAIN->value(), 0);
+        EXPECT_EQ(ui.V2_MAIN_Unit->text(), Reference_Display_Unit);
+        EXPECT_TRUE(ui.RUNLED_MAIN->Lit());
+        EXPECT_TRUE(ui.MOTOR->Running());
+        EXPECT_GT(ui.L1->Value(), 0);
+        // For a look: the running simulator with the chart, then the operator.
+        Grab(QStringLiteral("simulator_trender.png"));
+        ui.cxPageControl1->setCurrentWidget(ui.cxTabSheet6);
+        QTest::qWait(100);
+        Grab(QStringLiteral("simulator_monitor.png"));
+        ui.cxPageControl1->setCurrentWidget(ui.cxTabSheet4);
+        ui.cxPageControl2->setCurrentWidget(ui.cxTabSheetFaults);
+        Grab(QStringLiteral("simulator_help.png"));
+        ui.cxPageControl2->setCurrentIndex(0);
+        ui.cxPageControl1->setCurrentWidget(ui.cxTabSheetSimulator);
+        QTest::qWait(100);
+        Grab(QStringLiteral("simulator_operator.png"));
+    });
+    EXPECT_GT(before, 0.0);
+    EXPECT_GT(after, before) << "the output frequency rises on the display";
+    EXPECT_GT(chartBefore.y(), 0.0);
+    EXPECT_GT(chartAfter.y(), chartBefore.y()) << "and in the chart";
+    EXPECT_GT(chartAfter.x(), chartBefore.x());
+    // Closing the window stops the tick but keeps the state: the drive still
+    // runs for the edit lock, and the status bar shows it ready.
+    EXPECT_FALSE(SimForm2->Sim.ControlLoopTimer.Enabled());
+    EXPECT_TRUE(SimForm2->DriveRunning());
+    form->StatusBarInfoUpdateTimer();
+    EXPECT_TRUE(form->stDriveReady->isVisibleTo(form));
+    EXPECT_FALSE(form->stFaultLabel->isVisibleTo(form));
+}
+
+TEST_F(SimulatorWindow, ThePowerSwitchResetsTheModelAndTheChart)
+{
+    New_Project();
+    Open_Simulator([&] {
+        Ui::TSimForm2 &ui = *SimForm2->ui;
+        Click(SimForm2->MainPower);
+        EXPECT_TRUE(ui.ON_LABEL->styleSheet().contains(QStringLiteral("#dc0000")));
+        QTest::qWait(300);
+        EXPECT_GT(SimForm2->OSC1->Model().Count(), 0);
+        EXPECT_FALSE(SimForm2->Groups_Built) << "power-on rebuilds the letters at the next show only";
+        TSimulation_State &s = Simulation_State;
+        s.Output_Frequency = 20;
+        s.Fault_Active = true;
+        s.Active_Fault_Code = 11;
+        s.Operator_Screen = 12;
+        Click(SimForm2->MainPower);
+        EXPECT_FALSE(s.MainPower);
+        EXPECT_FALSE(s.Fault_Active);
+        EXPECT_EQ(SimForm2->OSC1->Model().Count(), 0) << "power off clears the chart";
+        EXPECT_EQ(SimForm2->OSC1->Channel_Points(0), 0);
+        EXPECT_TRUE(ui.OFF_LABEL->styleSheet().contains(QStringLiteral("#dc0000")));
+        EXPECT_TRUE(ui.ON_LABEL->styleSheet().contains(QStringLiteral("#000000")));
+        QTest::qWait(50);
+        EXPECT_EQ(s.Output_Frequency, 0.0f) << "the next tick has no output";
+        EXPECT_EQ(ui.FOUT_DSP->intValue(), 0);
+        EXPECT_FALSE(ui.READYLED_MAIN->Lit());
+        // On again: the time axis starts at now.
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        Click(SimForm2->MainPower);
+        EXPECT_GE(SimForm2->OSC1->Model().Axis_Min, now);
+        EXPECT_EQ(SimForm2->OSC1->Model().Trend_Sample_Index, 0);
+    });
+    // The next show builds the letters.
+    Open_Simulator([] { EXPECT_TRUE(SimForm2->Groups_Built); });
+}
+
+TEST_F(SimulatorWindow, TheInformationWindowOpensAtTheFirstShowAfterAProjectOpened)
+{
+    ASSERT_TRUE(QFile::copy(Test_Bin_Dir() + QStringLiteral("/") + Simulation_Info_File,
+                            QDir(Program_Folder).filePath(Simulation_Info_File)));
+    PSetup->Show_Simulation_Info = true;
+    int infos = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (SimInformation && SimInformation->isVisible()) {
+            ++infos;
+            EXPECT_TRUE(SimInformation->ui->ShowDialog->isChecked());
+            EXPECT_FALSE(SimInformation->ui->REVEDIT->toPlainText().isEmpty());
+            Grab(QStringLiteral("siminformation.png"), SimInformation);
+            SimInformation->ui->CloseB->click();
+        }
+    });
+    watch.start(20);
+    New_Project();
+    const auto openFor = [&](int ms) { Open_Simulator([ms] { QTest::qWait(ms); }); };
+    openFor(600);
+    EXPECT_EQ(infos, 1);
+    openFor(600);
+    EXPECT_EQ(infos, 1) << "not again while the project stays open";
+    Open_Simulator([] { Click(SimForm2->MainPower); });
+    ASSERT_TRUE(Simulation_State.MainPower);
+    form->CloseProjectClick();
+    EXPECT_FALSE(Simulation_State.MainPower) << "closing the project switches the power off";
+    EXPECT_FALSE(SimForm2->MainPower->Active());
+    EXPECT_TRUE(Simulation_State.FirstShow);
+    EXPECT_EQ(Simulation_State.InitMode, 2220);
+    New_Project();
+    openFor(600);
+    EXPECT_EQ(infos, 2);
+}
+
+TEST_F(SimulatorWindow, TheInformationWindowStoresItsOptionOrSaysWhenItsTextIsMissing)
+{
+    PSetup->Show_Simulation_Info = true;
+    // No information file in the program folder.
+    EXPECT_EQ(SimInformation->exec(), QDialog::Rejected);
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Simulation Information Unavailable!")});
+    EXPECT_FALSE(SimInformation->isVisible());
+
+    ASSERT_TRUE(QFile::copy(Test_Bin_Dir() + QStringLiteral("/") + Simulation_Info_File,
+                            QDir(Program_Folder).filePath(Simulation_Info_File)));
+    QTimer::singleShot(0, SimInformation, [] {
+        Expect_Fixed_Dialog(SimInformation, QStringLiteral("Simulator Information"), true);
+        SimInformation->ui->ShowDialog->setChecked(false);
+        QTest::keyClick(SimInformation, Qt::Key_Escape);
+    });
+    SimInformation->exec();
+    EXPECT_FALSE(PSetup->Show_Simulation_Info);
+    EXPECT_EQ(PSetup->REGIST.ReadString(QStringLiteral("PRG"), QStringLiteral("L60"), QString()), QStringLiteral("0"));
+}
+
+TEST_F(SimulatorWindow, ManualsOpenOnlyFromTheProgramFolder)
+{
+    QList<QUrl> opened;
+    bool viewer = true;
+    TSimForm2::Open_Url = [&](const QUrl &url) {
+        opened << url;
+        return viewer;
+    };
+    const QString folder = QDir(Program_Folder).canonicalPath();
+    QFile(QDir(folder).filePath(TSimForm2::Quick_Start_File)).open(QIODevice::WriteOnly);
+    QTemporaryDir outside;
+    const QString elsewhere = QDir(outside.path()).filePath(QStringLiteral("other.pdf"));
+    QFile(elsewhere).open(QIODevice::WriteOnly);
+    QFile::link(elsewhere, QDir(folder).filePath(TSimForm2::Brochure_File));
+    struct Case {
+        QString file;
+        bool viewer;
+        QString message; // empty: opened
+    } cases[] = {
+        {TSimForm2::Quick_Start_File, true, {}},
+        {TSimForm2::Quick_Start_File, false, QStringLiteral("This option requires a PDF viewer to be installed on your PC.")},
+        {TSimForm2::Cheat_Sheet_Open_File, true, QStringLiteral("PDF File not found!")},
+        {TSimForm2::Brochure_File, true, QStringLiteral("PDF File not found!")}, // leads out of the folder
+        {QStringLiteral("../") + QFileInfo(folder).fileName() + QStringLiteral("/") + TSimForm2::Quick_Start_File, true, {}},
+    };
+    for (const Case &c : cases) {
+        shown.clear();
+        opened.clear();
+        viewer = c.viewer;
+        SimForm2->PDFClick(c.file);
+        SCOPED_TRACE(c.file.toStdString());
+        EXPECT_EQ(shown, c.message.isEmpty() ? QStringList() : QStringList{c.message});
+        if (c.message.isEmpty() || c.viewer == false) {
+            ASSERT_EQ(opened.size(), 1);
+            EXPECT_EQ(opened.first(), QUrl::fromLocalFile(QDir(folder).filePath(TSimForm2::Quick_Start_File)));
+        } else {
+            EXPECT_TRUE(opened.isEmpty());
+        }
+    }
+}
+
+TEST_F(SimulatorWindow, ADriveWithoutGroupsClosesTheWindowAfterItsShow)
+{
+    // No project: the active drive has no parameters.
+    SimForm2->show();
+    EXPECT_EQ(shown, QStringList{QStringLiteral("No Parameter groups found")});
+    EXPECT_TRUE(SimForm2->isVisible()) << "not closed from inside its own show";
+    QTest::qWait(50);
+    EXPECT_FALSE(SimForm2->isVisible());
+    EXPECT_FALSE(SimForm2->Sim.ControlLoopTimer.Enabled());
+}
+
+} // namespace
