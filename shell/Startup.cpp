@@ -253,6 +253,7 @@ void Create_Program_Windows()
     // 7 about box
     AboutBox = new TAboutBox(Mainform1);
     // 8 simulator, 9 its information window
+    TSimForm2::GetHelp = [](const QString &topic) { Mainform1->GetHelp(topic); };
     SimForm2 = new TSimForm2(Mainform1);
     SimInformation = new TSimInformation(SimForm2);
     Mainform1->Show_Simulator = [] { SimForm2->exec(); };
@@ -322,6 +323,7 @@ void Destroy_Program_Windows()
         Mainform1->Simulator_Project_Closed = nullptr;
     }
     delete SimForm2; // with its information window
+    TSimForm2::GetHelp = nullptr;
     delete PSetup;
     if (Mainform1)
         Mainform1->AutoUpdate_Click = nullptr;
