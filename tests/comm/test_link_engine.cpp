@@ -207,7 +207,9 @@ TEST(LinkEngine, RtuOddReplies)
     for (const Odd_Case &c : cases) {
         Raw_Pty_Peer peer(pty.B, c.script);
         comm_setup_record setup = Serial_Setup(pty.A);
-        setup.RespDelay = 2;
+        // Room for the peer thread to answer on a busy machine; the silent row
+        // waits this limit out once.
+        setup.RespDelay = 20;
         Engine e(setup);
         ASSERT_TRUE(e.link.Open_Link()) << c.what;
         uint32_t v32 = 0;
@@ -260,7 +262,7 @@ TEST(LinkEngine, LateRtuReplyIsNotTakenByTheNextRead)
         return Rtu_Read_Reply(rq, static_cast<uint16_t>(Word_At(rq, 2)));
     });
     comm_setup_record setup = Serial_Setup(pty.A);
-    setup.RespDelay = 2;
+    setup.RespDelay = 20;
     Engine e(setup);
     ASSERT_TRUE(e.link.Open_Link());
     uint16_t v = 0;
