@@ -122,7 +122,7 @@ Report_Header TMainform1::Report_Header_Texts() const
     h.ProjectName = Drives.ProjectName;
     h.UserName = Drives.UserName;
     // The notes of the open project itself, never a file another window left.
-    h.Notes = Rtf_Plain_Text(Drives.ProjectNotes);
+    h.Notes = Drives.ProjectNotes;
     h.Footer = Report_Footer_Text();
     h.Printed = QDateTime::currentDateTime();
     return h;

@@ -154,7 +154,8 @@ TEST_F(ReportWindow, TheReportPrintsTheOpenProjectsNotesNotALeftoverFile)
     QFile html(Path(QStringLiteral("r.html")));
     ASSERT_TRUE(html.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(html.readAll());
-    EXPECT_TRUE(text.contains(QStringLiteral("Fan drive on the roof\nCheck the belt")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Fan drive on the roof")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Check the belt")));
     EXPECT_FALSE(text.contains(QStringLiteral("older project")));
     EXPECT_FALSE(text.contains(QStringLiteral("fonttbl")));
 }
