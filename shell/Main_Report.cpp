@@ -62,6 +62,8 @@ void TMainform1::Setup_Report()
     connect(ui->EditParameterButton, &QPushButton::clicked, this, &TMainform1::Edit_ParameterClick);
     connect(PrintReportButton, &QAction::triggered, this, &TMainform1::Preview_reportClick);
     connect(PrintButton, &QAction::triggered, this, &TMainform1::print_reportClick);
+    connect(PrintParametersLink, &QAction::triggered, this, &TMainform1::print_reportClick);
+    connect(ExportPdfButton, &QAction::triggered, this, [this] { Export_Report_Click(Report_Format::PDF); });
     connect(ExportButton, &QAction::triggered, this, &TMainform1::ExportReportButtonClick);
     connect(EmailButton, &QAction::triggered, this, &TMainform1::EmailReportButtonClick);
     const std::pair<QPushButton *, Report_Format> exports[] = {

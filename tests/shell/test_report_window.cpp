@@ -20,6 +20,7 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -188,6 +189,10 @@ TEST_F(ReportWindow, CommandsWithoutAProjectTellSo)
         [&] { form->print_reportClick(); },
         [&] { Child<QPushButton>("GIF")->click(); },
         [&] { Child<QPushButton>("CreateMail")->click(); },
+        // The other ways to the same commands.
+        [&] { form->PrintParametersLink->trigger(); },
+        [&] { form->ExportPdfButton->trigger(); },
+        [&] { form->findChild<QToolButton *>(QStringLiteral("PDFQuickButton"))->click(); },
     };
     for (const auto &command : commands) {
         infos.clear();
