@@ -238,7 +238,7 @@ bool Get_Parameter_Info(int32_t slot, int32_t index, int32_t source, int32_t hal
     return Get_Parameter_Info(*drive, index, source, half, value, info);
 }
 
-static bool Is_Frequency_Monitor(const MON_Rec &m)
+bool Is_Frequency_Monitor(const MON_Rec &m)
 {
     return m.fixed_id == 1001 || m.fixed_id == 1002;
 }

@@ -95,6 +95,8 @@ bool Get_Parameter_Info(int32_t slot, int32_t index, int32_t source, int32_t hal
 
 // Formats a monitor; bitView shows it as one bit (display kind 6) whatever its kind.
 void Get_Monitor_Info(const MON_Rec &monitor, bool bitView, monitor_info &info);
+// The output and reference frequency monitors, shown in the frequency display unit.
+bool Is_Frequency_Monitor(const MON_Rec &monitor);
 
 // ---------------------------------------------------------------------------
 // Combo boxes. The core gives the entry texts and the value each entry stands
