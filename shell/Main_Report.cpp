@@ -189,8 +189,10 @@ void TMainform1::Export_Report_Click(Report_Format format)
     const QString folder =
         Drives.ProjectFile.isEmpty() ? QDir::homePath() : QFileInfo(Drives.ProjectFile).absolutePath();
     const QString proposed = Get_active_project_filename() + QStringLiteral(" Parameters.") + info.Extension;
-    QString name = Project_Dialogs().Save_File_Name(QStringLiteral("Export to ") + info.Button, info.Filter, folder,
-                                                    QDir(folder).filePath(proposed));
+    // The dialog opens in the folder with the proposed name; a path in place
+    // of the name would lose the folder.
+    QString name =
+        Project_Dialogs().Save_File_Name(QStringLiteral("Export to ") + info.Button, info.Filter, folder, proposed);
     if (name.isEmpty())
         return;
     const QString suffix = QFileInfo(name).suffix();
