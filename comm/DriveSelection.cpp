@@ -8,9 +8,12 @@
 #include "DataModel.h"
 #include "DrvDatabase.h"
 #include "Helpers.h"
+#include "LinkEngine.h"
 #include "PSetup.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPixmap>
@@ -163,11 +166,15 @@ void TDrive_Select_Serial_Setup::Update_Drive_Image()
     QPixmap picture;
     if (series && !series->Drive_Image_Link.isEmpty()) {
         // The database names the picture the Windows way; it lies in the
-        // program folder.
+        // program folder, and only a picture there is shown: a name that
+        // leads out of it (".." or a link) reads nothing.
         QString link = series->Drive_Image_Link;
         link.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        const QString file = Program_Folder + QLatin1Char('/') + link;
-        if (QFileInfo(file).isFile() && picture.load(file)) {
+        const QString folder = QDir(Program_Folder).canonicalPath();
+        const QString file = QFileInfo(folder + QLatin1Char('/') + link).canonicalFilePath();
+        const bool inside = !folder.isEmpty() && !QDir::isAbsolutePath(link) &&
+                            file.startsWith(folder + QLatin1Char('/'));
+        if (inside && QFileInfo(file).isFile() && picture.load(file)) {
             // Larger pictures are scaled down to the picture panel's room.
             const QSize room(180, 220);
             if (picture.width() > room.width() || picture.height() > room.height())
@@ -239,18 +246,22 @@ int TDrive_Select_Serial_Setup::Change_drive_setup(int32_t row, bool quiet)
     const int32_t controlMethod = ControlMethod_Combo->currentIndex() + 1;
     const int32_t initMode = Initialization_Combo->currentIndex() + 1;
 
-    // The drive keeps the link settings it has: this window does not edit
-    // them (yet), so nothing of the window is copied into the drive's.
+    // Whatever the identity comes to, the window's link settings become the
+    // drive's.
+    const auto applied = [this, row](int result) {
+        Apply_Comm_Setup(row);
+        return result;
+    };
     if (series != drive->SeriesIndex || version != drive->VersionIndex) {
         drive->SeriesIndex = series;
         drive->VersionIndex = version;
         drive->ControlMethodIndex = controlMethod;
         drive->InitModeIndex = initMode;
         drive->ModelIndex = model;
-        return 1;
+        return applied(1);
     }
     if (model == drive->ModelIndex && initMode == drive->InitModeIndex && controlMethod == drive->ControlMethodIndex)
-        return 2;
+        return applied(2);
 
     switch (Message_Box(this, QMessageBox::Question, Mismatch_Question(),
                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
@@ -259,13 +270,14 @@ int TDrive_Select_Serial_Setup::Change_drive_setup(int32_t row, bool quiet)
         // that fails ends them and the drive's data is built anew.
         const bool ok = DDB && DDB->Set_Init_Mode(row, initMode) && DDB->Set_Control_Method(row, controlMethod) &&
                         DDB->Set_Drive_Model(row, model);
-        return ok ? 2 : 1;
+        return applied(ok ? 2 : 1);
     }
     case QMessageBox::No:
-        return 2;
+        return applied(2);
     default:
+        Online_checkbox->setChecked(false);
         drive->CommSetup.Online = 0;
-        return -1;
+        return applied(-1);
     }
 }
 
@@ -319,6 +331,20 @@ void TDrive_Select_Serial_Setup::Load_Drive_Comm_Setup(int32_t row)
         Update_InitMode_Series();
         Set_InitMode_Default();
     }
+    // The link half: the drive's own settings, or the stored ones for a
+    // drive whose settings were never set.
+    Link->Active_Comm_Setup = drive->CommSetup;
+    MainPageChange();
+    if (drive->CommSetup.Medium < 0) {
+        Load_Comm_Settings();
+    } else {
+        Comm_Settings s = Settings_From_Record(drive->CommSetup, Read_Controls());
+        Write_Controls(s);
+        Link->Active_Comm_Setup.MediumName = ::Build_Comm_Setup(s, drive->CommSetup).MediumName;
+        Link->Active_Comm_Setup.Protocol = s.Medium;
+        Link->Active_Comm_Setup.RegisterOffset = s.Medium == 1 ? -1 : 0;
+    }
+    MainPageChange();
     Drive_Loading = false;
     Update_Drive_Image();
 }

@@ -4,12 +4,16 @@
 #include "ui_TDrive_Select_Serial_Setup.h"
 
 #include "DataModel.h"
+#include "LinkEngine.h"
+#include "MessageBoxes.h"
 #include "WindowConventions.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
+
+#include <libudev.h>
 
 TDrive_Select_Serial_Setup *Drive_Select_Serial_Setup = nullptr;
 
@@ -23,8 +27,7 @@ std::function<QMessageBox::StandardButton(QWidget *, QMessageBox::Icon, const QS
             case QMessageBox::Question: title = QStringLiteral("Confirm"); break;
             default: title = QStringLiteral("Information"); break;
             }
-            QMessageBox box(icon, title, text, buttons, parent);
-            return static_cast<QMessageBox::StandardButton>(box.exec());
+            return Show_Message_Box(parent, icon, title, text, buttons);
         };
 
 TDrive_Select_Serial_Setup::TDrive_Select_Serial_Setup(QWidget *parent)
@@ -32,6 +35,7 @@ TDrive_Select_Serial_Setup::TDrive_Select_Serial_Setup(QWidget *parent)
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Drive_Select_Serial_Setup"));
+    Link = new Link_Engine(this);
     MainPage = ui->MainPage;
     DriveSelectionPage = ui->DriveSelectionPage;
     DriveSeries_Combo = ui->DriveSeries_Combo;
@@ -60,12 +64,18 @@ TDrive_Select_Serial_Setup::TDrive_Select_Serial_Setup(QWidget *parent)
             [this] { SoftwareVersion_ComboPropertiesChange(); });
     connect(OKButton, &QPushButton::clicked, this, &TDrive_Select_Serial_Setup::OKButtonClick);
     connect(CancelButton, &QPushButton::clicked, this, &TDrive_Select_Serial_Setup::CancelButtonClick);
+    Setup_Link_Controls();
     Set_Fixed_Dialog(this, QStringLiteral("Drive Selection"));
     Set_Dialog_Keys(this, OKButton, {CancelButton});
 }
 
 TDrive_Select_Serial_Setup::~TDrive_Select_Serial_Setup()
 {
+    Save_Comm_Settings();
+    if (Device_Monitor)
+        udev_monitor_unref(Device_Monitor);
+    if (Udev)
+        udev_unref(Udev);
     delete ui;
 }
 
@@ -81,6 +91,7 @@ void TDrive_Select_Serial_Setup::FormShow()
 {
     // Closing the window any other way than "Select Drive" is a cancel.
     ModalResultValue = Result_Cancelled;
+    Connected = false;
     Hold_Model_Refill = false;
     MainPage->setCurrentWidget(DriveSelectionPage);
     Load_Drive_Comm_Setup(Edit_Row);
@@ -89,7 +100,10 @@ void TDrive_Select_Serial_Setup::FormShow()
 
 void TDrive_Select_Serial_Setup::OKButtonClick()
 {
+    Online_checkbox->setChecked(false);
+    Link->Close_Link();
     ModalResultValue = Result_Select_Drive;
+    Save_Comm_Settings();
     accept();
 }
 

@@ -4,15 +4,25 @@
 // initialization mode) is chosen and reconciled with the drive in the
 // project. One instance, created at start-up and kept until the end.
 
+#include "CommSettings.h"
+#include "DriveScan.h"
+
 #include <QDialog>
 #include <QMessageBox>
 #include <QString>
 #include <cstdint>
 #include <functional>
 
+class Link_Engine;
+struct udev;
+struct udev_monitor;
+class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLineEdit;
+class QProgressBar;
 class QPushButton;
+class QRadioButton;
 class QTabWidget;
 class QWidget;
 
@@ -74,6 +84,50 @@ public:
                                                      QMessageBox::StandardButtons buttons)>
         Message_Box;
 
+    // The drive link: every register transfer of the program goes through it.
+    Link_Engine *Link = nullptr;
+
+    // --- Link settings (the communication half of the window) -------------
+    // The system's serial ports; a device path may also be typed.
+    void Fill_Comport_List();
+    Comm_Settings Read_Controls() const;
+    void Write_Controls(const Comm_Settings &s);
+    // Active_Comm_Setup from the controls, and the response watchdog for it.
+    void Build_Comm_Setup();
+    // Build_Comm_Setup, then the drive `row` takes the link settings.
+    void Apply_Comm_Setup(int32_t row);
+    void Save_Comm_Settings();
+    void Load_Comm_Settings();
+    // Link quality in percent, every 500 ms from the main window; closes the
+    // link when it falls to nothing.
+    int Link_Quality(int32_t row);
+    // The drive's USB port and the stick on the bus.
+    void Check_USB_Devices();
+    bool USB_Drive_Present() const;
+    bool Vexil_Present = false;
+
+    // Pages and buttons.
+    void MainPageChange();
+    void Show_Setup_Tab(int tab); // 0 serial, 1 Ethernet, 2 USB
+    void CommunicationPageChange(int tab);
+    void TestComClick();
+    void ScanbuttonClick();
+    void ScanDriveClick();
+
+    // --- Drive identification scan -----------------------------------------
+    // The dialog form: opens the link on the window's settings and puts the
+    // drive's identity into the five combos.
+    bool ScanDriveSerialSetup(bool showProgress);
+    // The project form, over every series or the drive's own series only.
+    bool Scan_Drive_Identity(int32_t slot, drive_scan::Identity &id, bool showProgress);
+    bool Scan_Drive_Identity_Current(int32_t slot, drive_scan::Identity &id, bool showProgress);
+    // Set by "Connect to Drive / Go Online" when it went online.
+    bool Went_Online() const { return Connected; }
+
+    // The messages of the drive scan (headline, text, a Close button);
+    // replaceable so that the program shows them its way and tests read them.
+    static std::function<void(QWidget *parent, const QString &headline, const QString &text)> Scan_Message_Box;
+
     // Published controls.
     QTabWidget *MainPage = nullptr;
     QWidget *DriveSelectionPage = nullptr;
@@ -86,12 +140,32 @@ public:
     QLabel *NoImage = nullptr;
     QPushButton *OKButton = nullptr;
     QPushButton *CancelButton = nullptr;
+    QWidget *CommunicationSetupPage = nullptr;
+    QTabWidget *CommunicationPage = nullptr;
+    QRadioButton *SER1 = nullptr;
+    QRadioButton *SER2 = nullptr;
+    QRadioButton *SER3 = nullptr;
+    QCheckBox *Online_checkbox = nullptr;
+    QPushButton *ScanDrive = nullptr;
+    QPushButton *Scanbutton = nullptr;
+    QPushButton *TestCom = nullptr;
+    QProgressBar *Communication_test_bar = nullptr;
+    QComboBox *Comport_Selection = nullptr;
+    QLineEdit *Comm_Address_Selection = nullptr;
+    QLabel *lblComsetup = nullptr;
+    QLabel *lblIPAddr = nullptr;
+    QLabel *lblUSBComsetup = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
     bool Latest_Software_Preselected() const;
+    void Setup_Link_Controls();
+    void Check_Field(QLineEdit *edit, Field_Check (*check)(const QString &));
+    void Enable_Link_Controls(bool on);
+    void Scan_Message(const QString &headline, const QString &text);
+    bool Scan_Project_Form(int32_t slot, int32_t onlySeries, drive_scan::Identity &id, bool showProgress);
 
     Ui::TDrive_Select_Serial_Setup *ui;
     int ModalResultValue = Result_Cancelled;
@@ -101,6 +175,17 @@ private:
     bool Drive_Loading = false;
     // Holds off refilling the model list while the version list is rebuilt.
     bool Hold_Model_Refill = false;
+    // The medium last read from or written to the settings store.
+    int32_t Saved_Medium = 0;
+    bool Connected = false;
+    bool Checking_Field = false;
+    // The system's notice of plugged and unplugged devices.
+    struct udev *Udev = nullptr;
+    struct udev_monitor *Device_Monitor = nullptr;
+    void Watch_Devices();
+    void Device_Change();
+    void Refresh_Port_List();
+    bool Usb_Drive_Found = false;
 };
 
 extern TDrive_Select_Serial_Setup *Drive_Select_Serial_Setup;

@@ -320,6 +320,7 @@ void Reset_Comm_Setup_Record(comm_setup_record &c)
     c.LinkText = QStringLiteral("-");
     c.LinkText2.clear();
     c.ComPort = 0;
+    c.PortDevice.clear();
     c.BaudIndex = 2;
     c.ParityIndex = 0;
     c.StopBitsIndex = 1;

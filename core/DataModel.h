@@ -376,6 +376,7 @@ struct comm_setup_record {
     QString LinkText = QStringLiteral("-");
     QString LinkText2;
     int32_t ComPort = 0;
+    QString PortDevice; // the serial port's device path; empty: the system's port ComPort
     int32_t BaudIndex = 2;
     int32_t ParityIndex = 0;
     int32_t StopBitsIndex = 1;

@@ -6,11 +6,14 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
+#include <QScopeGuard>
 #include <QFileInfo>
 #include <QSet>
 #include <QStandardPaths>
 #include <QUrl>
 #include <atomic>
+#include <exception>
 
 using namespace ddb;
 
@@ -208,6 +211,29 @@ bool TDDB::Attach_Cache(const QString &fileName)
     }
     const QString file = folder + QLatin1Char('/') + fi.completeBaseName() + QLatin1Char('-') + safeRev +
                          QLatin1Char('-') + hash + QStringLiteral(".sqlite");
+    if (Attach_Cache_File(file) && Cache_Matches_Record()) {
+        cacheFile_ = file;
+        return true;
+    }
+    // A damaged cache (a junk file, a table emptied, altered or left over
+    // from a build that did not finish) is thrown away and built anew from
+    // the drive database, table by table as drives are loaded.
+    qCInfo(lcTrace).noquote() << "table cache damaged, rebuilt:" << file;
+    QSqlQuery(Connection()).exec(QStringLiteral("DETACH DATABASE cache"));
+    for (const QString &suffix : {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(file + suffix);
+    if (QFileInfo::exists(file) || !Attach_Cache_File(file) || !Cache_Matches_Record()) {
+        QSqlQuery(Connection()).exec(QStringLiteral("DETACH DATABASE cache"));
+        Database_Message(QStringLiteral("The table cache of the drive database cannot be rebuilt:\r\r") + file +
+                         QStringLiteral("\r\rRemove the file and start the program again."));
+        return false;
+    }
+    cacheFile_ = file;
+    return true;
+}
+
+bool TDDB::Attach_Cache_File(const QString &file)
+{
     QSqlQuery q(Connection());
     if (!q.prepare(QStringLiteral("ATTACH DATABASE ? AS cache")))
         return false;
@@ -216,8 +242,87 @@ bool TDDB::Attach_Cache(const QString &fileName)
         qCInfo(lcTrace).noquote() << "cannot attach cache" << file << q.lastError().text();
         return false;
     }
-    cacheFile_ = file;
     return true;
+}
+
+namespace {
+const QString kCacheRecord = QStringLiteral("K9_Cache_Tables");
+
+// "name type, name type, ..." of a table of the cache.
+QString Cache_Columns(const QSqlDatabase &db, const QString &table)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT name, type FROM pragma_table_info(?, 'cache') ORDER BY cid"));
+    q.addBindValue(table);
+    QStringList cols;
+    if (q.exec())
+        while (q.next())
+            cols << q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString();
+    return cols.join(QStringLiteral(", "));
+}
+
+qint64 Cache_Rows(const QSqlDatabase &db, const QString &table)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT count(*) FROM cache.") + Quote(table)) || !q.next())
+        return -1;
+    return q.value(0).toLongLong();
+}
+} // namespace
+
+// Every table of the cache is in the record, with the columns and the number
+// of rows it was built with; an empty cache matches.
+bool TDDB::Cache_Matches_Record()
+{
+    const QSqlDatabase db = Connection();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    // A file that is no database fails here.
+    if (!q.exec(QStringLiteral("SELECT name FROM cache.sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'")))
+        return false;
+    QSet<QString> tables;
+    while (q.next())
+        tables.insert(q.value(0).toString());
+    if (tables.isEmpty())
+        return true;
+    if (!tables.remove(kCacheRecord))
+        return false;
+    QSqlQuery r(db);
+    r.setForwardOnly(true);
+    if (!r.exec(QStringLiteral("SELECT name, columns, rows FROM cache.") + Quote(kCacheRecord)))
+        return false;
+    while (r.next()) {
+        const QString name = r.value(0).toString();
+        if (!tables.remove(name) || Cache_Columns(db, name) != r.value(1).toString() ||
+            Cache_Rows(db, name) != r.value(2).toLongLong())
+            return false;
+    }
+    return tables.isEmpty();
+}
+
+void TDDB::Record_Cache_Tables()
+{
+    if (cacheFile_.isEmpty())
+        return;
+    const QSqlDatabase db = Connection();
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS cache.%1 (name TEXT PRIMARY KEY, columns TEXT, rows INTEGER)")
+               .arg(Quote(kCacheRecord)));
+    q.exec(QStringLiteral("DELETE FROM cache.") + Quote(kCacheRecord));
+    QStringList names;
+    if (q.exec(QStringLiteral("SELECT name FROM cache.sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'")))
+        while (q.next())
+            if (q.value(0).toString() != kCacheRecord)
+                names << q.value(0).toString();
+    QSqlQuery insert(db);
+    insert.prepare(QStringLiteral("INSERT INTO cache.%1 VALUES (?, ?, ?)").arg(Quote(kCacheRecord)));
+    for (const QString &name : names) {
+        insert.addBindValue(name);
+        insert.addBindValue(Cache_Columns(db, name));
+        insert.addBindValue(Cache_Rows(db, name));
+        insert.exec();
+    }
 }
 
 bool TDDB::Open_Database()
@@ -301,7 +406,7 @@ bool TDDB::Open_Database()
         qCInfo(lcTrace).noquote() << "reading versions and models:" << e.what();
         Database_Open = false;
         Database_Message(QStringLiteral("The drive database %1 cannot be read: %2")
-                             .arg(Active_Database, QString::fromUtf8(e.what())));
+                             .arg(Quoted_Text(Active_Database), Quoted_Text(QString::fromUtf8(e.what()))));
         return false;
     }
     Load_Units();
@@ -388,14 +493,17 @@ QString TDDB::Qualified_Table(const QString &name)
     return result;
 }
 
-bool TDDB::Open_Series_Tables(const QString &seriesName)
+bool TDDB::Open_Series_Tables(const QString &seriesName, QString *missing)
 {
-    try {
-        for (const QString &t : {seriesName + QStringLiteral("_InvForm"), seriesName + QStringLiteral("_Version"),
-                                 QStringLiteral("InvControlInit"), QStringLiteral("InvLocalInit")})
+    for (const QString &t : {seriesName + QStringLiteral("_InvForm"), seriesName + QStringLiteral("_Version"),
+                             QStringLiteral("InvControlInit"), QStringLiteral("InvLocalInit")}) {
+        try {
             Open_Query(Connection(), QStringLiteral("SELECT * FROM main.%1 LIMIT 0").arg(Quote(t)));
-    } catch (const TDatabaseError &) {
-        return false;
+        } catch (const TDatabaseError &) {
+            if (missing)
+                *missing = t;
+            return false;
+        }
     }
     return true;
 }
@@ -494,10 +602,25 @@ void TDDB::Load_Series_Versions()
         return;
     }
     QSqlDatabase db = Connection();
+    // A series without its tables is listed without versions; the user is
+    // told once which tables are missing.
+    QStringList missingTables;
+    const auto tell = qScopeGuard([&] {
+        // A read error ends the load with its own message instead.
+        if (!missingTables.isEmpty() && std::uncaught_exceptions() == 0)
+            Database_Message(QStringLiteral("These drive series cannot be used: the drive database lacks their "
+                                            "tables.\r\r") +
+                             missingTables.join(QLatin1Char('\r')));
+    });
     for (int si = 1; si <= Series_Count; ++si) {
         Drive_Series_Rec &s = *Series_List[si];
-        if (!Open_Series_Tables(s.SeriesName))
+        if (QString missing; !Open_Series_Tables(s.SeriesName, &missing)) {
+            const QString line = QStringLiteral("%1: table %2 is missing")
+                                     .arg(Quoted_Text(s.SeriesName), Quoted_Text(missing));
+            if (!missingTables.contains(line))
+                missingTables << line;
             continue;
+        }
         s.Versions.Clear();
         s.VersionCount = 0;
         s.ControlMethods.Clear();

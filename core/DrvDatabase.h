@@ -80,7 +80,9 @@ public:
     void Close_Database();
     // Runs one statement that returns no rows, with its values bound.
     bool Execute_SQL(const QString &statement, const QVariantList &values = {});
-    bool Open_Series_Tables(const QString &seriesName);
+    // The tables a series needs can be read; missing names the first that
+    // cannot.
+    bool Open_Series_Tables(const QString &seriesName, QString *missing = nullptr);
     bool Close_Series_Tables();
     void Read_Revision();
     void Load_Series_Table();
@@ -150,6 +152,14 @@ private:
     bool Connect(const QString &fileName, bool withCache);
     void Disconnect();
     bool Attach_Cache(const QString &fileName);
+    bool Attach_Cache_File(const QString &file);
+    bool Cache_Matches_Record();
+public:
+    // Records the cache's tables with their columns and row counts, after a
+    // build: the cache is checked against this record when it is attached
+    // again, and rebuilt when a table is missing, altered or emptied.
+    void Record_Cache_Tables();
+private:
     QString Version_Table(const Drive_Prm_Array &drive, int kind);
     QString Qualified_Table(const QString &name);
     bool Run_Change_Query(int32_t slot, int32_t id, int32_t setVal, int32_t grpVal, QSqlQuery &query);

@@ -103,7 +103,7 @@ bool TDDB::Create_Drive_Data(int32_t slot, bool show)
     if (!Build_Version_Chain(slot, version->Version, series->VersionCount, series->Versions)) {
         Database_Message(QStringLiteral("The drive database is unusable: the software versions of %1 %2 "
                                         "form a loop or a line of more than 100 versions.")
-                             .arg(series->DisplayName, version->VersionText));
+                             .arg(Quoted_Text(series->DisplayName), Quoted_Text(version->VersionText)));
         return false;
     }
     Progress_Maximum = d->VersionChainCount * Version_Table_Count + 7;
@@ -135,6 +135,8 @@ bool TDDB::Create_Drive_Data(int32_t slot, bool show)
     }
     QSqlQuery(Connection()).exec(QStringLiteral("COMMIT"));
     qualified_.clear();
+    if (ok)
+        Record_Cache_Tables();
     if (ok)
         ok = Load_Drive_Parameters(slot);
     w.Hide_Status();
@@ -290,7 +292,7 @@ bool TDDB::Load_Parameter_Rows(int32_t slot, Drive_Prm_Array &drive, const Drive
         qCInfo(lcTrace).noquote() << "parameter row" << row << constant << e.what();
         Database_Message(QStringLiteral("The drive data could not be loaded: parameter row %1 (%2) cannot be read.")
                              .arg(row)
-                             .arg(constant.isEmpty() ? QStringLiteral("?") : constant));
+                             .arg(constant.isEmpty() ? QStringLiteral("?") : Quoted_Text(constant)));
         return false;
     }
     (void)slot;

@@ -4,6 +4,7 @@
 #include "DrvDatabase.h"
 #include "DrvDatabaseSql.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 using namespace ddb;
@@ -22,6 +23,22 @@ struct TKind {
     QStringList add;    // columns inserted by ChangeType 2
     TRemove remove;
 };
+
+// A declared column type as SQLite writes type names: words, optionally one
+// or two signed numbers in parentheses ("INTEGER", "VARCHAR(20)",
+// "DECIMAL(10, 2)"). Anything else read from a drive database (a type that
+// closes the column list and opens others) is left out: the column is made
+// without a declared type and keeps the values as they are.
+QString Column_Type(const QString &declared)
+{
+    static const QRegularExpression valid(QStringLiteral(
+        R"(^[A-Za-z_][A-Za-z0-9_]*(?: [A-Za-z_][A-Za-z0-9_]*)*)"
+        R"((?: ?\( *[+-]?[0-9]+(?:\.[0-9]+)? *(?:, *[+-]?[0-9]+(?:\.[0-9]+)? *)?\))?$)"));
+    if (declared.isEmpty() || valid.match(declared).hasMatch())
+        return declared;
+    qCInfo(lcTrace).noquote() << "column type left out:" << declared;
+    return QString();
+}
 
 QStringList Cols(const char *list)
 {
@@ -154,7 +171,7 @@ public:
                                      {source});
             while (q.next()) {
                 names << Quote(q.value(0).toString());
-                defs << Quote(q.value(0).toString()) + QLatin1Char(' ') + q.value(1).toString();
+                defs << Quote(q.value(0).toString()) + QLatin1Char(' ') + Column_Type(q.value(1).toString());
             }
         } catch (const TDatabaseError &) {
         }

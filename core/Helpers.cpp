@@ -6,6 +6,8 @@
 #include <cmath>
 
 Q_LOGGING_CATEGORY(lcTrace, "k9300.trace")
+// Off unless asked for: QT_LOGGING_RULES="k9300.script.debug=true".
+Q_LOGGING_CATEGORY(lcScriptTrace, "k9300.script", QtInfoMsg)
 
 QString Program_Folder;
 QString Temp_Folder;
@@ -153,7 +155,14 @@ void Trace_Format(const QString &format, std::initializer_list<QVariant> args)
 void Debug_Out(const QString &text)
 {
     if (!text.isEmpty())
-        qCDebug(lcTrace).noquote() << text;
+        qCDebug(lcScriptTrace).noquote() << text;
+}
+
+QString Quoted_Text(const QString &text)
+{
+    if (text.size() <= Quoted_Text_Limit)
+        return text;
+    return text.left(Quoted_Text_Limit) + QStringLiteral("...");
 }
 
 QString Byte_To_Hex(uint8_t b)

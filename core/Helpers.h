@@ -12,6 +12,10 @@
 #include <initializer_list>
 
 Q_DECLARE_LOGGING_CATEGORY(lcTrace)
+// The debugger output of the dependency scripts (Trace_Format, Debug_Out):
+// dozens of lines per drive load, so off by default; switched on with
+// QT_LOGGING_RULES="k9300.script.debug=true".
+Q_DECLARE_LOGGING_CATEGORY(lcScriptTrace)
 
 // The recent project files: entries 1..20 and a count.
 struct History_Record {
@@ -52,6 +56,13 @@ void Trace_Format(const QString &format, std::initializer_list<QVariant> args);
 // The formatting alone; false when the format and the arguments do not match.
 bool Format_Trace_Text(const QString &format, std::initializer_list<QVariant> args, QString &out);
 void Debug_Out(const QString &text);
+
+// A text from a project file, the drive database or the drive as a message
+// quotes it: at most Quoted_Text_Limit characters, a longer one cut and
+// ended with "...". A message stays readable, and quick to show, whatever
+// the file holds.
+constexpr qsizetype Quoted_Text_Limit = 200;
+QString Quoted_Text(const QString &text);
 
 QString Byte_To_Hex(uint8_t b);
 QString Word_To_Hex(uint16_t w);

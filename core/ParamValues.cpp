@@ -344,17 +344,18 @@ int32_t Parameter_Text_To_Value(int32_t slot, int32_t index, QString &text, TScr
         return SET_NO_PARAMETER;
     }
 
-    int32_t raw = Round_To_Raw(number / Unit_Coefficient(p->UnitCoef.Committed));
-    // The same rules as the set operation, so the dialog never refuses what
-    // the set operation accepts.
-    const int32_t limits = Check_Limits(*p, raw);
-    if (limits == SET_BELOW_MIN) {
+    // A typed number is the value itself, never a register image, and the
+    // user types within both limits whatever the edit kind: the text is
+    // clamped to the nearer limit, which is what the field then shows and
+    // what a save stores.
+    const int32_t raw = Round_To_Raw(number / Unit_Coefficient(p->UnitCoef.Committed));
+    if (raw < p->MinVal.Committed) {
         text = Formatted(*drive, index, SOURCE_GIVEN, p->MinVal.Committed);
-        return limits;
+        return SET_BELOW_MIN;
     }
-    if (limits == SET_ABOVE_MAX) {
+    if (raw > p->MaxVal.Committed) {
         text = Formatted(*drive, index, SOURCE_GIVEN, p->MaxVal.Committed);
-        return limits;
+        return SET_ABOVE_MAX;
     }
     Init_Scriptable_Integer(result, raw);
     text = Formatted(*drive, index, SOURCE_GIVEN, raw);

@@ -99,7 +99,9 @@ int32_t Set_User_Parameter_From_Combo(int32_t slot, Drive_Prm_Array &drive, int3
 int32_t Set_Parameter_Drive_Value(int32_t slot, Drive_Prm_Array &drive, int32_t index, int32_t value);
 
 // Converts an edit text into a raw value (0, 1, 2, or 4 for a text that is not
-// a number) with the same limit rules as the set operation. The text is
+// a number). The number is checked against both limits as it stands: no sign
+// extension (a typed number is no register image) and no edit kind without
+// a lower limit. The text is
 // replaced by the formatted result: the value, the nearer limit, or the
 // previous value when the text was not a number. On 0, result holds the raw
 // value (both halves).

@@ -3,6 +3,7 @@
 #include "Helpers.h"
 
 #include <QHash>
+#include <QScopeGuard>
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -143,6 +144,60 @@ Token Next_Token(QString &text)
     return tok;
 }
 
+// An expression's text with the partner of every "(" found once, so that
+// nested parentheses are neither scanned again nor copied at each level.
+struct Expr_Text {
+    explicit Expr_Text(const QString &text) : S(text), Close(text.size(), -1)
+    {
+        std::vector<qsizetype> open;
+        for (qsizetype i = 0; i < S.size(); ++i) {
+            if (S.at(i) == QLatin1Char('(')) {
+                open.push_back(i);
+            } else if (S.at(i) == QLatin1Char(')') && !open.empty()) {
+                Close[open.back()] = i;
+                open.pop_back();
+            }
+        }
+    }
+    const QString &S;
+    std::vector<qsizetype> Close; // for each "(" its ")"; -1 none
+};
+
+struct Expr_Token {
+    QStringView Text;
+    bool Parenthesised = false;
+    bool Empty() const { return Text.isEmpty() && !Parenthesised; }
+};
+
+// Next_Token over a view into an Expr_Text: the same tokens, found without
+// copying the text.
+Expr_Token Next_Expr_Token(const Expr_Text &e, QStringView &text)
+{
+    Expr_Token tok;
+    const QStringView t = text.trimmed();
+    text = QStringView();
+    if (t.isEmpty())
+        return tok;
+    if (t.at(0) == QLatin1Char('(')) {
+        const qsizetype at = t.data() - e.S.constData();
+        const qsizetype close = e.Close[at];
+        // A partner beyond the view cannot happen: the view is the inside of
+        // a balanced pair, or the whole text.
+        if (close < 0 || close - at >= t.size())
+            return tok;
+        tok.Text = t.mid(1, close - at - 1).trimmed();
+        tok.Parenthesised = true;
+        text = t.mid(close - at + 1).trimmed();
+        return tok;
+    }
+    qsizetype i = 0;
+    while (i < t.size() && !Is_Blank(t.at(i)))
+        ++i;
+    tok.Text = t.left(i);
+    text = t.mid(i).trimmed();
+    return tok;
+}
+
 int32_t Parse_Integer(const QString &token)
 {
     bool ok = false;
@@ -267,10 +322,12 @@ private:
     bool Resolve(const QString &name, int &idx, Field &field);
 
     // expressions
-    uint32_t Eval_Int(QString text, int32_t &value);
-    uint32_t Int_Operand(const QString &tok, QString &rest, int32_t &value);
-    uint32_t Eval_Float(QString text, float &value);
-    uint32_t Float_Operand(const QString &tok, QString &rest, float &value);
+    uint32_t Eval_Int(const QString &text, int32_t &value);
+    uint32_t Eval_Int(const Expr_Text &e, QStringView text, int depth, int32_t &value);
+    uint32_t Int_Operand(const Expr_Text &e, QStringView tok, QStringView &rest, int32_t &value);
+    uint32_t Eval_Float(const QString &text, float &value);
+    uint32_t Eval_Float(const Expr_Text &e, QStringView text, int depth, float &value);
+    uint32_t Float_Operand(const Expr_Text &e, QStringView tok, QStringView &rest, float &value);
 
     // statements
     uint32_t Run_Script_Text(const QString &upper);
@@ -302,6 +359,7 @@ private:
     void *owner_ = nullptr;
     std::vector<uint16_t> marks_;
     int depth_ = -1;
+    int blockDepth_ = 0; // IF blocks (and scripts) running or skipped, nested
     int callChain_ = 0;
     std::array<QString, kNamedLevels + 1> names_;
     bool tracePrinted_ = false;
@@ -381,26 +439,26 @@ bool Script_Run::Resolve(const QString &name, int &idx, Field &field)
 }
 
 // ---------------------------------------------------------------------------
-uint32_t Script_Run::Int_Operand(const QString &tok, QString &rest, int32_t &value)
+uint32_t Script_Run::Int_Operand(const Expr_Text &e, QStringView tok, QStringView &rest, int32_t &value)
 {
     value = 0;
     if (tok.isEmpty())
         return ScriptResult::OperandMissing;
     if (tok == QLatin1String("VAL")) {
-        const Token name = Next_Token(rest);
+        const Expr_Token name = Next_Expr_Token(e, rest);
         if (name.Empty())
             return ScriptResult::OperandMissing;
         int idx = 0;
         Field f = Field::None;
-        if (Resolve(name.Text, idx, f))
+        if (Resolve(name.Text.toString(), idx, f))
             value = Field_Of(*Rec(idx), f)->Pending;
         return ScriptResult::Ok;
     }
     if (tok == QLatin1String("REGVAL")) {
-        const Token name = Next_Token(rest);
+        const Expr_Token name = Next_Expr_Token(e, rest);
         if (name.Empty())
             return ScriptResult::OperandMissing;
-        if (const IntRegister *r = Find_Register(g_intRegs, g_intRegCount, name.Text))
+        if (const IntRegister *r = Find_Register(g_intRegs, g_intRegCount, name.Text.toString()))
             value = r->Value;
         return ScriptResult::Ok;
     }
@@ -410,25 +468,37 @@ uint32_t Script_Run::Int_Operand(const QString &tok, QString &rest, int32_t &val
     }
     if (tok == QLatin1String("FALSE"))
         return ScriptResult::Ok;
-    value = Parse_Integer(tok);
+    value = Parse_Integer(tok.toString());
     return ScriptResult::Ok;
 }
 
-// Strictly left to right: the accumulator starts at 1 with the operator "*".
-uint32_t Script_Run::Eval_Int(QString text, int32_t &value)
+uint32_t Script_Run::Eval_Int(const QString &text, int32_t &value)
 {
+    const Expr_Text e(text);
+    return Eval_Int(e, QStringView(text), 0, value);
+}
+
+// Strictly left to right: the accumulator starts at 1 with the operator "*".
+// depth counts the parentheses around text; beyond the limit the expression
+// fails instead of the stack.
+uint32_t Script_Run::Eval_Int(const Expr_Text &e, QStringView text, int depth, int32_t &value)
+{
+    if (depth > Script_Depth_Limit) {
+        value = 0;
+        return ScriptResult::NestingTooDeep;
+    }
     int32_t acc = 1;
-    QString op = QStringLiteral("*");
+    QStringView op = u"*";
     text = text.trimmed();
     while (!text.isEmpty()) {
-        const Token tok = Next_Token(text);
+        const Expr_Token tok = Next_Expr_Token(e, text);
         int32_t operand = 0;
         if (tok.Parenthesised) {
-            if (Eval_Int(tok.Text, operand) != ScriptResult::Ok) {
+            if (Eval_Int(e, tok.Text, depth + 1, operand) != ScriptResult::Ok) {
                 value = acc;
                 return ScriptResult::SubExpression;
             }
-        } else if (const uint32_t r = Int_Operand(tok.Text, text, operand); r != ScriptResult::Ok) {
+        } else if (const uint32_t r = Int_Operand(e, tok.Text, text, operand); r != ScriptResult::Ok) {
             value = acc;
             return r;
         }
@@ -463,48 +533,58 @@ uint32_t Script_Run::Eval_Int(QString text, int32_t &value)
         else if (op == QLatin1String(">"))
             acc = acc > operand ? 1 : 0;
         // any other operator leaves the accumulator and drops the operand
-        op = Next_Token(text).Text;
+        op = Next_Expr_Token(e, text).Text;
     }
     value = acc;
     return ScriptResult::Ok;
 }
 
-uint32_t Script_Run::Float_Operand(const QString &tok, QString &rest, float &value)
+uint32_t Script_Run::Float_Operand(const Expr_Text &e, QStringView tok, QStringView &rest, float &value)
 {
     value = 0;
     if (tok == QLatin1String("FREGVAL")) {
-        const Token name = Next_Token(rest);
+        const Expr_Token name = Next_Expr_Token(e, rest);
         if (name.Empty())
             return ScriptResult::OperandMissing;
-        if (const FloatRegister *r = Find_Register(g_floatRegs, g_floatRegCount, name.Text))
+        if (const FloatRegister *r = Find_Register(g_floatRegs, g_floatRegCount, name.Text.toString()))
             value = r->Value;
         return ScriptResult::Ok;
     }
     if (tok.isEmpty() || tok == QLatin1String("VAL") || tok == QLatin1String("REGVAL") ||
         tok == QLatin1String("TRUE") || tok == QLatin1String("FALSE")) {
         int32_t v = 0;
-        const uint32_t r = Int_Operand(tok, rest, v);
+        const uint32_t r = Int_Operand(e, tok, rest, v);
         value = static_cast<float>(v);
         return r;
     }
-    value = Parse_Float(tok);
+    value = Parse_Float(tok.toString());
     return ScriptResult::Ok;
 }
 
-uint32_t Script_Run::Eval_Float(QString text, float &value)
+uint32_t Script_Run::Eval_Float(const QString &text, float &value)
 {
+    const Expr_Text e(text);
+    return Eval_Float(e, QStringView(text), 0, value);
+}
+
+uint32_t Script_Run::Eval_Float(const Expr_Text &e, QStringView text, int depth, float &value)
+{
+    if (depth > Script_Depth_Limit) {
+        value = 0;
+        return ScriptResult::NestingTooDeep;
+    }
     float acc = 1;
-    QString op = QStringLiteral("*");
+    QStringView op = u"*";
     text = text.trimmed();
     while (!text.isEmpty()) {
-        const Token tok = Next_Token(text);
+        const Expr_Token tok = Next_Expr_Token(e, text);
         float operand = 0;
         if (tok.Parenthesised) {
-            if (Eval_Float(tok.Text, operand) != ScriptResult::Ok) {
+            if (Eval_Float(e, tok.Text, depth + 1, operand) != ScriptResult::Ok) {
                 value = acc;
                 return ScriptResult::SubExpression;
             }
-        } else if (const uint32_t r = Float_Operand(tok.Text, text, operand); r != ScriptResult::Ok) {
+        } else if (const uint32_t r = Float_Operand(e, tok.Text, text, operand); r != ScriptResult::Ok) {
             value = acc;
             return r;
         }
@@ -516,7 +596,7 @@ uint32_t Script_Run::Eval_Float(QString text, float &value)
             acc = acc + operand;
         else if (op == QLatin1String("-"))
             acc = acc - operand;
-        op = Next_Token(text).Text;
+        op = Next_Expr_Token(e, text).Text;
     }
     value = acc;
     return ScriptResult::Ok;
@@ -588,6 +668,11 @@ uint32_t Script_Run::Run_Script_Text(const QString &upper)
 // text. At the outermost level an ENDIF ends the script.
 uint32_t Script_Run::Run_Block(Script_Text &t, Mode mode)
 {
+    // The script's own level plus at most Script_Depth_Limit IF blocks.
+    if (blockDepth_ > Script_Depth_Limit)
+        return ScriptResult::NestingTooDeep;
+    ++blockDepth_;
+    const auto leave = qScopeGuard([this] { --blockDepth_; });
     uint32_t result = ScriptResult::Ok;
     while (!t.At_End()) {
         qsizetype start = 0, end = 0;
@@ -642,7 +727,10 @@ uint32_t Script_Run::Run_Block(Script_Text &t, Mode mode)
                 const qsizetype thenPos = t.S.indexOf(QLatin1String("THEN"), kwEnd);
                 if (thenPos >= 0)
                     t.Pos = thenPos + 4;
-                Run_Block(t, Mode::SkipToEndif);
+                // A skipped block runs nothing, so only the nesting limit
+                // can make it fail.
+                if (const uint32_t r = Run_Block(t, Mode::SkipToEndif); r == ScriptResult::NestingTooDeep)
+                    return r;
             }
             continue;
         }
@@ -820,7 +908,9 @@ Outcome Script_Run::Trace_Statement(QString rest)
         r = Eval_Int(kw.Text, v);
     } else {
         text = rest;
-        r = Int_Operand(kw.Text, rest, v);
+        const Expr_Text e(text);
+        QStringView after(text);
+        r = Int_Operand(e, kw.Text, after, v);
     }
     if (r != ScriptResult::Ok)
         return {r, false};
@@ -1011,6 +1101,7 @@ uint32_t Script_Run::Execute(int32_t slot, int32_t newValue, const TParameterLin
     owner_ = owner;
     marks_.assign(static_cast<size_t>(count) + 1, 0);
     depth_ = -1;
+    blockDepth_ = 0;
     callChain_ = 0;
     tracePrinted_ = false;
     callLimitHit_ = false;

@@ -58,7 +58,13 @@ constexpr uint32_t AllDispFailed = 0x25000019;
 constexpr uint32_t SubExpression = 0x25000021;     // error inside parentheses
 constexpr uint32_t OperandMissing = 0x25000022;
 constexpr uint32_t AllValFloatFailed = 0x25000025;
+constexpr uint32_t NestingTooDeep = 0x25000026;    // IF blocks or parentheses beyond Script_Depth_Limit
 } // namespace ScriptResult
+
+// The deepest nesting of IF blocks in one run, and of parentheses in one
+// expression, far above any real script: a script from a damaged or crafted
+// database fails with NestingTooDeep instead of overflowing the stack.
+constexpr int Script_Depth_Limit = 256;
 
 // Called with the first line (name) of every script started.
 using TScriptProgressProc = void (*)(void *owner, const QString &scriptName);

@@ -88,6 +88,16 @@ void TReg::WriteString(const QString &section, const QString &name, const QStrin
     store->sync();
 }
 
+void TReg::DeleteValue(const QString &section, const QString &name)
+{
+    auto store = Open_Store();
+    const QString key = Key_Group(section) + QLatin1Char('/') + name;
+    if (!store->isWritable() || !store->contains(key))
+        return;
+    store->remove(key);
+    store->sync();
+}
+
 void TReg::WriteBool(const QString &section, const QString &name, bool value)
 {
     WriteString(section, name, value ? QStringLiteral("1") : QStringLiteral("0"));

@@ -47,6 +47,8 @@ public:
     void WriteBool(const QString &section, const QString &name, bool value);
     void WriteInteger(const QString &section, const QString &name, int32_t value);
     void WriteString(const QString &section, const QString &name, const QString &text);
+    // Removes a value; nothing happens when it is not there.
+    void DeleteValue(const QString &section, const QString &name);
     bool OpenSection();
     void CloseKey();
 

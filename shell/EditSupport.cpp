@@ -188,8 +188,24 @@ void Check_Field_Range(QLineEdit *edit, const Drive_Prm_Array *drive, int32_t sl
         return;
     }
     QString text = edit->text();
-    Convert_Field_Text(slot, index, text, target);
+    // A text that is no number falls back to the last valid number of the
+    // field (target), not to the parameter's previous value: the dialog
+    // keeps what the user typed before.
+    if (Convert_Field_Text(slot, index, text, target) == SET_NO_PARAMETER)
+        text = Value_Text(slot, index, target.Committed);
     edit->setText(text);
+}
+
+void Start_Field_Value(const PRM_Rec &p, TScriptableInteger &target)
+{
+    Init_Scriptable_Integer(target, Get_Scriptable_Integer(p.PrevVal, 1));
+}
+
+QString Value_Text(int32_t slot, int32_t index, int32_t raw)
+{
+    parameter_info info;
+    Get_Parameter_Info(slot, index, SOURCE_GIVEN, 1, raw, info);
+    return info.ValueText;
 }
 
 TEditLimits Edit_Limits(int32_t slot, int32_t index)

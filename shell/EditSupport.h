@@ -72,8 +72,14 @@ int32_t Show_Working_Value(int32_t slot, int32_t index, const PRM_Rec &p, bool t
 // "Ext_" + index: a black label in the template's font at x, y.
 QLabel *Build_Ext_Label(QWidget *sheet, const QLabel *fontTemplate, int32_t index, const QString &text, int x, int y);
 // The conversion of a text field when it is left: its parameter comes from the
-// field's Tag; an unknown one shows "ERROR" on red. The value goes to target.
+// field's Tag; an unknown one shows "ERROR" on red. A valid number goes to
+// target; a text that is no number is replaced by the text of target, the
+// last valid number of the field.
 void Check_Field_Range(QLineEdit *edit, const Drive_Prm_Array *drive, int32_t slot, TScriptableInteger &target);
+// The field's value when the dialog is filled: the parameter's previous value.
+void Start_Field_Value(const PRM_Rec &p, TScriptableInteger &target);
+// The formatted text of a raw value of the parameter (without unit).
+QString Value_Text(int32_t slot, int32_t index, int32_t raw);
 
 // The committed limits of the parameter as formatted texts.
 TEditLimits Edit_Limits(int32_t slot, int32_t index);

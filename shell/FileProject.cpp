@@ -3,6 +3,7 @@
 #include "DrvDatabase.h"
 #include "ParamValues.h"
 #include "StatusProgress.h"
+#include "MessageBoxes.h"
 #include "WINMSG.h"
 
 #include <QApplication>
@@ -13,6 +14,8 @@
 #include <QHash>
 #include <QLocale>
 #include <QSaveFile>
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 // ---------------------------------------------------------------------------
@@ -26,8 +29,8 @@ public:
         static const QMessageBox::Icon icons[] = {QMessageBox::Information, QMessageBox::Warning,
                                                   QMessageBox::Critical, QMessageBox::Question};
         static const char *titles[] = {"Information", "Warning", "Error", "Confirm"};
-        QMessageBox box(icons[kind], QString::fromLatin1(titles[kind]), text, buttons, QApplication::activeWindow());
-        return static_cast<QMessageBox::StandardButton>(box.exec());
+        return Show_Message_Box(QApplication::activeWindow(), icons[kind], QString::fromLatin1(titles[kind]), text,
+                                buttons);
     }
     QString Open_File_Name(const QString &title, const QString &filter, const QString &folder) override
     {
@@ -78,13 +81,28 @@ static QString Trim_Line(const QString &s)
     return s.mid(b, e - b);
 }
 
-// The line is a header once its leading "{}" pairs are taken away.
-static bool Header_Behind_Escapes(const QString &line)
+// The line is a header once its leading "{}" pairs (and the blanks around
+// them) are taken away. One pass over the line: a line of many pairs costs no
+// more than its length.
+static bool Header_Behind_Escapes(QStringView line)
 {
-    QString rest = Trim_Line(line);
-    while (rest.startsWith(QLatin1String("{}")))
-        rest = Trim_Line(rest.mid(2));
-    return Section_Headers().contains(rest);
+    const auto blank = [](QChar c) { return c.unicode() <= 0x20; };
+    qsizetype b = 0, e = line.size();
+    while (e > b && blank(line.at(e - 1)))
+        --e;
+    for (;;) {
+        while (b < e && blank(line.at(b)))
+            ++b;
+        if (e - b >= 2 && line.at(b) == QLatin1Char('{') && line.at(b + 1) == QLatin1Char('}'))
+            b += 2;
+        else
+            break;
+    }
+    const QStringView rest = line.mid(b, e - b);
+    for (const QString &h : Section_Headers())
+        if (rest == h)
+            return true;
+    return false;
 }
 
 QString Escape_Text_Line(const QString &line)
@@ -94,7 +112,7 @@ QString Escape_Text_Line(const QString &line)
 
 QString Unescape_Text_Line(const QString &line)
 {
-    if (line.startsWith(QLatin1String("{}")) && Header_Behind_Escapes(line.mid(2)))
+    if (line.startsWith(QLatin1String("{}")) && Header_Behind_Escapes(QStringView(line).mid(2)))
         return line.mid(2);
     return line;
 }
@@ -371,7 +389,7 @@ void TProjectFileReader::Finish_Notes()
 
 static QString Requires_Database_Text(const QString &info)
 {
-    return QStringLiteral("This file requires the ") + info + QStringLiteral(" database.") + QStringLiteral("\r\r") +
+    return QStringLiteral("This file requires the ") + Quoted_Text(info) + QStringLiteral(" database.") + QStringLiteral("\r\r") +
            QStringLiteral("Go to the program setup located under the file menu and select the correct database.");
 }
 
@@ -641,8 +659,18 @@ bool Write_Project_File(const QString &fileName)
     // The old file is replaced only once the new one is complete on disk.
     QSaveFile file(fileName);
     const QByteArray content = Project_File_Content(Drives);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
-        const QString reason = file.errorString();
+    // errno of the step that failed: Qt words a failed flush (a full disk, a
+    // file-size limit) as "Unknown error", the system says what happened.
+    int failure = 0;
+    const auto step = [&failure](bool ok) {
+        if (!ok && failure == 0)
+            failure = errno;
+        return ok;
+    };
+    errno = 0;
+    if (!step(file.open(QIODevice::WriteOnly)) || !step(file.write(content) == content.size()) ||
+        !step(file.flush()) || !step(file.commit())) {
+        const QString reason = failure != 0 ? QString::fromLocal8Bit(std::strerror(failure)) : file.errorString();
         file.cancelWriting();
         Project_Dialogs().Message(IProjectDialogs::Warning,
                                   File_Error_Text + QStringLiteral("\r\r") + fileName + QStringLiteral(": ") + reason);
@@ -674,6 +702,15 @@ bool Build_Drive_Data(int32_t slot)
 bool Read_File(const QString &fileName, QByteArray &content)
 {
     QFile file(fileName);
+    // A project file is a few hundred kilobytes; one of gigabytes is no
+    // project, and reading it whole would only exhaust the memory.
+    if (QFileInfo(fileName).size() > Project_File_Size_Limit) {
+        Project_Dialogs().Message(IProjectDialogs::Warning,
+                                  File_Error_Text + QStringLiteral("\r\r") + fileName +
+                                      QStringLiteral(": the file is larger than %1 MB and cannot be a project file.")
+                                          .arg(Project_File_Size_Limit / (1024 * 1024)));
+        return false;
+    }
     if (!file.open(QIODevice::ReadOnly)) {
         Project_Dialogs().Message(IProjectDialogs::Warning, File_Error_Text + QStringLiteral("\r\r") + fileName +
                                                                 QStringLiteral(": ") + file.errorString());

@@ -54,6 +54,8 @@ inline const QString File_Filter = QStringLiteral("Pelmont Project (*.DIRUZProj)
 inline const QString Standard_Database_Name = QStringLiteral("DIRUZ_STD.QORVIDATA");
 inline const QString Default_Project_Name = QStringLiteral("DIRUZ Project");
 inline const QString File_Error_Text = QStringLiteral("FILE ERROR!");
+// Files above this size are refused without being read.
+constexpr qint64 Project_File_Size_Limit = 64LL * 1024 * 1024;
 
 // Kinds of lines (`Classify_Project_Line`).
 enum Line_Kind : int {

@@ -7,6 +7,8 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include "MessageBoxes.h"
+
 #include <QMessageBox>
 #include <cstdlib>
 #include <exception>
@@ -14,7 +16,7 @@
 std::function<void(int)> TK9Application::Terminate = [](int code) { std::_Exit(code); };
 
 std::function<void(const QString &)> TK9Application::Error_Box = [](const QString &text) {
-    QMessageBox::critical(nullptr, QStringLiteral("Error"), text);
+    Show_Message_Box(nullptr, QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::Ok);
 };
 
 std::function<QString()> TK9Application::Rescue_File_Question = []() -> QString {

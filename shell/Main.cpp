@@ -9,6 +9,7 @@
 #include "PSetup.h"
 #include "Pictures.h"
 #include "StatusProgress.h"
+#include "TnsAutoUpdate.h"
 #include "uReg.h"
 
 #include <QAction>
@@ -22,6 +23,8 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include "MessageBoxes.h"
+
 #include <QMessageBox>
 #include <QPainter>
 #include <QProgressBar>
@@ -56,7 +59,9 @@ static constexpr int HotSpotWidth = 116;
 static constexpr int HotSpotHeight = 58;
 
 std::function<void(QWidget *, const QString &, const QString &)> TMainform1::Information_Box =
-    [](QWidget *parent, const QString &title, const QString &text) { QMessageBox::information(parent, title, text); };
+    [](QWidget *parent, const QString &title, const QString &text) {
+        Show_Message_Box(parent, QMessageBox::Information, title, text, QMessageBox::Ok);
+    };
 
 // The welcome page's background: the drawn picture centred on the page,
 // 1000 x 416 at its own size.
@@ -218,6 +223,7 @@ TMainform1::TMainform1(QWidget *parent)
     Setup_Overview();
     Setup_Edit();
     Setup_Report();
+    Setup_Help();
 
     // 3. welcome page
     ParameterTabs->setCurrentIndex(0);
@@ -288,6 +294,7 @@ void TMainform1::Build_Ribbon()
     VersionButton = act("VersionButton", "Version", "Program version and database revisions", "version");
     CheckForUpdateButton = act("CheckForUpdateButton", "Check for Update", "Check if an update of this software is available", "update");
     RibbonHelpButton = act("RibbonHelpButton", "Help", "Program help", "help");
+    DriveDocumentationLink = act("URL28", "Drive Documentation", "View the available drive documentation", "documentation");
 
     RibbonMenu = new QWidget(this);
     RibbonMenu->setObjectName(QStringLiteral("RibbonMenu"));
@@ -543,6 +550,7 @@ void TMainform1::Build_Pages()
     linkPage(ui->HelpPage, ui->HelpLayout, QStringLiteral("Help"),
              QStringLiteral("Program help and available documentation."),
              {{ProgramHelpButton, QStringLiteral("Open the program help.")},
+              {DriveDocumentationLink, QStringLiteral("Quick start guides and technical manuals of the drive series.")},
               {VersionButton, QStringLiteral("Program version and drive database revisions.")},
               {CheckForUpdateButton, QStringLiteral("Check if an update of this software is available. (Requires internet connection).")}});
 }
@@ -653,8 +661,13 @@ void TMainform1::Run_First_Show()
     StatusBarInfoUpdateTimer();
     // 2.
     FormResize();
+    // 3. the feedback link is set up with the help commands; 4, 5.
+    Init_Auto_Update();
     if (Database_Open) {
-        Set_Shown(AutoUpdate_Label, false); // no update check ran
+        if (UpdateAvailableDialog && PSetup)
+            PSetup->Update_Notification = UpdateAvailableDialog->UpdateNotification;
+        AutoUpdate_Label->setText(QStringLiteral("Update Available"));
+        Set_Shown(AutoUpdate_Label, UpdateAvailableDialog && UpdateAvailableDialog->CheckForUpdateAuto());
         Free_Loading_Screen();
         StatusBarInfoUpdate->start();
         Apply_Update_Reminder();
@@ -703,8 +716,9 @@ void TMainform1::Apply_Update_Reminder()
     const QString stored = REGIST->ReadString(QStringLiteral("PRG"), QStringLiteral("AutoUpdateReminder"), today);
     QString toWrite;
     const bool due = Update_Reminder_Due(stored, QDate::currentDate(), toWrite);
-    // A due reminder is only used up when the update window can be shown.
-    if (due && !AutoUpdate_Click)
+    // A due reminder is only used up when the update window can be shown;
+    // with no update server configured there is nothing to remind of.
+    if (due && (!AutoUpdate_Click || (UpdateAvailableDialog && !UpdateAvailableDialog->Server_Configured())))
         return;
     if (!toWrite.isEmpty())
         REGIST->WriteString(QStringLiteral("PRG"), QStringLiteral("AutoUpdateReminder"), toWrite);

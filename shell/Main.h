@@ -335,6 +335,34 @@ public:
     void display_parameter_group(int32_t index);
 
 
+    // ---- help, documents and information --------------------------------
+    // (shell/Main_Help.cpp)
+    // Wires the help commands, the help page's links and F1; called once by
+    // the constructor.
+    void Setup_Help();
+    // Shows a help topic of the program's help file VSMK9300.chm.
+    void GetHelp(const QString &topic);
+    // Opens a PDF file of the program folder (name relative to it).
+    void Open_PDF_File(const QString &name);
+    // Opens a web document (http or https only).
+    void Open_Web_File(const QString &address);
+    void HelpDocsClick();
+    void HelpContentsClick();
+    void RibbonMenuHelpButtonClick();
+    void DrivePDFClick();
+    void ProgramVersionClick();
+    void DummyLinkClick();
+    // Gives the update window its settings: the update server's control file,
+    // the one named by the active drive database when it names one.
+    void Init_Auto_Update();
+    static QString Update_Control_Url(const QString &server, const QString &updateFileMain);
+    // Whether the desktop has a program for PDF files; tests replace it.
+    static std::function<bool()> Pdf_Viewer_Available;
+    class TLink *PDFLINK = nullptr;        // hidden: opens web documents
+    class TLink *FeedbackLink1 = nullptr;  // hidden: the feedback mail
+    class TLink *DummyLink = nullptr;      // "Submit Comments, Suggestions or Bugs"
+    QAction *DriveDocumentationLink = nullptr; // the help page's "Drive Documentation"
+
 protected:
     bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;

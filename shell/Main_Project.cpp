@@ -50,6 +50,7 @@ struct Drive_Identity {
     {
         return {d.SeriesIndex, d.VersionIndex, d.ModelIndex, d.ControlMethodIndex, d.InitModeIndex};
     }
+    bool operator==(const Drive_Identity &) const = default;
     void Into(Drive_Prm_Array &d) const
     {
         d.SeriesIndex = Series;
@@ -260,6 +261,8 @@ int TMainform1::DriveSelection()
         fresh.CommSetup = old.CommSetup;
         before.Into(old);
         if (Create_Drive_Data(slot)) {
+            // The project's drive is another one now: an unsaved change.
+            Drive_Slot(slot)->Modified = 1;
             Clear_Parameter_Overview();
             Process_Messages();
             Initialize_parameter_tree(slot);
@@ -273,6 +276,10 @@ int TMainform1::DriveSelection()
                  IProjectDialogs::Error);
         }
     } else if (result == 2) {
+        // "Yes" to the drive's setup changed the identity in place, and with
+        // it the parameters its scripts set: an unsaved change.
+        if (!(Drive_Identity::Of(*Drive_Slot(slot)) == before))
+            Drive_Slot(slot)->Modified = 1;
         clear_drive_setting_overview();
         Process_Messages();
         const QTreeWidgetItem *node = ParameterGroupTree ? ParameterGroupTree->currentItem() : nullptr;
@@ -502,6 +509,8 @@ void TMainform1::OpenFile(const QString &fileName)
         const QStringList outside = Values_Outside_Limits(*Drive_Slot(1));
         if (!outside.isEmpty()) {
             QStringList shown = outside.mid(0, 25);
+            for (QString &line : shown)
+                line = Quoted_Text(line);
             if (outside.size() > shown.size())
                 shown << QStringLiteral("... and %1 more").arg(outside.size() - shown.size());
             Tell(QStringLiteral("The project file holds values outside the limits of these parameters:\r\r") +

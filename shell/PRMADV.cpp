@@ -85,6 +85,7 @@ void TADVPRM::FillControls(int32_t slot, Drive_Prm_Array &drive)
         if (watched)
             connect(combo_, &QComboBox::currentIndexChanged, this, &TADVPRM::ComboChanged);
     }
+    Start_Field_Value(*p, converted_);
     Link_Edit_Controls(*p, edit_, combo_, extLabel_);
     Get_Field_Data(PrmIndex);
     if (combo_ && (kind == 2 || kind == 6))

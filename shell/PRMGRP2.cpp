@@ -157,6 +157,7 @@ void TGroupPRM2::FillControls(int32_t slot, Drive_Prm_Array &drive)
         }
         combo_->hide();
     }
+    Start_Field_Value(*p, converted_);
     Link_Edit_Controls(*p, edit_, combo_, extLabel_);
     Get_Field_Data(PrmIndex);
     if (combo_)
@@ -176,9 +177,10 @@ void TGroupPRM2::Get_Field_Data(int32_t index)
     const bool textField = Edit_In_Text_Field(*p, false);
     const int32_t at = Show_Working_Value(DriveSlot, index, *p, textField, edit_, combo_);
     // A value outside the list stands as typed in an editable list of
-    // selection values.
+    // selection values (not of user parameters), so that it shows and a save
+    // keeps it.
     const int kind = p->EditType % 1000;
-    if (!textField && combo_ && at < 0 && kind != 2 && kind != 3 && combo_->isEditable())
+    if (!textField && combo_ && at < 0 && kind != 3 && combo_->isEditable())
         combo_->setEditText(Working_Value_Text(DriveSlot, index));
 }
 

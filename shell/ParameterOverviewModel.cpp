@@ -87,7 +87,10 @@ void Compute_Overview_Row(int32_t slot, const Drive_Prm_Array &drive, int32_t in
     row[MODIFIED_FLAG_PRM_DEF] = flag(work.ValueText, byDefault.ValueText);
     row[MODIFIED_FLAG_DRV_DEF] = flag(onDrive.ValueText, byDefault.ValueText);
     row[MODIFIED_FLAG_PRM_DRV] = flag(work.ValueText, onDrive.ValueText);
-    row[PRMDISPLAYFLAG] = QString::number(work.DisplayFlag);
+    // The access level stays listed whatever a script made of its display
+    // flag: it is the one way back from a level that hides everything.
+    const bool accessLevel = p->fixed_id == 2 && work.DisplayFlag <= 0;
+    row[PRMDISPLAYFLAG] = QString::number(accessLevel ? 1 : work.DisplayFlag);
     row[TreeGroupIndex] = QString::number(p->GroupID);
     row[TreeSubGroupIndex] = QString::number(p->GroupItem);
 }

@@ -1,19 +1,31 @@
 #include "Startup.h"
 
+#include "AboutProgram.h"
+#include "DriveDoc.h"
+#include "HelpRouter.h"
+#include "InfoBox.h"
 #include "Main.h"
+#include "Commerr.h"
+#include "DriveInfo.h"
 #include "MODSELECT.h"
 #include "PRMGRP2.h"
 #include "PRMADV.h"
 #include "PSetup.h"
+#include "LinkEngine.h"
 #include "Projectinfo.h"
+#include "REVHIS.h"
 #include "Serial.h"
+#include "TnsAutoUpdate.h"
 #include "WINMSG.h"
 #include "frmScriptEngineChanges.h"
 #include "seachit.h"
 #include "uReg.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
+#include <QThread>
 
 // The "Related Parameters" window; the core reaches it only through its
 // confirmation interface.
@@ -27,15 +39,69 @@ QString Single_Copy_Lock_Path()
     return folder + QStringLiteral("/Velmora K9300 Programming Simulator Software.lock");
 }
 
-std::unique_ptr<QLockFile> Acquire_Single_Copy()
+static QString Lock_Error_Text(const QLockFile &lock)
 {
-    auto lock = std::make_unique<QLockFile>(Single_Copy_Lock_Path());
-    // A running copy holds the lock for as long as it lives: no age limit. A
-    // lock whose process is gone is stale and tryLock removes it.
-    lock->setStaleLockTime(0);
-    if (lock->tryLock(0))
-        return lock;
-    return nullptr;
+    switch (lock.error()) {
+    case QLockFile::PermissionError: return QStringLiteral("the folder of the lock file cannot be written");
+    case QLockFile::LockFailedError: return QStringLiteral("the lock file cannot be replaced");
+    default: return QStringLiteral("the lock file cannot be created");
+    }
+}
+
+TSingle_Copy Acquire_Single_Copy(const QString &path)
+{
+    TSingle_Copy result;
+    result.Path = path;
+    // Two tries: a copy starting at this very moment may have created its
+    // lock file without having written it yet.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto lock = std::make_unique<QLockFile>(path);
+        // A running copy holds the lock for as long as it lives: no age
+        // limit. A lock whose process is gone is stale and tryLock removes it.
+        lock->setStaleLockTime(0);
+        if (lock->tryLock(0)) {
+            result.Lock = std::move(lock);
+            return result;
+        }
+        qint64 pid = 0;
+        QString host, app;
+        if (lock->error() == QLockFile::LockFailedError && lock->getLockInfo(&pid, &host, &app)) {
+            // A readable lock that tryLock did not find stale: a live copy.
+            result.Running_Copy = true;
+            return result;
+        }
+        const QFileInfo info(path);
+        if (info.isSymLink()) {
+            // The program never makes a link there; whatever it points to,
+            // it is no lock of a running copy.
+            QFile::remove(path);
+        } else if (info.isDir()) {
+            result.Reason = QStringLiteral("a folder of that name is in its place");
+            return result;
+        } else if (info.exists() && !lock->removeStaleLockFile()) {
+            // An empty or damaged file is taken over unless a process still
+            // holds it open as its lock (a copy being started).
+            if (attempt == 0) {
+                QThread::msleep(200);
+                continue;
+            }
+        }
+        if (lock->tryLock(0)) {
+            result.Lock = std::move(lock);
+            return result;
+        }
+        result.Reason = Lock_Error_Text(*lock);
+        if (attempt == 0)
+            QThread::msleep(200);
+    }
+    return result;
+}
+
+QString Single_Copy_Failure_Text(const TSingle_Copy &result)
+{
+    return QStringLiteral("The program cannot start: no other copy of it is running, but its lock file\r\r") +
+           result.Path + QStringLiteral("\r\rcannot be taken: ") + result.Reason +
+           QStringLiteral(".\r\rRemove what is in its place and start the program again.");
 }
 
 void Write_Hand_Over(const QStringList &args)
@@ -54,6 +120,33 @@ void Clear_Hand_Over()
     reg.WriteString(QStringLiteral("OpenFile"), QStringLiteral("Active"), QStringLiteral("0"));
 }
 
+namespace {
+
+// What the main window asks of the link every 500 ms, answered by the link
+// dialog.
+class TDialogLinkStatus : public ILinkStatus {
+public:
+    bool Link_Busy() const override
+    {
+        return Drive_Select_Serial_Setup && Drive_Select_Serial_Setup->Link->Link_Busy;
+    }
+    int Link_Quality(int32_t slot) override
+    {
+        return Drive_Select_Serial_Setup ? Drive_Select_Serial_Setup->Link_Quality(slot) : 0;
+    }
+    QString Link_Text() const override
+    {
+        return Drive_Select_Serial_Setup ? Drive_Select_Serial_Setup->Link->Active_Comm_Setup.LinkText : QString();
+    }
+    QString Link_Text2() const override
+    {
+        return Drive_Select_Serial_Setup ? Drive_Select_Serial_Setup->Link->Active_Comm_Setup.LinkText2 : QString();
+    }
+};
+TDialogLinkStatus Dialog_Link_Status;
+
+} // namespace
+
 void Create_Program_Windows()
 {
     // 1 main window
@@ -65,10 +158,28 @@ void Create_Program_Windows()
         return Drive_Select_Serial_Setup->Change_drive_setup(slot, quiet);
     };
     Mainform1->Load_Drive_Comm_Setup = [](int32_t slot) { Drive_Select_Serial_Setup->Load_Drive_Comm_Setup(slot); };
+    Mainform1->Set_Link_Status(&Dialog_Link_Status);
+    TDrive_Select_Serial_Setup::Scan_Message_Box = [](QWidget *, const QString &headline, const QString &text) {
+        if (ShowMessageTN)
+            ShowMessageTN->ShowMessageBox(headline, text, 0);
+    };
+    // 3 revision history
+    REVHIS1 = new TREVHIS1(Mainform1);
     // 4 parameter edit dialog
     GroupPRM2 = new TGroupPRM2(Mainform1);
+    // 5 automatic update
+    UpdateAvailableDialog = new TUpdateAvailableDialog(Mainform1);
     // 6 options
     PSetup = new TPSetup(Mainform1);
+    PSetup->Proxy_Settings_Requested = [] { UpdateAvailableDialog->ShowProxySettingDialog(); };
+    PSetup->Update_Notification_Changed = [](bool on) { UpdateAvailableDialog->SetUpdateNotification(on); };
+    Mainform1->AutoUpdate_Click = [] {
+        UpdateAvailableDialog->ShowUpdateDialog(QString());
+        if (PSetup)
+            PSetup->Update_Notification = UpdateAvailableDialog->UpdateNotification;
+    };
+    // 7 about box
+    AboutBox = new TAboutBox(Mainform1);
     // 11 message box
     ShowMessageTN = new TShowMessageTN(Mainform1);
     // 14 parameter search
@@ -80,16 +191,38 @@ void Create_Program_Windows()
     ModifiedSelection = new TModifiedSelection(Mainform1);
     // 19 edit dialog of the initialization parameter
     ADVPRM = new TADVPRM(Mainform1);
+    // communication error dialog "Error Detected"
+    ERRFORM = new TERRFORM(Mainform1);
+    // "Drive Scanning Results"
+    DriveInformation = new TDriveInformation(Mainform1);
     // the project information window: new projects, the project information
     // command and opening a project show it
     Project_Information = new TProject_Information(Mainform1);
     Mainform1->Show_Project_Info = [](QString &name, QString &user, QString &notes) {
         return Project_Information->Show_Project_Info(name, user, notes);
     };
+    // 20, 21 drive documentation and disclaimer
+    DocForm = new TDocForm(Mainform1);
+    DisclaimerInformation = new TDisclaimerInformation(Mainform1);
+
+    // Help of the windows that ask for a topic; F1 presses their help button.
+    const auto help = [](const QString &topic) { Mainform1->GetHelp(topic); };
+    GroupPRM2->Help_Hook = help;
+    ADVPRM->Help_Hook = help;
+    PSetup->Help_Requested = help;
+    Project_Information->Get_Help = help;
+    Install_Help_Key(GroupPRM2, QStringLiteral("Help_Button"));
+    Install_Help_Key(ADVPRM, QStringLiteral("Help_Button"));
+    Install_Help_Key(PSetup, QStringLiteral("Help"));
+    Install_Help_Key(Project_Information, QStringLiteral("HelpButton"));
 }
 
 void Destroy_Program_Windows()
 {
+    delete ERRFORM; // clears ERRFORM
+    delete DriveInformation; // clears DriveInformation
+    delete DisclaimerInformation;
+    delete DocForm;
     if (Mainform1)
         Mainform1->Show_Project_Info = nullptr;
     delete Project_Information;
@@ -103,10 +236,16 @@ void Destroy_Program_Windows()
     delete SearchIt;
     SearchIt = nullptr;
     delete ShowMessageTN;
+    delete AboutBox;
     delete PSetup;
+    if (Mainform1)
+        Mainform1->AutoUpdate_Click = nullptr;
+    delete UpdateAvailableDialog;
     delete GroupPRM2;
     GroupPRM2 = nullptr;
+    delete REVHIS1;
     if (Mainform1) {
+        Mainform1->Set_Link_Status(nullptr);
         Mainform1->Change_drive_setup = nullptr;
         Mainform1->Load_Drive_Comm_Setup = nullptr;
     }

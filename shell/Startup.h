@@ -10,8 +10,23 @@
 
 // The lock file of the running copy; recovers a lock left by a copy that died.
 QString Single_Copy_Lock_Path();
-// Takes the lock; nullptr when another live copy holds it.
-std::unique_ptr<QLockFile> Acquire_Single_Copy();
+
+// The outcome of taking the lock: taken (Lock set), held by a running copy
+// (hand over to it), or impossible (Reason says why, for the user).
+struct TSingle_Copy {
+    std::unique_ptr<QLockFile> Lock;
+    bool Running_Copy = false;
+    QString Path;
+    QString Reason;
+    explicit operator bool() const { return static_cast<bool>(Lock); }
+};
+// Takes the lock. Anything at the lock path that is no lock of a live
+// process (a lock left by a copy that died, an empty or damaged file, a
+// dangling link) is taken over; only a live copy, or a lock path that cannot
+// be used at all, keeps it from being taken.
+TSingle_Copy Acquire_Single_Copy(const QString &path = Single_Copy_Lock_Path());
+// The message shown when the lock can be neither taken nor handed over.
+QString Single_Copy_Failure_Text(const TSingle_Copy &result);
 
 // Writes OpenFile\Active ("1" with arguments, "0" without) and
 // OpenFile\FileName (arguments 1..n joined with one blank, or empty).

@@ -13,6 +13,10 @@ TShowMessageTN::TShowMessageTN(QWidget *parent)
     : QDialog(parent), ui(new Ui::TShowMessageTN)
 {
     ui->setupUi(this);
+    // Headlines and explanations quote project files and the drive database:
+    // plain text, never markup.
+    ui->MainLabel->setTextFormat(Qt::PlainText);
+    ui->CommentsLabel->setTextFormat(Qt::PlainText);
     setObjectName(QStringLiteral("ShowMessageTN"));
     // No caption; the system menu only, on top.
     Set_Fixed_Dialog(this, QString(), TTitleButtons::Close, QSize(810, 172), true);

@@ -8,12 +8,16 @@
 #include "Helpers.h"
 #include "K9Application.h"
 #include "Loadscr.h"
+#include "MessageBoxes.h"
 #include "Main.h"
 #include "PRMGRP2.h"
 #include "Pictures.h"
 #include "ScriptEngine.h"
 #include "Startup.h"
+#include "TnsAutoUpdate.h"
 #include "WindowConventions.h"
+
+#include <QProcess>
 
 #include <QScreen>
 #include <QStyle>
@@ -50,10 +54,16 @@ int main(int argc, char **argv)
     Init_Drive_Database_List();
 
     // 1. one copy only
-    const auto lock = Acquire_Single_Copy();
-    if (!lock) {
+    const TSingle_Copy lock = Acquire_Single_Copy();
+    if (lock.Running_Copy) {
         Write_Hand_Over(args);
         return 0;
+    }
+    if (!lock) {
+        // No copy runs to take the command line, and none can start.
+        Show_Message_Box(nullptr, QMessageBox::Critical, QStringLiteral("Error"), Single_Copy_Failure_Text(lock),
+                         QMessageBox::Ok);
+        return 1;
     }
     Clear_Hand_Over();
 
@@ -90,6 +100,14 @@ int main(int argc, char **argv)
         Mainform1->resize(Mainform1->size().boundedTo(area.size()));
         Mainform1->move(area.center() - Mainform1->rect().center());
     }
+    // An installed update takes effect in a new copy, started once this one
+    // has closed and let go of its lock.
+    bool restart = false;
+    UpdateAvailableDialog->Restart_Program = [&restart] {
+        // The user may keep the program open (the save question); then the
+        // update takes effect at the next start.
+        restart = Mainform1->close();
+    };
     Mainform1->show();
     const int rc = app.exec();
     // The status window lives as the child of whichever window owned it last;
@@ -103,5 +121,10 @@ int main(int argc, char **argv)
     delete DDB;
     // At the very end the hand-over text is cleared.
     Startup_File.clear();
+    if (restart) {
+        const QString program = QCoreApplication::applicationFilePath();
+        lock->unlock();
+        QProcess::startDetached(program, {});
+    }
     return rc;
 }

@@ -5,7 +5,7 @@
 #include "WindowConventions.h"
 
 #include <QApplication>
-#include <QMessageBox>
+#include "MessageBoxes.h"
 #include <QScreen>
 
 TDDBStatus::TDDBStatus(QWidget *parent)
@@ -101,8 +101,7 @@ void TDDBStatus::Repaint_Status()
 void Install_Database_Message_Box()
 {
     Set_Database_Message_Hook([](const QString &text) {
-        QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok,
-                        QApplication::activeWindow());
-        box.exec();
+        Show_Message_Box(QApplication::activeWindow(), QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(),
+                         text, QMessageBox::Ok);
     });
 }

@@ -12,8 +12,11 @@
 
 #include <QComboBox>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QFileInfo>
 #include <deque>
 
 namespace {
@@ -242,10 +245,41 @@ TEST_F(DriveSelection, TheSeriesPictureOrNoImage)
     EXPECT_TRUE(dialog->DriveImage->isHidden());
     EXPECT_FALSE(dialog->NoImage->isHidden());
 
+    // A picture outside the program folder is not read, however named.
+    QTemporaryDir outside;
+    ASSERT_TRUE(picture.save(outside.filePath(QStringLiteral("k9300.png"))));
+    ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("k9300.png")), Path(QStringLiteral("linked.png"))));
+    const QString away = QDir(dir_.path()).relativeFilePath(outside.filePath(QStringLiteral("k9300.png")));
+    ASSERT_TRUE(away.startsWith(QStringLiteral("..")));
+    const QString kept = Series_List[1]->Drive_Image_Link;
+    for (const QString &link : {QString(away).replace('/', '\\'), away, outside.filePath(QStringLiteral("k9300.png")),
+                                QStringLiteral("linked.png")}) {
+        SCOPED_TRACE(link.toStdString());
+        Series_List[1]->Drive_Image_Link = link;
+        dialog->DriveSeries_Combo->setCurrentIndex(1);
+        dialog->DriveSeries_Combo->setCurrentIndex(0);
+        EXPECT_TRUE(dialog->DriveImage->isHidden());
+        EXPECT_FALSE(dialog->NoImage->isHidden());
+    }
+    Series_List[1]->Drive_Image_Link = kept;
+
     QFile::remove(Path(QStringLiteral("k9300.png")));
+    dialog->DriveSeries_Combo->setCurrentIndex(1);
     dialog->DriveSeries_Combo->setCurrentIndex(0);
     EXPECT_TRUE(dialog->DriveImage->isHidden());
     EXPECT_FALSE(dialog->NoImage->isHidden());
+
+    // A good picture outside the program folder is not taken.
+    QTemporaryDir outside;
+    ASSERT_TRUE(picture.save(outside.filePath(QStringLiteral("k9400.png"))));
+    Series_List[2]->Drive_Image_Link = QStringLiteral("..\\") + QFileInfo(outside.path()).fileName() + QStringLiteral("\\k9400.png");
+    dialog->DriveSeries_Combo->setCurrentIndex(1);
+    EXPECT_TRUE(dialog->DriveImage->isHidden());
+    EXPECT_FALSE(dialog->NoImage->isHidden());
+    Series_List[2]->Drive_Image_Link = outside.filePath(QStringLiteral("k9400.png"));
+    dialog->DriveSeries_Combo->setCurrentIndex(0);
+    dialog->DriveSeries_Combo->setCurrentIndex(1);
+    EXPECT_TRUE(dialog->DriveImage->isHidden());
 }
 
 // Showing the dialog and cancelling (button or window close) returns -1 and
@@ -281,13 +315,17 @@ TEST_F(DriveSelection, CancellingTheDialogKeepsTheDrive)
 TEST_F(DriveSelection, SameIdentityKeepsTheDriveAnotherVersionRebuildsIt)
 {
     Load_Drive();
-    Drive_Slot(1)->CommSetup.LinkText = QStringLiteral("Serial [COM2, Addr: 1F]");
+    // The drive's link settings go through the window and come back.
+    comm_setup_record &link = Drive_Slot(1)->CommSetup;
+    link.Medium = 0;
+    link.PortDevice = QStringLiteral("/dev/ttyS1");
+    link.DriveAddress = 0x1F;
     const Identity before = Of(*Drive_Slot(1));
     When_Shown([](TDrive_Select_Serial_Setup &d) { d.OKButton->click(); });
     EXPECT_EQ(dialog->Change_drive_setup(1, false), 2);
     EXPECT_EQ(dialog->Dialog_Result(), TDrive_Select_Serial_Setup::Result_Select_Drive);
     EXPECT_TRUE(Of(*Drive_Slot(1)) == before);
-    EXPECT_EQ(Drive_Slot(1)->CommSetup.LinkText, "Serial [COM2, Addr: 1F]");
+    EXPECT_EQ(Drive_Slot(1)->CommSetup.LinkText, "Serial [ttyS1, Addr: 1F]");
     EXPECT_TRUE(asked.empty());
 
     When_Shown([](TDrive_Select_Serial_Setup &d) {
@@ -298,13 +336,14 @@ TEST_F(DriveSelection, SameIdentityKeepsTheDriveAnotherVersionRebuildsIt)
     });
     EXPECT_EQ(dialog->Change_drive_setup(1, false), 1);
     EXPECT_TRUE(Of(*Drive_Slot(1)) == (Identity{1, 1, 2, 2, 1}));
-    EXPECT_EQ(Drive_Slot(1)->CommSetup.LinkText, "Serial [COM2, Addr: 1F]");
+    EXPECT_EQ(Drive_Slot(1)->CommSetup.LinkText, "Serial [ttyS1, Addr: 1F]");
     EXPECT_TRUE(asked.empty());
 }
 
 // Only the control method changed: the question decides. Yes selects it in
 // the drive with its dependencies (2), No keeps the drive (2), Cancel keeps
-// it and takes the drive offline (-1).
+// it (-1). "Select Drive" closes the link, so the drive is offline after
+// every answer.
 TEST_F(DriveSelection, OnlyTheControlMethodChangedAsksTheQuestion)
 {
     struct Case {
@@ -314,8 +353,8 @@ TEST_F(DriveSelection, OnlyTheControlMethodChangedAsksTheQuestion)
         int32_t parameterValue;
         uint8_t online;
     };
-    for (const Case &c : {Case{QMessageBox::No, 2, 1, 0, 1}, Case{QMessageBox::Cancel, -1, 1, 0, 0},
-                          Case{QMessageBox::Yes, 2, 2, 2, 1}}) {
+    for (const Case &c : {Case{QMessageBox::No, 2, 1, 0, 0}, Case{QMessageBox::Cancel, -1, 1, 0, 0},
+                          Case{QMessageBox::Yes, 2, 2, 2, 0}}) {
         SCOPED_TRACE(c.answer);
         Load_Drive();
         Drive_Prm_Array &d = *Drive_Slot(1);

@@ -2,9 +2,12 @@
 // per-version tables, against small databases built from SQL.
 #include "test_database_fixture.h"
 
+#include <functional>
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSqlQuery>
 
 using namespace fixture;
 
@@ -336,6 +339,64 @@ TEST_F(VersionTablesTest, SecondDriveFindsTablesAndMissingOneRebuildsAll)
     EXPECT_EQ(d.VersionChainCount, 0);
 }
 
+TEST_F(VersionTablesTest, ADamagedCacheIsRebuiltAtTheNextStart)
+{
+    Build(3);
+    const QString cache = ddb_->Cache_File();
+    const int32_t parameters = Drive_Slot(1)->ParameterCount;
+    ASSERT_GT(parameters, 0);
+    const auto junk = [&] {
+        ddb_->Close_Database();
+        ddb_.reset();
+        QFile f(cache);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray(8192, 'J'));
+    };
+    const auto sql = [&](const char *statement) {
+        return [this, statement] { ASSERT_TRUE(ddb_->Execute_SQL(QLatin1String(statement))); };
+    };
+    const struct {
+        const char *name;
+        std::function<void()> damage;
+    } cases[] = {
+        {"emptied table", sql("DELETE FROM cache.K9300_1030_Parameter")},
+        {"missing column", sql("ALTER TABLE cache.K9300_1030_Alarm DROP COLUMN AlarmName")},
+        {"foreign table", sql("CREATE TABLE cache.Leftover (a)")},
+        {"no record", sql("DROP TABLE cache.K9_Cache_Tables")},
+        {"junk file", junk},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.damage();
+        // The next start finds the damage and builds the tables again.
+        messages_.clear();
+        ASSERT_TRUE(Open());
+        EXPECT_EQ(ddb_->Cache_File(), cache);
+        Select_Drive(3);
+        ASSERT_TRUE(ddb_->Create_Drive_Data(1, false)) << messages_.join('\n').toStdString();
+        EXPECT_EQ(Drive_Slot(1)->ParameterCount, parameters);
+        EXPECT_TRUE(messages_.isEmpty()) << messages_.join('\n').toStdString();
+        EXPECT_EQ(Query_Int("SELECT COUNT(*) FROM cache.K9300_1030_Alarm WHERE AlarmName IS NOT NULL"), 4);
+    }
+}
+
+TEST_F(VersionTablesTest, ColumnTypesFromTheDatabaseAreTypeNamesOnly)
+{
+    // A declared type that closes the column list and opens more columns,
+    // beside types SQLite writes in its own ways.
+    Open_Sample_With(QStringLiteral("ALTER TABLE K9300_Alarm ADD COLUMN Crafted \"x) , Injected INTEGER, y (\";\n"
+                                    "ALTER TABLE K9300_Alarm ADD COLUMN Sized VARCHAR(20);\n"
+                                    "ALTER TABLE K9300_Alarm ADD COLUMN Pair DECIMAL(10, 2);\n"));
+    ASSERT_TRUE(ddb_->Create_Drive_Data(1, false)) << messages_.join('\n').toStdString();
+    QStringList columns;
+    QSqlQuery q(ddb_->Connection());
+    ASSERT_TRUE(q.exec("SELECT name || ' ' || type FROM pragma_table_info('K9300_1030_Alarm', 'cache') WHERE cid >= "
+                       "(SELECT count(*) FROM pragma_table_info('K9300_1030_Alarm', 'cache')) - 3"));
+    while (q.next())
+        columns << q.value(0).toString();
+    EXPECT_EQ(columns, (QStringList{"Crafted ", "Sized VARCHAR(20)", "Pair DECIMAL(10, 2)"}));
+}
+
 TEST_F(VersionTablesTest, ChainEdgeCases)
 {
     Make_Sample();
@@ -408,6 +469,23 @@ TEST_F(DatabaseTest, VersionWithoutModelTableLeavesTheDatabaseClosedWithAMessage
     EXPECT_FALSE(Database_Open);
     ASSERT_EQ(messages_.size(), 1);
     EXPECT_TRUE(messages_[0].contains(QStringLiteral("STD.SIMDATA")));
+}
+
+TEST_F(DatabaseTest, ASeriesWithoutItsTablesIsNamedOnceWithTheMissingTable)
+{
+    for (const char *table : {"InvControlInit", "InvLocalInit"}) {
+        SCOPED_TRACE(table);
+        messages_.clear();
+        ddb_.reset();
+        QFile::remove(Path(QStringLiteral("STD.SIMDATA")));
+        Make(QStringLiteral("STD.SIMDATA"), Sample_Scripts() << QStringLiteral("DROP TABLE %1;\n").arg(table));
+        Open();
+        ASSERT_GE(Series_Count, 1);
+        EXPECT_EQ(Series_List[1]->VersionCount, 0);
+        ASSERT_EQ(messages_.size(), 1) << messages_.join('\n').toStdString();
+        EXPECT_TRUE(messages_[0].contains(QStringLiteral("K9300: table %1 is missing").arg(table)))
+            << messages_[0].toStdString();
+    }
 }
 
 TEST_F(DatabaseTest, UnreadableUnitsTableIsReported)

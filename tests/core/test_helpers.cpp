@@ -1,5 +1,6 @@
 #include "Helpers.h"
 
+#include <QLoggingCategory>
 #include <gtest/gtest.h>
 
 TEST(Helpers, RoundHalfAway)
@@ -77,4 +78,42 @@ TEST(Helpers, StartupFolders)
     EXPECT_FALSE(Temp_Folder.isEmpty());
     EXPECT_FALSE(Temp_Folder.endsWith('/'));
     EXPECT_FALSE(Project_Active);
+}
+
+TEST(Helpers, QuotedTextIsCutToAFewHundredCharacters)
+{
+    const QString at = QString(Quoted_Text_Limit, QLatin1Char('a'));
+    const struct {
+        QString text, quoted;
+    } cases[] = {
+        {"", ""},
+        {"<b>short</b>", "<b>short</b>"},
+        {at, at},
+        {at + "b", at + "..."},
+        {QString(4 * 1024 * 1024, QLatin1Char('a')), at + "..."},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Quoted_Text(c.text), c.quoted) << c.text.size();
+}
+
+TEST(Helpers, ScriptTraceIsOffUnlessTheLoggingRulesAskForIt)
+{
+    static QStringList seen;
+    seen.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
+        seen << m;
+    });
+    const auto run = [] {
+        seen.clear();
+        Trace_Format(QStringLiteral("*** executescript_sta"), {});
+        return seen;
+    };
+    // The program's default: nothing reaches the log.
+    QLoggingCategory::setFilterRules(QString());
+    EXPECT_TRUE(run().isEmpty());
+    // What QT_LOGGING_RULES="k9300.script.debug=true" switches on.
+    QLoggingCategory::setFilterRules(QStringLiteral("k9300.script.debug=true"));
+    EXPECT_EQ(run(), QStringList{QStringLiteral("*** executescript_sta")});
+    QLoggingCategory::setFilterRules(QString());
+    qInstallMessageHandler(previous);
 }

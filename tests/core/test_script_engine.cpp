@@ -260,6 +260,51 @@ TEST_F(ScriptEngineTest, IfErrorsEndTheLevel)
     EXPECT_EQ(Pending(b), 7);
 }
 
+TEST_F(ScriptEngineTest, NestingIsLimitedWithAnErrorInsteadOfACrash)
+{
+    // IF blocks n deep (executed or skipped) around a SET, and expressions in
+    // n parentheses; a depth far beyond the limit would overflow the stack.
+    const auto ifs = [](int n, const char *condition) {
+        QStringList lines;
+        for (int i = 0; i < n; ++i)
+            lines << QStringLiteral("IF %1 THEN").arg(QLatin1String(i == 0 ? condition : "TRUE"));
+        lines << QStringLiteral("SET B1-01.VAL = 1");
+        for (int i = 0; i < n; ++i)
+            lines << QStringLiteral("ENDIF");
+        lines << QStringLiteral("SET B1-02.VAL = 2");
+        return lines;
+    };
+    const auto parens = [](const char *keyword, int n) {
+        return QStringList{QLatin1String(keyword) + QStringLiteral(" B1-01.VAL = ") + QString(n, QLatin1Char('(')) +
+                           QStringLiteral("5") + QString(n, QLatin1Char(')'))};
+    };
+    const int limit = Script_Depth_Limit;
+    const struct {
+        QStringList lines;
+        uint32_t result;
+        int32_t a, b; // pending values of B1-01 and B1-02 after the run
+    } cases[] = {
+        {ifs(limit, "TRUE"), 0, 1, 2},
+        {ifs(limit + 1, "TRUE"), ScriptResult::NestingTooDeep, kUntouched, 7},
+        {ifs(100000, "TRUE"), ScriptResult::NestingTooDeep, kUntouched, 7},
+        {ifs(limit, "FALSE"), 0, kUntouched, 2},
+        {ifs(100000, "FALSE"), ScriptResult::NestingTooDeep, kUntouched, 7},
+        {parens("SET", limit), 0, 5, 7},
+        {parens("SET", limit + 1), ScriptResult::SubExpression, kUntouched, 7},
+        {parens("SET", 1000000), ScriptResult::SubExpression, kUntouched, 7},
+        {parens("FSETL", limit), 0, 5, 7},
+        {parens("FSETL", 1000000), ScriptResult::SubExpression, kUntouched, 7},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.lines.first().left(40).toStdString() + " x" + std::to_string(c.lines.size()));
+        d.P(a)->Value.Pending = kUntouched;
+        d.P(b)->Value.Pending = 7;
+        EXPECT_EQ(Run(c.lines), c.result);
+        EXPECT_EQ(Pending(a), c.a);
+        EXPECT_EQ(Pending(b), c.b);
+    }
+}
+
 TEST_F(ScriptEngineTest, StrayEndifEndsTheScript)
 {
     EXPECT_EQ(Run({QStringLiteral("SET B1-01.VAL = 1"), QStringLiteral("ENDIF"), QStringLiteral("SET B1-02.VAL = 2")}), 0u);

@@ -141,12 +141,12 @@ public:
     }
 };
 
-inline void Enable_Trace(bool on) { const_cast<QLoggingCategory &>(lcTrace()).setEnabled(QtDebugMsg, on); }
+inline void Enable_Trace(bool on) { const_cast<QLoggingCategory &>(lcScriptTrace()).setEnabled(QtDebugMsg, on); }
 
 // Keeps the trace category quiet while it lives (the runs would flood the log).
 class Quiet_Trace {
 public:
-    Quiet_Trace() : was_(lcTrace().isDebugEnabled()) { Enable_Trace(false); }
+    Quiet_Trace() : was_(lcScriptTrace().isDebugEnabled()) { Enable_Trace(false); }
     ~Quiet_Trace() { Enable_Trace(was_); }
 
 private:
@@ -158,7 +158,7 @@ class Trace_Capture {
 public:
     Trace_Capture()
     {
-        was_ = lcTrace().isDebugEnabled();
+        was_ = lcScriptTrace().isDebugEnabled();
         Enable_Trace(true);
         lines_ = &Lines;
         previous_ = qInstallMessageHandler(&Trace_Capture::Handler);
@@ -174,7 +174,7 @@ public:
 private:
     static void Handler(QtMsgType, const QMessageLogContext &ctx, const QString &msg)
     {
-        if (lines_ && ctx.category && QString::fromLatin1(ctx.category) == QLatin1String("k9300.trace"))
+        if (lines_ && ctx.category && QString::fromLatin1(ctx.category) == QLatin1String("k9300.script"))
             lines_->append(msg);
     }
     static inline QStringList *lines_ = nullptr;

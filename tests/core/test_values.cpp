@@ -40,6 +40,13 @@ TEST_F(TextToValue, ConvertsChecksAndRewritesTheText)
     s.Coef = 0; // no scaling
     const int32_t plain = Add_Param(s);
 
+    s = Param_Spec();
+    s.Min = -10000;
+    s.Max = 10000;
+    s.Coef = 0.01;
+    s.Digits = 2;
+    const int32_t signedWord = Add_Param(s);
+
     struct Case {
         int32_t index;
         const char *text;
@@ -60,12 +67,19 @@ TEST_F(TextToValue, ConvertsChecksAndRewritesTheText)
         {hex, "FF", 0, "FF", 255},
         {hex, "100", 2, "FF", 0},
         {hex, "1.5", 4, "00", 0},
-        {signedByte, "246", 0, "-10", -10}, // the register image of -10
+        // A typed number is a number, never a register image: above the
+        // maximum it is the maximum, whatever its bit pattern.
+        {signedByte, "246", 2, "10", 0},
         {signedByte, "-10", 0, "-10", -10},
         {signedByte, "-11", 1, "-10", 0},
         {signedByte, "-300", 1, "-10", 0},
-        {noLower, "5", 0, "5", 5},           // edit kind 3 has no lower limit
-        {noLower, "-50", 0, "-50", -50},
+        {signedWord, "400", 2, "100.00", 0},
+        {signedWord, "600", 2, "100.00", 0},
+        {signedWord, "-400", 1, "-100.00", 0},
+        {signedWord, "-99.99", 0, "-99.99", -9999},
+        {noLower, "5", 1, "10", 0},          // a typed text has a lower limit whatever the kind
+        {noLower, "-50", 1, "10", 0},
+        {noLower, "10", 0, "10", 10},
         {noLower, "101", 2, "100", 0},
         {plain, "42", 0, "42", 42},
         {99, "1", 4, "1", 0},

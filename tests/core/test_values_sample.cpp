@@ -95,3 +95,27 @@ TEST_F(SampleValues, OfferedEntriesAreAccepted)
         }
     });
 }
+
+TEST_F(SampleValues, OperationLevelKeepsTheAccessLevelAndTheOperationParameters)
+{
+    if (!Use_Built_Sample())
+        GTEST_SKIP() << "the sample drive database is not built";
+    ASSERT_TRUE(Open());
+    Select_Drive(1);
+    ASSERT_TRUE(ddb_->Create_Drive_Data(1, false)) << messages_.join('\n').toStdString();
+    const int32_t access = D().AccessLevelParam();
+    ASSERT_GT(access, 0);
+    for (const int32_t level : {0, 1, 2}) {
+        SCOPED_TRACE(level);
+        ASSERT_EQ(Set_Parameter_Value(1, D(), access, level, false, false), SET_OK);
+        int shown = 0;
+        for (int32_t i = 1; i <= D().ParameterCount; ++i) {
+            if (!Parameter_Visible(D(), i, false))
+                continue;
+            EXPECT_NE(D().Parameters[i]->DisplayFlag.Committed, 0) << D().Parameters[i]->Constant.toStdString();
+            ++shown;
+        }
+        EXPECT_GT(shown, 1) << "more than the access level itself";
+        EXPECT_NE(D().Parameters[access]->DisplayFlag.Committed, 0);
+    }
+}

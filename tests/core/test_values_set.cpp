@@ -124,12 +124,15 @@ TEST_F(SetValue, EditKindThreeHasNoLowerLimit)
     EXPECT_EQ(Set_Parameter_Value(1, Drive(), i, -1000, false, false), SET_OK);
     EXPECT_EQ(Set_Parameter_Value(1, Drive(), i, 101, false, false), SET_ABOVE_MAX);
 
-    // What the edit text accepts, the set operation accepts.
+    // A typed text keeps both limits: 7 shows the minimum, and what the edit
+    // text then holds the set operation accepts.
     QString text = "7";
     TScriptableInteger raw;
+    ASSERT_EQ(Parameter_Text_To_Value(1, i, text, raw), SET_BELOW_MIN);
+    EXPECT_EQ(text, "10");
     ASSERT_EQ(Parameter_Text_To_Value(1, i, text, raw), SET_OK);
     EXPECT_EQ(Set_Parameter_Value(1, Drive(), i, raw.Committed, false, false), SET_OK);
-    EXPECT_EQ(P(i).Value.Committed, 7);
+    EXPECT_EQ(P(i).Value.Committed, 10);
 }
 
 TEST_F(SetValue, SelectionList)

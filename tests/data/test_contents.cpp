@@ -283,6 +283,41 @@ TEST_F(SampleContents, ChangeRowsFitTheirParameters)
                 << "model " << kva.toInt() << " duty " << duty;
 }
 
+TEST_F(SampleContents, LimitsAndDefaultsFitTheirRegister)
+{
+    // Every row that gives a parameter its limits in some version: the base
+    // rows, the rows a version changes or adds, and the change rows the
+    // scripts write. A register of 1 or 2 bytes holds a signed number when
+    // the minimum is below 0, else an unsigned one.
+    const QString sql = QStringLiteral(
+        "SELECT Constant, size, MinVal, MaxVal, DefVal, 'base' FROM K9300_Parameter "
+        "UNION ALL SELECT Constant, size, MinVal, MaxVal, DefVal, 'version ' || Version FROM FirmParam "
+        "WHERE InverterID = 9300 AND ChangeType IN (1, 2) "
+        "UNION ALL SELECT p.Constant, p.size, coalesce(c.MinVal, p.MinVal), coalesce(c.MaxVal, p.MaxVal), "
+        "coalesce(c.DefVal, p.DefVal), 'change row ' || c.ID FROM K9300_ChangeParamVal c JOIN K9300_Parameter p "
+        "USING (ParameterID) WHERE c.ID <> 14 "
+        "UNION ALL SELECT p.Constant, p.size, coalesce(c.MinVal, p.MinVal), coalesce(c.MaxVal, p.MaxVal), "
+        "coalesce(c.DefVal, p.DefVal), 'version ' || c.Version || ' change row ' || c.ID FROM FirmChangeParamVal c "
+        "JOIN K9300_Parameter p USING (ParameterID) WHERE c.InverterID = 9300 AND c.ChangeType IN (1, 2) "
+        "AND c.ID <> 14");
+    const QList<QVariantList> rows = db.rows(sql);
+    ASSERT_GT(rows.size(), 500);
+    for (const QVariantList &r : rows) {
+        const int size = r[1].toInt();
+        if (size != 1 && size != 2)
+            continue;
+        const qint64 min = r[2].toLongLong();
+        const qint64 bits = 8 * size;
+        const qint64 low = min < 0 ? -(qint64(1) << (bits - 1)) : 0;
+        const qint64 high = min < 0 ? (qint64(1) << (bits - 1)) - 1 : (qint64(1) << bits) - 1;
+        for (int i : {2, 3, 4}) {
+            const qint64 v = r[i].toLongLong();
+            EXPECT_TRUE(v >= low && v <= high) << r[0].toString().toStdString() << " (" << r[5].toString().toStdString()
+                                               << ", " << size << " bytes): " << v << " outside " << low << ".." << high;
+        }
+    }
+}
+
 TEST_F(SampleContents, TextsExistInBothLanguages)
 {
     for (const char *t : {"StrAlarm", "StrParameter", "StrParamSelect", "StrFunc", "StrMonitor", "StrMonBit", "StrTerminal",

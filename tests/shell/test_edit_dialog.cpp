@@ -185,6 +185,28 @@ TEST_F(EditDialog, LeavingTheFieldClampsAndCancelKeepsThePreviousValue)
     EXPECT_EQ(Get_Scriptable_Integer(P(freq).Value, 1), 40000);
 }
 
+TEST_F(EditDialog, TextThatIsNoNumberFallsBackToTheLastValidNumberOfTheField)
+{
+    // Before any valid number: the previous value; after one: that number.
+    struct Case {
+        const char *text;
+        const char *shown;
+    } cases[] = {{".", "10.00"}, {"20", "20.00"}, {".", "20.00"}, {"", "20.00"},
+                 {"999999", "400.00"}, {"-", "20.00"}, {"7.5", "7.50"}, {"-.", "7.50"}};
+    Open(freq);
+    QLineEdit *edit = dialog.Value_Edit();
+    for (const Case &c : cases) {
+        edit->setText(QString::fromLatin1(c.text));
+        Leave(edit);
+        EXPECT_EQ(edit->text(), c.shown) << "'" << c.text << "'";
+    }
+    // A new dialog starts again from the previous value.
+    Open(freq);
+    dialog.Value_Edit()->setText(".");
+    Leave(dialog.Value_Edit());
+    EXPECT_EQ(dialog.Value_Edit()->text(), "10.00");
+}
+
 TEST_F(EditDialog, HexadecimalFieldTakesHexLettersAndStoresHex)
 {
     Param_Spec s;
@@ -245,19 +267,27 @@ TEST_F(EditDialog, RefusedValueKeepsTheDialogOpenWithTheReason)
     EXPECT_EQ(Get_Scriptable_Integer(P(i).Value, 1), previous);
 }
 
-TEST_F(EditDialog, NumberTypedIntoAnOpenListIsStored)
+TEST_F(EditDialog, OpenListKeepsAValueOutsideItAndStoresATypedNumber)
 {
     Param_Spec s;
     s.Constant = "H3-02";
     s.Name = "Terminal A1 Function";
     s.Max = 100;
-    s.Value = 0;
+    s.Value = 77; // outside the list
     s.EditType = 2;
     const int32_t i = Add_Param(s);
     Add_Entry(i, 0, "Frequency Bias");
     Add_Entry(i, 2, "Auxiliary Reference");
     Init_Scriptable_Integer(P(i).SelectID, 1);
     P(i).Selection.ValuesOutsideList = 1;
+    Open(i);
+    // A value outside the list shows and is saved unchanged.
+    dialog.show();
+    EXPECT_EQ(dialog.Value_Combo()->currentText(), "77");
+    dialog.SavePrmButtonClick();
+    EXPECT_TRUE(dialog.Saved);
+    EXPECT_EQ(dialog.Refusal_Text(), "");
+    EXPECT_EQ(Get_Scriptable_Integer(P(i).Value, 1), 77);
     Open(i);
     dialog.Value_Combo()->setEditText("55");
     EXPECT_EQ(dialog.Save_Field_Data(1, i), 0);

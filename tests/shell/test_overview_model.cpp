@@ -127,4 +127,15 @@ TEST_F(OverviewModel, ProxyShowsWhatTheFilterAccepts)
     EXPECT_EQ(proxy.index(0, ParameterNumber).data().toString(), "C1-01");
     proxy.Clear_Filter();
     EXPECT_EQ(proxy.rowCount(), 3);
+
+    // A script that hides every parameter cannot lock the user out: the
+    // access level stays listed, so the user can always switch back.
+    for (int i = 1; i <= Drive().ParameterCount; ++i)
+        Init_Scriptable_Integer(P(i).DisplayFlag, 0);
+    model.Fill(1, true);
+    proxy.Set_Filter(Build_Group_Filter('X', 2, root, 1, 0));
+    ASSERT_EQ(proxy.rowCount(), 1);
+    EXPECT_EQ(proxy.index(0, PRMNUM).data().toString(), QString::number(access));
+    proxy.Set_Filter(Build_Group_Filter('B', 2, root, 1, 0));
+    EXPECT_EQ(proxy.rowCount(), 1) << "no other parameter is listed";
 }

@@ -254,6 +254,18 @@ TEST_F(ProjectFile, TextsEqualToAHeaderCannotBreakTheFile)
     Saved_Text();
     ASSERT_EQ(Load("p.DIRUZProj"), Project_Load_Result::Loaded) << dialogs.Texts().toStdString();
     EXPECT_EQ(Drives.ProjectName, QStringLiteral("a  [DEVICE START]"));
+
+    // Lines of many "{}" pairs, a header behind them or not, read and save
+    // in time proportional to their length (a million pairs each).
+    const QString pairs = QStringLiteral("{}").repeated(1000000);
+    Drives.ProjectName = pairs + QStringLiteral("[DEVICE END]");
+    Drives.UserName = pairs + QStringLiteral("x");
+    Drives.ProjectNotes = QStringLiteral(" ") + pairs + QStringLiteral(" [PARAMETERS]\r\n");
+    EXPECT_TRUE(Saved_Text().contains(QStringLiteral("\r\n{}") + pairs + QStringLiteral("[DEVICE END]\r\n")));
+    ASSERT_EQ(Load("p.DIRUZProj"), Project_Load_Result::Loaded) << dialogs.Texts().toStdString();
+    EXPECT_EQ(Drives.ProjectName, pairs + QStringLiteral("[DEVICE END]"));
+    EXPECT_EQ(Drives.UserName, pairs + QStringLiteral("x"));
+    EXPECT_EQ(Drives.ProjectNotes, QStringLiteral(" ") + pairs + QStringLiteral(" [PARAMETERS]\r\n"));
 }
 
 // Files the reader refuses: the message, and the open project left alone.
@@ -289,6 +301,14 @@ TEST_F(ProjectFile, RefusedFilesKeepTheOpenProject)
         {"other database", QString(good).replace("DIRUZ_STD.QORVIDATA", "OTHER.SIMDATA"),
          "This file requires the Standard Drive Database database.\r\rGo to the program setup located under the file "
          "menu and select the correct database.",
+         Project_Load_Result::Refused},
+        // A message quotes a few hundred characters of a text from the file.
+        {"other database, long information",
+         QString(good)
+             .replace("DIRUZ_STD.QORVIDATA", "OTHER.SIMDATA")
+             .replace("Standard Drive Database", QStringLiteral("<b>x</b>").repeated(500000)),
+         "This file requires the " + QStringLiteral("<b>x</b>").repeated(500000).left(Quoted_Text_Limit) +
+             "... database.\r\rGo to the program setup located under the file menu and select the correct database.",
          Project_Load_Result::Refused},
         {"no drive block", cut("[DEVICE START]", "[PROJECT INFO]"),
          "The file holds no drive record, file transfer aborted!", Project_Load_Result::Refused},
@@ -374,9 +394,28 @@ TEST_F(ProjectFile, AFailedSaveLeavesTheOldFileIntact)
     EXPECT_EQ(f.readAll(), old);
     ASSERT_EQ(dialogs.Messages.size(), 1u);
     EXPECT_TRUE(dialogs.Messages[0].text.startsWith(QStringLiteral("FILE ERROR!")));
+    // The system's reason, not "Unknown error".
+    EXPECT_TRUE(dialogs.Messages[0].text.endsWith(QString::fromLocal8Bit(strerror(EFBIG))))
+        << dialogs.Messages[0].text.toStdString();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"p.DIRUZProj"}) << "no temporary file left";
 
     EXPECT_FALSE(Write_Project_File(Path("missing/folder/p.DIRUZProj")));
+}
+
+TEST_F(ProjectFile, AFileOfGigabytesIsRefusedUnread)
+{
+    Saved_Text();
+    Init_Scriptable_Integer(Drive_Slot(1)->Parameters[1]->Value, 4242);
+    // Sparse: five gigabytes on the disk cost nothing.
+    QFile big(Path("big.DIRUZProj"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(5LL * 1024 * 1024 * 1024));
+    big.close();
+    dialogs.Messages.clear();
+    EXPECT_NE(Load("big.DIRUZProj"), Project_Load_Result::Loaded);
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_TRUE(dialogs.Messages[0].text.contains(QStringLiteral("larger than 64 MB"))) << dialogs.Messages[0].text.toStdString();
+    EXPECT_EQ(Drive_Slot(1)->Parameters[1]->Value.Committed, 4242) << "the open project is kept";
 }
 
 TEST_F(ProjectFile, ValuesOutsideTheLimitsAreListed)

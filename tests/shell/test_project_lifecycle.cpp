@@ -424,6 +424,42 @@ TEST_F(ProjectLifeCycle, AFailedDriveChangeKeepsTheOldDrive)
     EXPECT_TRUE(Snapshot(Active_Drive()) == before);
 }
 
+TEST_F(ProjectLifeCycle, AChangedDriveIdentityIsAnUnsavedChange)
+{
+    // What the drive selection does before it answers: nothing, "Yes" to a
+    // new control method (changed in place), or another software version
+    // (the drive is built anew).
+    enum class Change { None, ControlMethod, Version };
+    struct Case {
+        Change change;
+        int answer;
+        bool modified;
+    } cases[] = {
+        {Change::None, 2, false},
+        {Change::ControlMethod, 2, true},
+        {Change::Version, 1, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.change));
+        New_Project();
+        Clear_Drive_Modified();
+        Clear_Project_Modified();
+        const auto chooseNew = form->Change_drive_setup;
+        form->Change_drive_setup = [&](int32_t slot, bool) {
+            Drive_Prm_Array &d = *Drive_Slot(slot);
+            if (c.change == Change::ControlMethod)
+                EXPECT_TRUE(DDB->Set_Control_Method(slot, d.ControlMethodIndex == 1 ? 2 : 1));
+            else if (c.change == Change::Version)
+                d.VersionIndex = d.VersionIndex == 1 ? 2 : 1;
+            return c.answer;
+        };
+        EXPECT_EQ(form->DriveSelection(), c.answer);
+        EXPECT_EQ(Any_Drive_Modified(), c.modified);
+        form->Change_drive_setup = chooseNew;
+        form->Set_Project_Status(false);
+    }
+}
+
 TEST_F(ProjectLifeCycle, CancelledNewProjectStaysClosedAndUnlocked)
 {
     chosenAnswer = -1;

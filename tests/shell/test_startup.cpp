@@ -12,6 +12,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QSysInfo>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -72,6 +74,58 @@ TEST(SingleCopy, LockOfACrashedCopyIsRecovered)
     EXPECT_TRUE(QFile::exists(Single_Copy_Lock_Path()));
     // The next start takes the lock over.
     EXPECT_TRUE(Acquire_Single_Copy());
+}
+
+TEST(SingleCopy, WhateverHoldsNoLiveCopyIsTakenOverElseTheReasonIsTold)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("k9.lock");
+    enum class Want { Taken, Running, Refused };
+    struct Case {
+        const char *name;
+        std::function<void()> prepare;
+        Want want;
+    };
+    const auto write = [&](const QByteArray &bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    std::unique_ptr<QLockFile> held;
+    const std::vector<Case> cases = {
+        {"nothing", [] {}, Want::Taken},
+        {"empty file", [&] { write(""); }, Want::Taken},
+        {"garbage", [&] { write("\x01\x02 no lock\n\n\n\n"); }, Want::Taken},
+        {"process gone", [&] { write("999999999\nk9300sim\n" + QSysInfo::machineHostName().toUtf8() + "\n"); },
+         Want::Taken},
+        {"dangling link", [&] { ASSERT_TRUE(QFile::link(dir.filePath("nowhere"), path)); }, Want::Taken},
+        {"live copy", [&] {
+             held = std::make_unique<QLockFile>(path);
+             ASSERT_TRUE(held->tryLock(0));
+         },
+         Want::Running},
+        {"folder", [&] { ASSERT_TRUE(QDir(dir.path()).mkdir("k9.lock")); }, Want::Refused},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        TSingle_Copy got = Acquire_Single_Copy(path);
+        EXPECT_EQ(static_cast<bool>(got), c.want == Want::Taken);
+        EXPECT_EQ(got.Running_Copy, c.want == Want::Running);
+        if (c.want == Want::Refused) {
+            EXPECT_FALSE(got.Reason.isEmpty());
+            EXPECT_TRUE(Single_Copy_Failure_Text(got).contains(path));
+            EXPECT_TRUE(Single_Copy_Failure_Text(got).contains(got.Reason));
+        }
+        if (got) {
+            // Taken for real: a second taker sees a running copy.
+            EXPECT_TRUE(Acquire_Single_Copy(path).Running_Copy);
+        }
+        got.Lock.reset();
+        held.reset();
+        QDir(dir.path()).rmdir("k9.lock");
+        QFile::remove(path);
+    }
 }
 
 class ExceptionHandlerTest : public ::testing::Test {

@@ -1,7 +1,9 @@
+#include "MessageBoxes.h"
 #include "WINMSG.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -113,3 +115,28 @@ TEST(ShowMessageTN, GrabLooksFinished)
 }
 
 } // namespace
+
+TEST(MessageBoxes, TextsFromFilesShowAsPlainText)
+{
+    // Markup in a project file or the drive database: a style, a local
+    // picture and a link. None of it may be rendered.
+    const QString crafted =
+        QStringLiteral("<h1 style='color:red'>Big</h1><img src='/etc/passwd.png'><a href='file:///tmp'>link</a>");
+    const auto box = Make_Message_Box(nullptr, QMessageBox::Warning, "Warning", crafted, QMessageBox::Ok);
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    EXPECT_EQ(box->text(), crafted);
+
+    TShowMessageTN own;
+    QTimer::singleShot(0, &own, [&] { own.done(TShowMessageTN::mrOk); });
+    own.ShowMessageBox(crafted, crafted, 1);
+    int shown = 0;
+    for (QLabel *label : own.findChildren<QLabel *>()) {
+        if (label->text() == crafted) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+            ++shown;
+        }
+    }
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(own.Headline(), crafted);
+    EXPECT_EQ(own.Explanation(), crafted);
+}

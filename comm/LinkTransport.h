@@ -1,0 +1,127 @@
+#pragma once
+// The media of the drive link behind one interface: the engine sends a
+// request and collects reply bytes the same way on each; only the framing
+// numbers (Medium_Framing) tell the protocol code which frames to build.
+
+#include "LinkFrames.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+struct comm_setup_record;
+class QSerialPort;
+class QTcpSocket;
+struct CpUsbDevice;
+
+class Link_Transport : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    ~Link_Transport() override = default;
+
+    virtual k9link::Medium_Framing Framing() const = 0;
+    // Opens the medium for the settings; false with a status text on failure.
+    virtual bool Open(const comm_setup_record &setup) = 0;
+    virtual void Close() = 0;
+    virtual bool Is_Open() const = 0;
+    // Drops bytes that came in since the last reply.
+    virtual void Discard_Input() {}
+    virtual bool Send(const uint8_t *data, int length) = 0;
+    // Bytes received and not yet taken.
+    virtual int Bytes_Waiting() const = 0;
+    // Moves at most `capacity` waiting bytes to `buffer`; returns their number.
+    // Bytes beyond the capacity stay behind (and are dropped by the next
+    // Discard_Input or Take).
+    virtual int Take(uint8_t *buffer, int capacity) = 0;
+    // Waits, running the event loop, until `count` bytes wait or `ms` passed.
+    virtual bool Wait_For(int count, int ms);
+
+signals:
+    void Data_Arrived();
+    // A line for the status list of the link dialog.
+    void Status_Line(const QString &line);
+    // The peer ended the connection (TCP).
+    void Dropped();
+    // The connection attempt ended (TCP): failed or not.
+    void Connect_Ended(bool failed);
+};
+
+// Modbus RTU on a serial port (a pseudo-terminal in the tests).
+class Serial_Transport : public Link_Transport {
+    Q_OBJECT
+
+public:
+    explicit Serial_Transport(QObject *parent = nullptr);
+    ~Serial_Transport() override;
+    k9link::Medium_Framing Framing() const override { return k9link::Framing_Of(k9link::Medium_Serial); }
+    bool Open(const comm_setup_record &setup) override;
+    void Close() override;
+    bool Is_Open() const override;
+    void Discard_Input() override;
+    bool Send(const uint8_t *data, int length) override;
+    int Bytes_Waiting() const override;
+    int Take(uint8_t *buffer, int capacity) override;
+
+    // The device the settings name: their device path, else the system's
+    // name for port number ComPort.
+    static QString Port_Device(const comm_setup_record &setup);
+    static int32_t Baud_Rate(int32_t baudIndex);
+
+    QSerialPort *Port() const { return port_; }
+
+private:
+    QSerialPort *port_;
+};
+
+// Modbus TCP.
+class Tcp_Transport : public Link_Transport {
+    Q_OBJECT
+
+public:
+    explicit Tcp_Transport(QObject *parent = nullptr);
+    ~Tcp_Transport() override;
+    k9link::Medium_Framing Framing() const override { return k9link::Framing_Of(k9link::Medium_Ethernet); }
+    // Connects to the selected station, waiting at most Connect_Timeout_Ms.
+    bool Open(const comm_setup_record &setup) override;
+    void Close() override;
+    bool Is_Open() const override;
+    void Discard_Input() override;
+    bool Send(const uint8_t *data, int length) override;
+    int Bytes_Waiting() const override;
+    int Take(uint8_t *buffer, int capacity) override;
+
+    static constexpr int Connect_Timeout_Ms = 2000;
+    // Host and port of the selected station; the direct connection always
+    // uses port 502.
+    static QString Station_Host(const comm_setup_record &setup);
+    static quint16 Station_Port(const comm_setup_record &setup);
+
+    QTcpSocket *Socket() const { return socket_; }
+
+private:
+    QTcpSocket *socket_;
+    bool connect_failed_ = false;
+};
+
+// The drive's own USB port through the device record of CpUsb.h.
+class Usb_Transport : public Link_Transport {
+    Q_OBJECT
+
+public:
+    Usb_Transport(CpUsbDevice &device, QObject *parent = nullptr);
+    k9link::Medium_Framing Framing() const override { return k9link::Framing_Of(k9link::Medium_Usb); }
+    bool Open(const comm_setup_record &setup) override;
+    void Close() override;
+    bool Is_Open() const override;
+    bool Send(const uint8_t *data, int length) override;
+    int Bytes_Waiting() const override;
+    int Take(uint8_t *buffer, int capacity) override;
+    bool Wait_For(int count, int ms) override;
+
+private:
+    CpUsbDevice &device_;
+    bool taken_ = false;
+};

@@ -1,0 +1,16 @@
+#pragma once
+// The program's standard message boxes. Their texts quote project files, the
+// drive database and the drive, so a box shows its text as plain text: markup
+// in a crafted file shows as the characters it is, never as styled text, a
+// picture or a link. Quoted texts are cut with Quoted_Text (Helpers.h).
+
+#include <QMessageBox>
+#include <QString>
+#include <memory>
+
+// The box itself, not yet shown (plain text, the given parent).
+std::unique_ptr<QMessageBox> Make_Message_Box(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                                              const QString &text, QMessageBox::StandardButtons buttons);
+// Shows the box modally and returns the button pressed.
+QMessageBox::StandardButton Show_Message_Box(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                                             const QString &text, QMessageBox::StandardButtons buttons);

@@ -1,0 +1,107 @@
+#pragma once
+// The "Automatic Update" window around the update component: the first-start
+// notice, the check page, the update wizard (what's new, licence, files,
+// download, restart) and the proxy settings, with the update settings kept
+// in the settings store.
+
+#include <QDialog>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class TUpdateAvailableDialog;
+}
+class TReg;
+class TWebUpdate;
+
+class TUpdateAvailableDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    enum Page {
+        Notification_Page = 0,
+        Check_Page,
+        Available_Page,
+        Whats_New_Page,
+        License_Page,
+        Files_Page,
+        Download_Page,
+        Finish_Page,
+        Proxy_Page,
+    };
+
+    explicit TUpdateAvailableDialog(QWidget *parent = nullptr);
+    ~TUpdateAvailableDialog() override;
+
+    void InitAutoUpdate(const QString &registryPath, const QString &applicationTitle, const QString &updateUserId,
+                        const QString &updatePassword, const QString &updateUrl, const QString &firstStartId);
+    bool CheckForUpdateAuto();
+    bool ShowUpdateDialog(const QString &captionPrefix);
+    bool CheckForUpdate(bool tellNoUpdate);
+    void SetUpdateNotification(bool on);
+    void ShowProxySettingDialog();
+
+    void Load_AutoUpdate_Check_Setting();
+    void Save_AutoUpdate_Check_Setting();
+    void Load_Proxy_settings();
+    void Save_Proxy_settings();
+    void Transfer_Settings();
+    void CheckforUpdateBtnClick();
+    void UpdateNowBtnClick();
+    // Waits for the user's answer to a wizard step: 1 next, 2 otherwise.
+    int process_next_step();
+    void Show_Page(int page);
+    int Current_Page() const;
+
+    // Where the update server is: an http or https address, empty when none
+    // is configured.
+    bool Server_Configured() const { return Server_Known; }
+
+    // After an installed update: the program ends and starts again.
+    std::function<void()> Restart_Program;
+
+    bool UpdateNotification = false;
+    bool Update_Available = false;
+    bool Checking_Only = false;
+    bool Suppress_Errors = false;
+    bool Error_Reported = false;
+    bool Initialized = false;
+    bool First_Start = false;
+    int32_t Step_Answer = 0;
+    int32_t Return_Page = -1;
+    QString Application_Title;
+    QString First_Start_ID;
+    bool Server_Known = false;
+
+    TWebUpdate &WebUpdate1() const { return *webUpdate_; }
+    Ui::TUpdateAvailableDialog &Form() const { return *ui; }
+
+    // The texts of the component's error codes ("" for codes not reported).
+    static QString Status_Text(int code);
+    // The settings of the update server (the main window's start-up reads them).
+    static QString Setup_Path();
+    static QString Server_Address();
+    static QString Update_User_Id();
+    static QString Update_Password();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void reject() override;
+
+private:
+    void Connect_Controls();
+    void Status(int code, const QString &detail);
+    void Update_File_Count();
+    void Proxy_Done(bool save);
+    void Abort_Update();
+    void Close_Window();
+
+    std::unique_ptr<Ui::TUpdateAvailableDialog> ui;
+    std::unique_ptr<TWebUpdate> webUpdate_;
+    std::unique_ptr<TReg> REGIST;
+    bool running_ = false;
+};
+
+extern TUpdateAvailableDialog *UpdateAvailableDialog;

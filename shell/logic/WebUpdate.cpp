@@ -1,0 +1,329 @@
+#include "WebUpdate.h"
+
+#include <QAuthenticator>
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+constexpr qint64 Max_Control_Size = 1024 * 1024;
+constexpr qint64 Max_Signature_Size = 1024;
+const QString Backup_Suffix = QStringLiteral(".k9update-old");
+} // namespace
+
+TWebUpdate::TWebUpdate(QObject *parent) : QObject(parent), net_(std::make_unique<QNetworkAccessManager>()) {}
+
+TWebUpdate::~TWebUpdate()
+{
+    if (reply_)
+        reply_->abort();
+}
+
+void TWebUpdate::StopUpdate()
+{
+    stopped_ = true;
+    if (reply_)
+        reply_->abort();
+}
+
+void TWebUpdate::Report(int code, const QString &detail)
+{
+    if (On_Status)
+        On_Status(code, detail);
+}
+
+QUrl TWebUpdate::File_Url(const QString &name) const
+{
+    // Beside the control file, each path part encoded on its own.
+    QStringList parts;
+    for (const QString &p : name.split(QLatin1Char('/')))
+        parts << QString::fromLatin1(QUrl::toPercentEncoding(p));
+    return QUrl(URL).resolved(QUrl(parts.join(QLatin1Char('/')), QUrl::StrictMode));
+}
+
+bool TWebUpdate::Fetch(const QUrl &url, QIODevice &sink, qint64 limit, const QString &shownName, int &code,
+                       QString &detail)
+{
+    code = 0;
+    if (stopped_) {
+        code = Update_Error;
+        detail = QStringLiteral("stopped");
+        return false;
+    }
+    if (!ProxyAddress.isEmpty())
+        net_->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, ProxyAddress, static_cast<quint16>(ProxyPort),
+                                     ProxyUserID, ProxyPassword));
+    else
+        net_->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("TWebUpdate"));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    QNetworkReply *reply = net_->get(request);
+    reply_ = reply;
+    // The credentials are given once; a second request for them means they
+    // were refused.
+    int asked = 0, proxyAsked = 0;
+    const QMetaObject::Connection auth = connect(net_.get(), &QNetworkAccessManager::authenticationRequired, reply,
+            [&](QNetworkReply *r, QAuthenticator *auth) {
+                if (r == reply && asked++ == 0) {
+                    auth->setUser(UserID);
+                    auth->setPassword(Password);
+                }
+            });
+    const QMetaObject::Connection proxyAuth = connect(net_.get(), &QNetworkAccessManager::proxyAuthenticationRequired, reply,
+            [&](const QNetworkProxy &, QAuthenticator *auth) {
+                if (proxyAsked++ == 0) {
+                    auth->setUser(ProxyUserID);
+                    auth->setPassword(ProxyPassword);
+                }
+            });
+    QEventLoop loop;
+    QTimer idle;
+    idle.setSingleShot(true);
+    idle.setInterval(Receive_Timeout);
+    bool timedOut = false, tooLarge = false, writeFailed = false;
+    connect(&idle, &QTimer::timeout, reply, [&] {
+        timedOut = true;
+        reply->abort();
+    });
+    qint64 received = 0;
+    connect(reply, &QNetworkReply::readyRead, reply, [&] {
+        idle.start();
+        const QByteArray chunk = reply->readAll();
+        // Only the body of a good answer is the file; an error page is not.
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (status.isValid() && status.toInt() != 200)
+            return;
+        received += chunk.size();
+        if (received > limit) {
+            tooLarge = true;
+            reply->abort();
+            return;
+        }
+        if (sink.write(chunk) != chunk.size()) {
+            writeFailed = true;
+            reply->abort();
+        }
+    });
+    connect(reply, &QNetworkReply::downloadProgress, reply, [&](qint64 got, qint64 total) {
+        idle.start();
+        if (On_File_Progress && !shownName.isEmpty())
+            On_File_Progress(shownName, got, total > 0 ? total : limit);
+    });
+    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    idle.start();
+    if (!reply->isFinished())
+        loop.exec();
+    idle.stop();
+    disconnect(auth);
+    disconnect(proxyAuth);
+    const int http = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QNetworkReply::NetworkError error = reply->error();
+    const QString errorText = reply->errorString();
+    reply->deleteLater();
+    reply_ = nullptr;
+    if (stopped_) {
+        code = Update_Error;
+        detail = QStringLiteral("stopped");
+        return false;
+    }
+    if (tooLarge) {
+        code = Incorrect_Source;
+        detail = url.fileName() + QStringLiteral(" is larger than announced");
+        return false;
+    }
+    if (writeFailed) {
+        code = Update_Error;
+        detail = QStringLiteral("cannot write ") + url.fileName();
+        return false;
+    }
+    if (timedOut) {
+        code = Access_Error;
+        detail = QStringLiteral("no data from the update server for %1 s").arg(Receive_Timeout / 1000);
+        return false;
+    }
+    if (http == 404 || error == QNetworkReply::ContentNotFoundError) {
+        code = Update_Not_Found;
+        detail = url.fileName() + QStringLiteral(" not found");
+        return false;
+    }
+    if (error != QNetworkReply::NoError || (http != 0 && http != 200)) {
+        code = Access_Error;
+        detail = errorText;
+        return false;
+    }
+    return true;
+}
+
+bool TWebUpdate::DoVersionCheck()
+{
+    stopped_ = false;
+    updates_.clear();
+    // Credentials given earlier are not reused: the settings may have changed.
+    net_->clearAccessCache();
+    control_ = TUpdate_Control();
+    const QUrl url(URL, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        Report(Access_Error, QStringLiteral("no valid update server address"));
+        return false;
+    }
+    QBuffer control, signature;
+    control.open(QIODevice::WriteOnly);
+    signature.open(QIODevice::WriteOnly);
+    int code = 0;
+    QString detail;
+    if (!Fetch(url, control, Max_Control_Size, QString(), code, detail)) {
+        Report(code, detail);
+        return false;
+    }
+    QUrl sigUrl = url;
+    sigUrl.setPath(url.path() + QStringLiteral(".sig"));
+    if (!Fetch(sigUrl, signature, Max_Signature_Size, QString(), code, detail)) {
+        // A control file without its signature is not used.
+        Report(code == Update_Not_Found ? Signature_Error : code, detail);
+        return false;
+    }
+    if (!Verify_Ed25519(control.data(), signature.data(), Public_Key)) {
+        Report(Signature_Error, QStringLiteral("the control file's signature does not match"));
+        return false;
+    }
+    TUpdate_Control parsed;
+    if (!Parse_Update_Control(control.data(), parsed, detail)) {
+        Report(Incorrect_Source, detail);
+        return false;
+    }
+    control_ = parsed;
+    if (Compare_Versions(control_.Version, App_Version) > 0)
+        updates_ = control_.Files;
+    return true;
+}
+
+bool TWebUpdate::DoUpdate()
+{
+    installed_.clear();
+    if (!DoVersionCheck())
+        return false;
+    if (updates_.empty())
+        return true;
+    if (!control_.Whats_New.isEmpty() && On_Whats_New && On_Whats_New(control_.Whats_New) != 1)
+        return true;
+    if (stopped_)
+        return false;
+    if (!control_.License.isEmpty() && On_License && On_License(control_.License) != 1)
+        return true;
+    if (stopped_)
+        return false;
+    QStringList names;
+    for (const TUpdate_File &f : updates_)
+        names << f.Name;
+    if (On_File_List)
+        On_File_List(names);
+    if (stopped_)
+        return false;
+
+    // Downloads go to a private folder inside the program folder, so that
+    // installing is a rename on the same file system.
+    QTemporaryDir work(App_Folder + QStringLiteral("/.k9update-XXXXXX"));
+    if (!work.isValid()) {
+        Report(File_Replace_Error, QStringLiteral("cannot create a folder in ") + App_Folder);
+        return false;
+    }
+    std::vector<std::pair<TUpdate_File, QString>> ready;
+    for (size_t i = 0; i < updates_.size(); ++i) {
+        if (i >= static_cast<size_t>(names.size()) || names[static_cast<qsizetype>(i)].isEmpty())
+            continue;
+        const TUpdate_File &f = updates_[i];
+        const QString local = work.path() + QStringLiteral("/%1").arg(i);
+        QFile file(local);
+        if (!file.open(QIODevice::WriteOnly)) {
+            Report(Update_Error, QStringLiteral("cannot write ") + local);
+            return false;
+        }
+        int code = 0;
+        QString detail;
+        const bool ok = Fetch(File_Url(f.Name), file, f.Size, QFileInfo(f.Name).fileName(), code, detail);
+        file.close();
+        if (!ok) {
+            Report(code, detail);
+            return false;
+        }
+        // The file must be the one the signed control file names.
+        QFile check(local);
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        if (!check.open(QIODevice::ReadOnly) || check.size() != f.Size || !hash.addData(&check) ||
+            hash.result() != f.Sha256) {
+            Report(Incorrect_Source, f.Name + QStringLiteral(" does not match the control file"));
+            return false;
+        }
+        ready.emplace_back(f, local);
+    }
+    if (ready.empty() || stopped_)
+        return !stopped_;
+    if (!On_App_Restart || !On_App_Restart())
+        return true; // refused: nothing is installed
+    if (stopped_)
+        return false;
+    QString detail;
+    if (!Install(ready, detail)) {
+        Report(File_Replace_Error, detail);
+        return false;
+    }
+    return true;
+}
+
+bool TWebUpdate::Install(const std::vector<std::pair<TUpdate_File, QString>> &files, QString &detail)
+{
+    struct Done {
+        QString target, backup;
+    };
+    std::vector<Done> done;
+    auto rollBack = [&done] {
+        for (auto it = done.rbegin(); it != done.rend(); ++it) {
+            QFile::remove(it->target);
+            if (!it->backup.isEmpty())
+                QFile::rename(it->backup, it->target);
+        }
+    };
+    for (const auto &[file, local] : files) {
+        const QString target = App_Folder + QLatin1Char('/') + file.Name;
+        if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
+            detail = QStringLiteral("cannot create the folder of ") + file.Name;
+            rollBack();
+            return false;
+        }
+        QString backup;
+        if (QFileInfo::exists(target)) {
+            QFile::setPermissions(local, QFile::permissions(target));
+            backup = target + Backup_Suffix;
+            QFile::remove(backup);
+            if (!QFile::rename(target, backup)) {
+                detail = QStringLiteral("cannot replace ") + file.Name;
+                rollBack();
+                return false;
+            }
+        }
+        if (!QFile::rename(local, target)) {
+            if (!backup.isEmpty())
+                QFile::rename(backup, target);
+            detail = QStringLiteral("cannot replace ") + file.Name;
+            rollBack();
+            return false;
+        }
+        done.push_back({target, backup});
+    }
+    for (const Done &d : done) {
+        if (!d.backup.isEmpty())
+            QFile::remove(d.backup);
+        installed_ << d.target;
+    }
+    return true;
+}

@@ -1,0 +1,94 @@
+#pragma once
+// The update component: checks the control file on the update server, and
+// runs the full update (what's new, licence, file list, download, check,
+// install) raising its events for the update window. It runs in the GUI
+// thread; while it waits for the network the message queue is pumped.
+//
+// Safety: the control file is used only when its Ed25519 signature matches
+// the public key of the settings; every file is downloaded into a private
+// folder and installed only when its size and SHA-256 match the control
+// file; files are replaced by rename, so the running program can be replaced
+// and a failed install puts every file back. Nothing downloaded is run here.
+
+#include "UpdateControl.h"
+
+#include <QNetworkProxy>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+#include <functional>
+#include <memory>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QIODevice;
+class QTemporaryDir;
+
+class TWebUpdate : public QObject {
+    Q_OBJECT
+
+public:
+    // Status codes of the events.
+    enum Status_Code {
+        Access_Error = 1,
+        Update_Not_Found = 2,
+        Incorrect_Source = 10,
+        Signature_Error = 11,
+        File_Replace_Error = 19,
+        Update_Error = 255,
+    };
+
+    explicit TWebUpdate(QObject *parent = nullptr);
+    ~TWebUpdate() override;
+
+    // Settings.
+    QString URL;            // the control file
+    QString UserID;
+    QString Password;
+    QString ProxyAddress;   // empty: no proxy
+    int ProxyPort = 8080;
+    QString ProxyUserID;
+    QString ProxyPassword;
+    QByteArray Public_Key;  // raw 32-byte Ed25519 key
+    QString App_Folder;     // the program folder the files go to
+    QString App_Version;    // the running program's version
+    int Receive_Timeout = 20000; // ms without data before a transfer is given up
+
+    // Events. A step answers 1 to go on, 2 to stop.
+    std::function<int(const QString &text)> On_Whats_New;
+    std::function<int(const QString &text)> On_License;
+    // The files to update; an entry set to empty is not downloaded.
+    std::function<void(QStringList &files)> On_File_List;
+    std::function<void(const QString &file, qint64 received, qint64 size)> On_File_Progress;
+    // The files are downloaded and checked; true lets them be installed.
+    std::function<bool()> On_App_Restart;
+    std::function<void(int code, const QString &detail)> On_Status;
+
+    // One check of the control file; true when it was read and verified.
+    bool DoVersionCheck();
+    // The entries of the update list after a check (empty: no newer version).
+    int Update_Count() const { return static_cast<int>(updates_.size()); }
+    const TUpdate_Control &Control() const { return control_; }
+    // The full update; true when it ran to its end (installed, or stopped by
+    // an answer); false after an error or a stop.
+    bool DoUpdate();
+    // Stops a running check or update at its next step.
+    void StopUpdate();
+    bool Stopped() const { return stopped_; }
+    // The files replaced by the last update.
+    QStringList Installed() const { return installed_; }
+
+private:
+    bool Fetch(const QUrl &url, QIODevice &sink, qint64 limit, const QString &shownName, int &code, QString &detail);
+    bool Install(const std::vector<std::pair<TUpdate_File, QString>> &files, QString &detail);
+    void Report(int code, const QString &detail);
+    QUrl File_Url(const QString &name) const;
+
+    std::unique_ptr<QNetworkAccessManager> net_;
+    QPointer<QNetworkReply> reply_;
+    TUpdate_Control control_;
+    std::vector<TUpdate_File> updates_;
+    QStringList installed_;
+    bool stopped_ = false;
+};

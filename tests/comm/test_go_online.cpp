@@ -1,0 +1,181 @@
+// Going online from the link dialog: the window is pointed at the fake drive
+// on a pty, "Connect to Drive / Go Online" scans it, and the project drive
+// takes the drive's identity and the link settings, online.
+
+#include "Serial.h"
+
+#include "LinkEngine.h"
+#include "PSetup.h"
+#include "StatusProgress.h"
+#include "core/test_database_fixture.h"
+#include "drive_selection_support.h"
+#include "fake_drive.h"
+#include "link_peers.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+class GoOnline : public fixture::DatabaseTest {
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        Set_Status_Window(&status);
+        ASSERT_TRUE(Use_Built_Sample());
+        ASSERT_TRUE(Open());
+        Select_Drive(1); // the project has the oldest version; the drive has the newest
+        ASSERT_TRUE(DDB->Create_Drive_Data(1, false));
+        ASSERT_TRUE(pty.Ready);
+        peer = Modbus_Peer::Rtu(pty.B, 0x1F, Fake_Drive_Options(*Series_List[1], 2, 1, 1));
+        ASSERT_TRUE(peer->Ready);
+        savedScan = TDrive_Select_Serial_Setup::Scan_Message_Box;
+        TDrive_Select_Serial_Setup::Scan_Message_Box = [this](QWidget *, const QString &, const QString &text) {
+            messages << text;
+        };
+        dialog = new TDrive_Select_Serial_Setup;
+    }
+    void TearDown() override
+    {
+        delete dialog;
+        TDrive_Select_Serial_Setup::Scan_Message_Box = savedScan;
+        Set_Status_Window(nullptr);
+        DatabaseTest::TearDown();
+    }
+    // The window set to the serial link on the pty.
+    static void Point_At(TDrive_Select_Serial_Setup &d, const QString &device)
+    {
+        d.SER1->click();
+        d.Comport_Selection->setCurrentText(device);
+        d.Comm_Address_Selection->setText("1F");
+        d.findChild<QLineEdit *>("Transmission_Delay_Comm")->setText("0");
+    }
+
+    THeadlessStatus status;
+    Pty_Pair pty;
+    std::unique_ptr<Modbus_Peer> peer;
+    TDrive_Select_Serial_Setup *dialog = nullptr;
+    Dialog_Answer answer;
+    QStringList messages;
+    decltype(TDrive_Select_Serial_Setup::Scan_Message_Box) savedScan;
+};
+
+} // namespace
+
+TEST_F(GoOnline, ConnectToDriveTakesItsIdentityOnline)
+{
+    bool setupPageDisables = false;
+    answer.When_Shown(dialog, [&](TDrive_Select_Serial_Setup &d) {
+        d.MainPage->setCurrentWidget(d.CommunicationSetupPage);
+        setupPageDisables = !d.ScanDrive->isEnabled() && !d.OKButton->isEnabled();
+        d.MainPage->setCurrentWidget(d.DriveSelectionPage);
+        Point_At(d, pty.A);
+        EXPECT_TRUE(d.ScanDrive->isVisible());
+        EXPECT_TRUE(d.ScanDrive->isEnabled());
+        d.ScanDrive->click();
+    });
+    EXPECT_EQ(dialog->Change_drive_setup(1, false), 1); // another version: the drive is rebuilt
+    EXPECT_TRUE(setupPageDisables);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_TRUE(dialog->Went_Online());
+    const Drive_Prm_Array &d = *Drive_Slot(1);
+    const Drive_Series_Rec *s = Series_List[1];
+    EXPECT_EQ(d.SeriesIndex, 1);
+    EXPECT_EQ(d.VersionIndex, s->VersionCount);
+    EXPECT_EQ(d.ModelIndex, 2);
+    EXPECT_EQ(d.ControlMethodIndex, 1);
+    EXPECT_EQ(d.InitModeIndex, 1);
+    EXPECT_EQ(d.CommSetup.Online, 1);
+    EXPECT_EQ(d.CommSetup.Medium, 0);
+    EXPECT_EQ(d.CommSetup.PortDevice, pty.A);
+    EXPECT_EQ(d.CommSetup.LinkText, "Serial [ttyA, Addr: 1F]");
+    EXPECT_TRUE(dialog->Link->Link_Open);
+    // The settings were stored: a new window loads the pty as its port.
+    EXPECT_EQ(Load_Comm_Settings().PortDevice, pty.A);
+}
+
+TEST_F(GoOnline, ASilentOrMissingDriveStaysOffline)
+{
+    peer.reset(); // nobody answers on the pty
+    QList<int> kinds;
+    dialog->Link->Report = [&](const QString &, int, int kind, const QString &) {
+        kinds << kind;
+        return 3;
+    };
+    answer.When_Shown(dialog, [&](TDrive_Select_Serial_Setup &d) {
+        Point_At(d, pty.A);
+        d.findChild<QLineEdit *>("Response_Delay_Comm")->setText("5");
+        d.ScanDrive->click(); // fails: the window stays
+        Point_At(d, "/nonexistent/tty");
+        d.ScanDrive->click(); // the port does not open
+        d.CancelButton->click();
+    });
+    EXPECT_EQ(dialog->Change_drive_setup(1, false), -1);
+    EXPECT_FALSE(dialog->Went_Online());
+    EXPECT_EQ(messages.value(0).toStdString(),
+              "Unable to determine drive series. Please check communication settings, connection and try again.");
+    EXPECT_EQ(kinds, QList<int>{6}); // the port, shown as the link test shows it
+    EXPECT_EQ(Drive_Slot(1)->CommSetup.Online, 0);
+}
+
+// The link test reads the status register ten times with the bar following;
+// the link stays open. A port that does not open shows kind 6.
+TEST_F(GoOnline, LinkTest)
+{
+    QList<int> kinds;
+    dialog->Link->Report = [&](const QString &, int, int kind, const QString &) {
+        kinds << kind;
+        return 3;
+    };
+    dialog->Load_Drive_Comm_Setup(1);
+    Point_At(*dialog, pty.A);
+    QList<int> bar;
+    QObject::connect(dialog->Communication_test_bar, &QProgressBar::valueChanged, [&](int v) { bar << v; });
+    dialog->TestCom->click();
+    EXPECT_EQ(bar, (QList<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100}));
+    EXPECT_TRUE(dialog->Link->Link_Open);
+    EXPECT_TRUE(dialog->TestCom->isEnabled());
+    EXPECT_TRUE(kinds.isEmpty());
+
+    Point_At(*dialog, "/nonexistent/tty");
+    dialog->TestCom->click();
+    EXPECT_EQ(kinds, QList<int>{6});
+    EXPECT_EQ(dialog->Communication_test_bar->value(), 0);
+}
+
+namespace {
+
+// A drive on the USB port that answers nothing; present until unplugged.
+class Plugged_Usb : public CpUsb_Backend {
+public:
+    bool Open() override { return true; }
+    void Close() override {}
+    bool Ready() override { return true; }
+    int Write(const uint8_t *, int length, int) override { return length; }
+    int Read(uint8_t *, int, int) override { return 0; }
+    void Reset() override {}
+};
+
+} // namespace
+
+// The device check finds no drive on the USB port (none is plugged in here):
+// a link on the USB medium is closed.
+TEST(LinkDialogUsb, UnpluggedDriveClosesTheUsbLink)
+{
+    TDrive_Select_Serial_Setup dialog;
+    dialog.Link->USB_Device.Backend = std::make_unique<Plugged_Usb>();
+    dialog.Link->USB_Drive_Present = true;
+    dialog.SER3->click();
+    dialog.Build_Comm_Setup();
+    ASSERT_TRUE(dialog.Link->Open_Link());
+    dialog.Online_checkbox->setChecked(true);
+    dialog.Check_USB_Devices();
+    EXPECT_FALSE(dialog.USB_Drive_Present());
+    EXPECT_FALSE(dialog.Link->Link_Open);
+    EXPECT_FALSE(dialog.Online_checkbox->isChecked());
+}

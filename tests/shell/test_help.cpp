@@ -1,0 +1,155 @@
+// Program help: the compiled help file holds a page for every topic the
+// program asks for, its links lead to pages it holds, and the help window
+// follows them; a missing topic or file gives its message.
+
+#include "ChmFile.h"
+#include "FileProject.h"
+#include "Helpers.h"
+#include "HelpRouter.h"
+#include "HelpTopics.h"
+#include "Main.h"
+#include "PSetup.h"
+#include "Startup.h"
+#include "TestSupport.h"
+#include "opened_urls.h"
+#include "test_project_support.h"
+#include "uLink.h"
+
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+QString Built_Help_File()
+{
+    return Test_Bin_Dir() + QLatin1Char('/') + Help_File_Name;
+}
+
+} // namespace
+
+TEST(HelpFile, HoldsEveryTopicAndEveryLinkedPage)
+{
+    TChmFile chm;
+    ASSERT_TRUE(chm.Open(Built_Help_File())) << Built_Help_File().toStdString();
+    for (const QString &topic : help_topic::All()) {
+        QByteArray page;
+        ASSERT_TRUE(chm.Read(topic + ".htm", page)) << topic.toStdString();
+        // Each page links to pages (and a style sheet) of the same file.
+        const QRegularExpression href(QStringLiteral("(?:href|src)=\"([^\"#:]+)"));
+        for (auto it = href.globalMatch(QString::fromUtf8(page)); it.hasNext();) {
+            const QString target = it.next().captured(1);
+            EXPECT_TRUE(chm.Contains(target)) << topic.toStdString() << " -> " << target.toStdString();
+        }
+    }
+    // The viewer finds pages regardless of case; unknown ones are not there.
+    EXPECT_TRUE(chm.Contains("/welcome.HTM"));
+    EXPECT_FALSE(chm.Contains("/No_Such_Topic.htm"));
+    TChmFile none;
+    EXPECT_FALSE(none.Open(Test_Home_Dir() + "/missing.chm"));
+}
+
+TEST(HelpFile, NoChmIsRefused)
+{
+    QTemporaryDir dir;
+    QFile f(dir.path() + "/fake.chm");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a compiled help file at all");
+    f.close();
+    TChmFile chm;
+    EXPECT_FALSE(chm.Open(f.fileName()));
+}
+
+class HelpWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { Program_Folder = Test_Bin_Dir(); }
+    void TearDown() override
+    {
+        delete Help_Window();
+        Program_Folder = saved;
+    }
+    QString saved = Program_Folder;
+    Dialogs_Guard guard;
+    Opened_Urls opened;
+};
+
+TEST_F(HelpWindowTest, ShowsTopicsAndFollowsLinks)
+{
+    Show_Help_Topic(Built_Help_File(), help_topic::Edit_Parameters);
+    THelpWindow *w = Help_Window();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->Current_Page().path(), "/Edit_Parameters.htm");
+    EXPECT_TRUE(w->Browser()->toPlainText().contains("Related parameters"));
+
+    struct Case {
+        const char *link;
+        const char *page;   // page on show afterwards
+        const char *opened; // URL handed to the desktop, or ""
+    } cases[] = {
+        {"Welcome.htm", "/Welcome.htm", ""},
+        {"Program_Setup.htm#x", "/Program_Setup.htm", ""},
+        {"https://www.velmora.example/manuals", "/Program_Setup.htm", "https://www.velmora.example/manuals"},
+        {"mailto:help@velmora.example", "/Program_Setup.htm", "mailto:help@velmora.example"},
+        {"file:///etc/passwd", "/Program_Setup.htm", ""},
+        {"javascript:alert(1)", "/Program_Setup.htm", ""},
+    };
+    for (const Case &c : cases) {
+        opened.Urls.clear();
+        emit w->Browser()->anchorClicked(QUrl(QString::fromLatin1(c.link)));
+        EXPECT_EQ(w->Current_Page().path(), QString::fromLatin1(c.page)) << c.link;
+        EXPECT_EQ(opened.Urls.isEmpty() ? QString() : opened.Urls.first().toString(), QString::fromLatin1(c.opened)) << c.link;
+    }
+    // Back returns to the previous topic.
+    auto *back = w->findChild<QPushButton *>("BackButton");
+    ASSERT_TRUE(back->isEnabled());
+    back->click();
+    EXPECT_EQ(w->Current_Page().path(), "/Welcome.htm");
+    EXPECT_TRUE(guard.Dialogs.Messages.empty());
+}
+
+TEST_F(HelpWindowTest, MissingTopicAndMissingFile)
+{
+    Show_Help_Topic(Built_Help_File(), "No_Such_Topic");
+    ASSERT_NE(Help_Window(), nullptr);
+    EXPECT_TRUE(Help_Window()->Browser()->toPlainText().contains("The help topic \"No_Such_Topic\" is not in the help file."));
+    EXPECT_TRUE(guard.Dialogs.Messages.empty());
+
+    const QString missing = Test_Home_Dir() + "/nowhere/VSMK9300.chm";
+    Show_Help_Topic(missing, help_topic::Welcome);
+    ASSERT_EQ(guard.Dialogs.Messages.size(), 1u);
+    EXPECT_EQ(guard.Dialogs.Messages[0].kind, IProjectDialogs::Error);
+    EXPECT_EQ(guard.Dialogs.Messages[0].text, "The help file \"" + missing + "\" cannot be opened.");
+}
+
+// The program's help entry points reach real topics of the built help file.
+TEST_F(HelpWindowTest, CommandsAndHelpButtonsOpenTheirTopics)
+{
+    QSettings(QSettings::IniFormat, QSettings::UserScope, "VELMORA", "K9300SIM").clear();
+    Database_Open = true;
+    Create_Program_Windows();
+    Program_Folder = Test_Bin_Dir();
+    Mainform1->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Mainform1));
+    Mainform1->activateWindow();
+    QTest::keyClick(Mainform1, Qt::Key_F1);
+    ASSERT_NE(Help_Window(), nullptr);
+    EXPECT_EQ(Help_Window()->Current_Page().path(), "/Welcome.htm");
+    EXPECT_TRUE(Help_Window()->Browser()->toPlainText().contains("Welcome to the K9300 Programming Simulator"));
+
+    // The options window's help button and F1 there.
+    auto *help = PSetup->findChild<QPushButton *>("Help");
+    ASSERT_NE(help, nullptr);
+    PSetup->show(); // the button follows whether help is offered
+    ASSERT_TRUE(help->isEnabled());
+    help->click();
+    EXPECT_EQ(Help_Window()->Current_Page().path(), "/Program_Setup.htm");
+    PSetup->hide();
+    Help_Window()->Show_Topic(Built_Help_File(), help_topic::Welcome);
+    Mainform1->RibbonHelpButton->trigger();
+    EXPECT_EQ(Help_Window()->Current_Page().path(), "/Welcome.htm");
+    Destroy_Program_Windows();
+    EXPECT_TRUE(guard.Dialogs.Messages.empty()) << guard.Dialogs.Texts().toStdString();
+}

@@ -1,0 +1,227 @@
+// The update component against a real HTTP server on 127.0.0.1: the control
+// file and its signature, the version comparison, the download with its
+// checks, the install by rename, the proxy and the server's login.
+
+#include "UpdateControl.h"
+#include "WebUpdate.h"
+#include "update_support.h"
+
+#include <QDir>
+#include <QTcpServer>
+#include <gtest/gtest.h>
+
+namespace {
+class WebUpdateTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(server.Port, 0);
+        app = folder.path() + "/bin";
+        Write_File(app + "/k9300sim", "old program");
+        QFile::setPermissions(app + "/k9300sim", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        Write_File(app + "/STD.SIMDATA", "old database");
+        update.Files = {{"k9300sim", "new program"}, {"data/notes.txt", "new notes"}};
+        w.URL = server.Control_Url();
+        w.Public_Key = key.Public();
+        w.App_Folder = app;
+        w.App_Version = "1.1.0.2";
+        w.Receive_Timeout = 5000;
+        w.On_Whats_New = [this](const QString &t) { events << "whatsnew:" + t; return 1; };
+        w.On_License = [this](const QString &t) { events << "license:" + t; return 1; };
+        w.On_File_List = [this](QStringList &files) {
+            events << "files:" + files.join(',');
+            for (QString &f : files)
+                if (skip.contains(f))
+                    f.clear();
+        };
+        w.On_File_Progress = [this](const QString &f, qint64, qint64) { progress << f; };
+        w.On_App_Restart = [this] { events << "restart"; return allowRestart; };
+        w.On_Status = [this](int code, const QString &) { codes << code; };
+    }
+    // The program folder holds nothing but its files (no download left over).
+    QStringList Folder_Entries() const
+    {
+        return QDir(app).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    Test_Update_Server server;
+    Test_Key key;
+    Test_Update update;
+    QTemporaryDir folder;
+    QString app;
+    TWebUpdate w;
+    QStringList events, progress, skip;
+    QList<int> codes;
+    bool allowRestart = true;
+};
+} // namespace
+
+TEST(UpdateControl, ParsesAndRefusesEntries)
+{
+    const QByteArray hash(64, 'a');
+    struct Case {
+        QByteArray text;
+        bool ok;
+        int files;
+    } cases[] = {
+        {"[Update]\nVersion=1.2\n[Files]\nFile1=a.bin\nSize1=3\nSHA256_1=" + hash + "\n", true, 1},
+        {"[update]\r\nversion = 1.2 ; comment\r\n", true, 0},
+        {"[Files]\nFile1=a\nSize1=1\nSHA256_1=" + hash + "\n", false, 0},                       // no version
+        {"[Update]\nVersion=1.2\n[Files]\nFile1=../evil\nSize1=1\nSHA256_1=" + hash + "\n", false, 0},
+        {"[Update]\nVersion=1.2\n[Files]\nFile1=/etc/passwd\nSize1=1\nSHA256_1=" + hash + "\n", false, 0},
+        {"[Update]\nVersion=1.2\n[Files]\nFile1=a\\..\\b\nSize1=1\nSHA256_1=" + hash + "\n", false, 0},
+        {"[Update]\nVersion=1.2\n[Files]\nFile1=a\nSize1=x\nSHA256_1=" + hash + "\n", false, 0},
+        {"[Update]\nVersion=1.2\n[Files]\nFile1=a\nSize1=1\nSHA256_1=abc\n", false, 0},
+        {"[Update]\nVersion=1.2\n[Files]\nFile1=a\nSize1=1\nSHA256_1=" + hash + "\nFile3=b\n", true, 1}, // numbering ends at a gap
+    };
+    for (const Case &c : cases) {
+        TUpdate_Control control;
+        QString error;
+        EXPECT_EQ(Parse_Update_Control(c.text, control, error), c.ok) << c.text.constData();
+        if (c.ok)
+            EXPECT_EQ(static_cast<int>(control.Files.size()), c.files) << c.text.constData();
+        else
+            EXPECT_FALSE(error.isEmpty());
+    }
+    TUpdate_Control control;
+    QString error;
+    ASSERT_TRUE(Parse_Update_Control("[Update]\nVersion=2\n[WhatsNew]\n\nLine 1\n  Line 2 = kept\n\n[License]\nL\n", control, error));
+    EXPECT_EQ(control.Whats_New, "Line 1\n  Line 2 = kept");
+    EXPECT_EQ(control.License, "L");
+
+    struct V {
+        const char *a, *b;
+        int cmp;
+    } versions[] = {{"1.1.0.10", "1.1.0.9", 1}, {"1.1", "1.1.0.0", 0}, {"1.1.0.2", "1.2", -1}, {"2", "10", -1}};
+    for (const V &v : versions)
+        EXPECT_EQ(Compare_Versions(v.a, v.b), v.cmp) << v.a << " " << v.b;
+}
+
+TEST_F(WebUpdateTest, GoodUpdateIsDownloadedCheckedAndInstalled)
+{
+    update.Publish(server, key);
+    ASSERT_TRUE(w.DoVersionCheck());
+    EXPECT_EQ(w.Update_Count(), 2);
+    ASSERT_TRUE(w.DoUpdate());
+    EXPECT_EQ(events, QStringList({"whatsnew:New in 9.0:\nFaster start.", "license:Use at your own risk.",
+                                   "files:k9300sim,data/notes.txt", "restart"}));
+    EXPECT_TRUE(codes.isEmpty());
+    EXPECT_EQ(Read_File(app + "/k9300sim"), "new program");
+    EXPECT_EQ(Read_File(app + "/data/notes.txt"), "new notes");
+    // The replaced program keeps its permissions (it stays executable).
+    EXPECT_TRUE(QFile::permissions(app + "/k9300sim") & QFile::ExeOwner);
+    EXPECT_EQ(Folder_Entries(), QStringList({"STD.SIMDATA", "data", "k9300sim"}));
+    EXPECT_TRUE(progress.contains("notes.txt"));
+    EXPECT_EQ(w.Installed().size(), 2);
+}
+
+TEST_F(WebUpdateTest, UncheckedFilesAndRefusedRestart)
+{
+    update.Publish(server, key);
+    skip = {"data/notes.txt"};
+    ASSERT_TRUE(w.DoUpdate());
+    EXPECT_EQ(Read_File(app + "/k9300sim"), "new program");
+    EXPECT_FALSE(QFile::exists(app + "/data/notes.txt"));
+    EXPECT_FALSE(server.Requests().join(' ').contains("notes.txt"));
+
+    // Restart refused: the downloads are dropped, nothing is installed.
+    Write_File(app + "/k9300sim", "old program");
+    skip.clear();
+    allowRestart = false;
+    ASSERT_TRUE(w.DoUpdate());
+    EXPECT_EQ(Read_File(app + "/k9300sim"), "old program");
+    EXPECT_EQ(Folder_Entries(), QStringList({"STD.SIMDATA", "k9300sim"}));
+}
+
+TEST_F(WebUpdateTest, FailuresLeaveTheProgramFolderAlone)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> arrange; // runs after the update is published
+        bool check_ok;                 // the version check's result
+        int code;                      // the status reported
+    } cases[] = {
+        {"bad hash", [&] { update.Announced_Content["data/notes.txt"] = "other notes"; update.Publish(server, key); }, true,
+         TWebUpdate::Incorrect_Source},
+        {"larger than announced", [&] { update.Announced_Content["k9300sim"] = "new"; update.Publish(server, key); }, true,
+         TWebUpdate::Incorrect_Source},
+        {"bad signature", [&] { Test_Key other; w.Public_Key = other.Public(); }, false, TWebUpdate::Signature_Error},
+        {"no key in the settings", [&] { w.Public_Key.clear(); }, false, TWebUpdate::Signature_Error},
+        {"no signature file", [&] { QFile::remove(server.Folder() + "/K9300SIM.INF.sig"); }, false, TWebUpdate::Signature_Error},
+        {"control file missing", [&] { w.URL = server.Control_Url("NONE.INF"); }, false, TWebUpdate::Update_Not_Found},
+        {"file missing on the server", [&] { QFile::remove(server.Folder() + "/k9300sim"); }, true, TWebUpdate::Update_Not_Found},
+        {"not an http address", [&] { w.URL = "file:///etc/passwd"; }, false, TWebUpdate::Access_Error},
+        {"server down", [&] {
+             QTcpServer probe; // a port that was free a moment ago
+             probe.listen(QHostAddress::LocalHost, 0);
+             w.URL = QStringLiteral("http://127.0.0.1:%1/update/KTR/K9300SIM/K9300SIM.INF").arg(probe.serverPort());
+         }, false, TWebUpdate::Access_Error},
+    };
+    for (const Case &c : cases) {
+        update = Test_Update();
+        update.Files = {{"k9300sim", "new program"}, {"data/notes.txt", "new notes"}};
+        w.URL = server.Control_Url();
+        w.Public_Key = key.Public();
+        update.Publish(server, key);
+        c.arrange();
+        codes.clear();
+        EXPECT_EQ(w.DoVersionCheck(), c.check_ok) << c.name;
+        codes.clear();
+        EXPECT_FALSE(w.DoUpdate()) << c.name;
+        EXPECT_EQ(codes, QList<int>({c.code})) << c.name;
+        EXPECT_EQ(Read_File(app + "/k9300sim"), "old program") << c.name;
+        EXPECT_EQ(Folder_Entries(), QStringList({"STD.SIMDATA", "k9300sim"})) << c.name;
+    }
+}
+
+TEST_F(WebUpdateTest, NoNewerVersionMeansNoUpdate)
+{
+    for (const char *version : {"1.1.0.2", "1.0.9.9"}) {
+        update.Version = version;
+        update.Publish(server, key);
+        EXPECT_TRUE(w.DoVersionCheck()) << version;
+        EXPECT_EQ(w.Update_Count(), 0) << version;
+        events.clear();
+        EXPECT_TRUE(w.DoUpdate());
+        EXPECT_TRUE(events.isEmpty());
+    }
+    EXPECT_TRUE(codes.isEmpty());
+}
+
+TEST(WebUpdateServer, LoginAndProxy)
+{
+    Test_Key key;
+    Test_Update update;
+    update.Files = {};
+    {
+        Test_Update_Server server({"--user", "DABZQZMHFG_FBWEG0531", "--password", "RENEWS_PLOKJ7734"});
+        ASSERT_NE(server.Port, 0);
+        update.Publish(server, key);
+        TWebUpdate w;
+        w.URL = server.Control_Url();
+        w.Public_Key = key.Public();
+        w.App_Version = "1.0";
+        w.UserID = "DABZQZMHFG_FBWEG0531";
+        w.Password = "RENEWS_PLOKJ7734";
+        EXPECT_TRUE(w.DoVersionCheck());
+        QList<int> codes;
+        w.On_Status = [&](int code, const QString &) { codes << code; };
+        w.Password = "wrong";
+        EXPECT_FALSE(w.DoVersionCheck());
+        EXPECT_EQ(codes, QList<int>({TWebUpdate::Access_Error}));
+    }
+    {
+        // The server only answers proxy requests: the check works through the proxy alone.
+        Test_Update_Server proxy({"--proxy"});
+        ASSERT_NE(proxy.Port, 0);
+        update.Publish(proxy, key);
+        TWebUpdate w;
+        w.URL = "http://update.velmora.example/update/KTR/K9300SIM/K9300SIM.INF";
+        w.Public_Key = key.Public();
+        w.App_Version = "1.0";
+        w.ProxyAddress = "127.0.0.1";
+        w.ProxyPort = proxy.Port;
+        EXPECT_TRUE(w.DoVersionCheck());
+        EXPECT_TRUE(proxy.Requests().contains("proxy /update/KTR/K9300SIM/K9300SIM.INF"));
+    }
+}
