@@ -123,7 +123,7 @@ int main(int argc, char **argv)
     Startup_File.clear();
     if (restart) {
         const QString program = QCoreApplication::applicationFilePath();
-        lock->unlock();
+        lock.Lock->unlock();
         QProcess::startDetached(program, {});
     }
     return rc;

@@ -128,6 +128,9 @@ void TOperator::MainControl()
         Alarm_Blink_Count = 0;
     }
     Status_Line();
+    // The drive takes no new run command from its terminals while the
+    // display shows the programming mode.
+    s.Operator_Mode_PRG = Lcd.SlotImage(TOP_3) == T3_PRG;
     emit indicatorsChanged();
 }
 

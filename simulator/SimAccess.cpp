@@ -239,9 +239,10 @@ bool Check_Motor_Overload(int32_t &intervalMs)
     // An interval of 0 would make the timer fire without pause.
     if (Read_Drive_Parameter_Value(Code("L1-02"), v) && std::isfinite(v))
         intervalMs = std::max(100, RoundHalfAway(std::clamp(v * 100.0, 0.0, 1.0e9)));
-    double protection = 0;
+    double setting = 0;
+    const bool protection = Read_Special_Parameter(8, setting) && RoundHalfAway(setting) > 0;
     // Without a rated current there is nothing to compare with: no step.
-    if (Read_Special_Parameter(8, protection) && RoundHalfAway(protection) > 0 && rated > 0) {
+    if (protection && rated > 0) {
         const double current = s.Output_Current;
         if (current > rated) {
             const double over = (current - rated) / rated * 100.0;
@@ -252,6 +253,12 @@ bool Check_Motor_Overload(int32_t &intervalMs)
             s.Overload_Cool_Rate = static_cast<float>(under * under);
             s.Overload_Heat_Rate = 0;
         }
+    }
+    // With the protection switched off the motor no longer heats up and
+    // never trips, also when it was switched off halfway up.
+    if (!protection) {
+        s.Overload_Heat_Rate = 0;
+        return false;
     }
     if (!s.Motor_Fan_On)
         return false;

@@ -104,7 +104,8 @@ bool Select_Edit_Parameter(QChar letter, QChar digit, int32_t number, int32_t &v
 
 // One overload step: the motor ratings, the integration interval (returned in
 // intervalMs when L1-02 is readable, else left as it is) and the heating or
-// cooling rate. true when the motor trips (fan turning and the level full).
+// cooling rate. true when the motor trips (protection on, fan turning and the
+// level full).
 bool Check_Motor_Overload(int32_t &intervalMs);
 // One integration step of the overload level (kept within 0..100000).
 void Integrate_Motor_Overload();

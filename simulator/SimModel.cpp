@@ -45,6 +45,7 @@ constexpr uint32_t W1_MULTI_STEP3 = 0x10;
 constexpr uint32_t W1_ACCEL_SELECT1 = 0x20;
 constexpr uint32_t W1_FAST_STOP_NC = 0x40; // also the cut-off input
 constexpr uint32_t W1_CUT_OFF = 0x80;
+constexpr uint32_t W1_OVERHEAT_ALARM = 0x100;
 constexpr uint32_t W1_FORWARD_JOG = 0x1000;
 constexpr uint32_t W1_REVERSE_JOG = 0x2000;
 constexpr uint32_t W1_FAULT_RESET = 0x4000;
@@ -635,9 +636,12 @@ void TSimulator::Terminal_Alarms()
         s.Terminal_Alarm = true;
         s.DriveRunning = false;
         s.Output_Frequency = 0;
-    } else if (s.Terminal_Alarm && s.Safety_Input.Get(1) && s.Safety_Input.Get(2)) {
-        // An open safety input keeps its alarm (raised by the display cycle),
-        // so that the alarm screen comes back while the input stays open.
+    } else if (s.Terminal_Alarm && s.Safety_Input.Get(1) && s.Safety_Input.Get(2) &&
+               !(s.Input_Word1 & W1_OVERHEAT_ALARM)) {
+        // An open safety input and the overheat alarm input keep their alarm
+        // (raised by the display cycle), so that the alarm screen comes up
+        // after the alarm time, and again after a key dismissed it, for as
+        // long as the input stays.
         s.Terminal_Alarm = false;
         s.Alarm_Shown = false;
         AlarmActiveTimer.Set_Enabled(false);

@@ -26,6 +26,8 @@ void Reset_Simulator_State()
     s.Operator_Error_Table.Count = s.Autotune_Error_Table.Count = 0;
     s.Terminal_Alarm = s.Alarm_Shown = s.Alarm_Button_Held = s.Simulated_Alarm_Active = false;
     s.Fault_Shown = s.Fault_Active = false;
+    s.Active_Fault_Row = 0;
+    s.Cutoff_Announced = s.EF_Alarm = s.EF_Alarm_Pending = false;
     s.Terminal_Status = s.Output_Status = s.U1_12_Word = 0;
     s.Analog_A1 = s.Analog_A2 = 0;
     s.Local_Mode = s.Keypad_Reference = s.Keypad_Run = s.Reverse_Selected = false;

@@ -270,13 +270,13 @@ TEST_F(DriveSelection, TheSeriesPictureOrNoImage)
     EXPECT_FALSE(dialog->NoImage->isHidden());
 
     // A good picture outside the program folder is not taken.
-    QTemporaryDir outside;
-    ASSERT_TRUE(picture.save(outside.filePath(QStringLiteral("k9400.png"))));
-    Series_List[2]->Drive_Image_Link = QStringLiteral("..\\") + QFileInfo(outside.path()).fileName() + QStringLiteral("\\k9400.png");
+    QTemporaryDir sibling;
+    ASSERT_TRUE(picture.save(sibling.filePath(QStringLiteral("k9400.png"))));
+    Series_List[2]->Drive_Image_Link = QStringLiteral("..\\") + QFileInfo(sibling.path()).fileName() + QStringLiteral("\\k9400.png");
     dialog->DriveSeries_Combo->setCurrentIndex(1);
     EXPECT_TRUE(dialog->DriveImage->isHidden());
     EXPECT_FALSE(dialog->NoImage->isHidden());
-    Series_List[2]->Drive_Image_Link = outside.filePath(QStringLiteral("k9400.png"));
+    Series_List[2]->Drive_Image_Link = sibling.filePath(QStringLiteral("k9400.png"));
     dialog->DriveSeries_Combo->setCurrentIndex(0);
     dialog->DriveSeries_Combo->setCurrentIndex(1);
     EXPECT_TRUE(dialog->DriveImage->isHidden());

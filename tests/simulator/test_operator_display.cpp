@@ -287,3 +287,22 @@ TEST_F(OperatorDisplay, PowerOffBlanksTheDisplay)
               QStringLiteral("Drive is currently turned Off, to turn the drive On click on the Main Power button."));
     EXPECT_FALSE(op->InfoMainLabel);
 }
+
+TEST_F(OperatorDisplay, ModeIndicatorTellsTheDriveWhenItShowsProgramming)
+{
+    TSimulation_State &s = Simulation_State;
+    const struct {
+        int32_t screen;
+        bool fault;
+        bool prg;
+    } cases[] = {
+        {0, false, false}, {1, false, false}, {2, false, true},   {4, false, true},  {6, false, false},
+        {14, false, true}, {17, false, true}, {27, false, false}, {4, true, false}, // the fault screen shows DRV
+    };
+    for (const auto &c : cases) {
+        s.Operator_Screen = c.screen;
+        s.Fault_Active = s.Fault_Shown = c.fault;
+        op->MainControl();
+        EXPECT_EQ(s.Operator_Mode_PRG, c.prg) << c.screen << " fault " << c.fault;
+    }
+}

@@ -109,6 +109,14 @@ TEST_F(Access, OverloadSteps)
     EXPECT_FALSE(Check_Motor_Overload(interval));
     Integrate_Motor_Overload();
     EXPECT_FLOAT_EQ(St().Overload_Level, 100000.0f);
+
+    // Protection switched off on a hot motor: it heats no more and never trips.
+    St().Motor_Fan_On = true;
+    Set("L1-01", 0);
+    EXPECT_FALSE(Check_Motor_Overload(interval));
+    EXPECT_EQ(St().Overload_Heat_Rate, 0.0f);
+    Integrate_Motor_Overload();
+    EXPECT_LE(St().Overload_Level, 100000.0f);
 }
 
 TEST_F(Access, PowerCycleStartsFromZero)

@@ -154,3 +154,35 @@ TEST_F(Stops, OpenSafetyInputAlarmReturnsAfterDismissal)
     EXPECT_FALSE(St().Alarm_Shown);
     EXPECT_FALSE(sim->AlarmActiveTimer.Enabled());
 }
+
+TEST_F(Stops, OpenSafetyInputAnnouncedAgainAfterPowerOffAndOn)
+{
+    St().Safety_Input.Put(2, false);
+    Tick();
+    ASSERT_TRUE(St().Alarm_Shown);
+    Power(false);
+    Tick();
+    Power(true);
+    Tick();
+    EXPECT_TRUE(St().Terminal_Alarm);
+    EXPECT_TRUE(St().Alarm_Shown) << "the alarm screen at once, as at the first opening";
+}
+
+TEST_F(Stops, OverheatAlarmInputShowsAfterTheAlarmTime)
+{
+    Set("H1-05", 0x0B);
+    Switch(5, true);
+    sim->AlarmActiveTimer.Set_Interval(80); // stands in for 7.5 s
+    Tick(3);
+    EXPECT_TRUE(St().Terminal_Alarm);
+    EXPECT_FALSE(St().Alarm_Shown) << "not at once";
+    EXPECT_TRUE(sim->AlarmActiveTimer.Enabled());
+    EXPECT_TRUE(QTest::qWaitFor([] { return Simulation_State.Alarm_Shown; }, 2000)) << "the ticks run meanwhile";
+
+    Switch(5, false);
+    sim->ControlLoopTimer.Set_Enabled(false);
+    Tick();
+    EXPECT_FALSE(St().Terminal_Alarm);
+    EXPECT_FALSE(St().Alarm_Shown);
+    EXPECT_FALSE(sim->AlarmActiveTimer.Enabled());
+}
