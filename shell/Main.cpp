@@ -287,6 +287,8 @@ void TMainform1::Build_Ribbon()
     ButtonFindParameters = act("ButtonFindParameters", "&Find Parameters", "Search the parameters", "find");
     ExportButton = act("ExportButton", "Export", "Export the parameter list", "export");
     EmailButton = act("EmailButton", "E-mail", "Send the parameter list by e-mail", "email");
+    PrintParametersLink = act("PrintParametersLink", "Print Parameters", "Print parameter overview", "print");
+    ExportPdfButton = act("ExportPdfButton", "&Export to PDF", "Export the parameter overview as a PDF document", "export");
     ProgramHelpButton = act("ProgramHelpButton", "Program Help", "Open the program help", "help");
     DriveDocumentationButton = act("DriveDocumentationButton", "Drive Documention", "Drive manuals and documents", "documentation");
     VersionButton = act("VersionButton", "Version", "Program version and database revisions", "version");
@@ -541,6 +543,8 @@ void TMainform1::Build_Pages()
              {{ParameterOverviewButton, QStringLiteral("View, print preview, export or e-mail all parameters.")},
               {ModifiedParameterButton, QStringLiteral("View the parameters that differ from the default or from the drive.")},
               {ButtonFindParameters, QStringLiteral("Search the parameters by code, name, value or description.")},
+              {PrintParametersLink, QStringLiteral("Print the parameter overview of the active project.")},
+              {ExportPdfButton, QStringLiteral("Save the parameter overview as a PDF document.")},
               {RestoreDefaultButton, QStringLiteral("Set the parameters of the active project to factory default.")},
               {DriveSelectionButton, QStringLiteral("Change the drive of the project and its link.")}});
     linkPage(ui->HelpPage, ui->HelpLayout, QStringLiteral("Help"),

@@ -133,6 +133,8 @@ public:
     QAction *ButtonFindParameters = nullptr;  // "&Find Parameters"
     QAction *ExportButton = nullptr;          // "Export"
     QAction *EmailButton = nullptr;           // "E-mail"
+    QAction *PrintParametersLink = nullptr;   // "Print Parameters" (parameter operations page)
+    QAction *ExportPdfButton = nullptr;       // "&Export to PDF" (parameter operations page)
     QAction *ProgramHelpButton = nullptr;     // "Program Help"
     QAction *DriveDocumentationButton = nullptr; // "Drive Documention"
     QAction *VersionButton = nullptr;         // "Version"

@@ -62,6 +62,8 @@ void TMainform1::Setup_Report()
     connect(ui->EditParameterButton, &QPushButton::clicked, this, &TMainform1::Edit_ParameterClick);
     connect(PrintReportButton, &QAction::triggered, this, &TMainform1::Preview_reportClick);
     connect(PrintButton, &QAction::triggered, this, &TMainform1::print_reportClick);
+    connect(PrintParametersLink, &QAction::triggered, this, &TMainform1::print_reportClick);
+    connect(ExportPdfButton, &QAction::triggered, this, [this] { Export_Report_Click(Report_Format::PDF); });
     connect(ExportButton, &QAction::triggered, this, &TMainform1::ExportReportButtonClick);
     connect(EmailButton, &QAction::triggered, this, &TMainform1::EmailReportButtonClick);
     const std::pair<QPushButton *, Report_Format> exports[] = {
@@ -122,7 +124,7 @@ Report_Header TMainform1::Report_Header_Texts() const
     h.ProjectName = Drives.ProjectName;
     h.UserName = Drives.UserName;
     // The notes of the open project itself, never a file another window left.
-    h.Notes = Rtf_Plain_Text(Drives.ProjectNotes);
+    h.Notes = Drives.ProjectNotes;
     h.Footer = Report_Footer_Text();
     h.Printed = QDateTime::currentDateTime();
     return h;
@@ -187,8 +189,10 @@ void TMainform1::Export_Report_Click(Report_Format format)
     const QString folder =
         Drives.ProjectFile.isEmpty() ? QDir::homePath() : QFileInfo(Drives.ProjectFile).absolutePath();
     const QString proposed = Get_active_project_filename() + QStringLiteral(" Parameters.") + info.Extension;
-    QString name = Project_Dialogs().Save_File_Name(QStringLiteral("Export to ") + info.Button, info.Filter, folder,
-                                                    QDir(folder).filePath(proposed));
+    // The dialog opens in the folder with the proposed name; a path in place
+    // of the name would lose the folder.
+    QString name =
+        Project_Dialogs().Save_File_Name(QStringLiteral("Export to ") + info.Button, info.Filter, folder, proposed);
     if (name.isEmpty())
         return;
     const QString suffix = QFileInfo(name).suffix();

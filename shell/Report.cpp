@@ -1,6 +1,14 @@
 #include "Report.h"
 
 #include "FileProject.h"
+#include "RtfConverter.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QImage>
+#include <QPalette>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -16,7 +24,6 @@ namespace {
 constexpr double Margin = 36;
 constexpr double Footer_Height = 24;
 constexpr double Cell_Pad = 3;
-constexpr double Note_Line_Gap = 1;
 const QColor Ink(0x1a, 0x1a, 0x1a);
 const QColor Accent(0x1f, 0x4e, 0x79);
 const QColor Mark_Red(0xff, 0x00, 0x00);
@@ -144,101 +151,76 @@ QString Report_Footer_Text()
     return QStringLiteral("Velmora K9300 Programming Simulator - Velmora Drives");
 }
 
-QString Rtf_Plain_Text(const QString &rtf)
-{
-    if (!rtf.startsWith(QLatin1String("{\\rtf")))
-        return rtf;
-    static const QStringList skipped = {
-        QStringLiteral("fonttbl"),   QStringLiteral("colortbl"),   QStringLiteral("stylesheet"),
-        QStringLiteral("info"),      QStringLiteral("pict"),       QStringLiteral("header"),
-        QStringLiteral("footer"),    QStringLiteral("listtable"),  QStringLiteral("listoverridetable"),
-        QStringLiteral("generator"), QStringLiteral("themedata"),  QStringLiteral("object"),
-        QStringLiteral("xmlnstbl"),  QStringLiteral("rsidtbl"),    QStringLiteral("latentstyles"),
-    };
-    QString out;
-    QByteArray pending; // \'xx bytes, decoded together as Windows-1252
-    std::vector<bool> skip{false};
-    int ucSkip = 0;     // characters after \uN that stand in for it
-    bool groupStart = false;
-    const auto flush = [&] {
-        if (!pending.isEmpty())
-            out += Decode_Windows1252(pending);
-        pending.clear();
-    };
-    const auto put = [&](const QString &text) {
-        if (skip.back())
-            return;
-        if (ucSkip > 0) {
-            --ucSkip;
-            return;
-        }
-        flush();
-        out += text;
-    };
-    for (qsizetype i = 0; i < rtf.size(); ++i) {
-        const QChar c = rtf.at(i);
-        const bool atGroupStart = groupStart;
-        groupStart = false;
-        if (c == QLatin1Char('{')) {
-            skip.push_back(skip.back());
-            groupStart = true;
-        } else if (c == QLatin1Char('}')) {
-            if (skip.size() > 1)
-                skip.pop_back();
-        } else if (c == QLatin1Char('\\') && i + 1 < rtf.size()) {
-            const QChar n = rtf.at(++i);
-            if (n == QLatin1Char('\\') || n == QLatin1Char('{') || n == QLatin1Char('}')) {
-                put(QString(n));
-            } else if (n == QLatin1Char('\'') && i + 2 < rtf.size()) {
-                bool ok = false;
-                const int byte = rtf.mid(i + 1, 2).toInt(&ok, 16);
-                i += 2;
-                if (ok && !skip.back()) {
-                    if (ucSkip > 0)
-                        --ucSkip;
-                    else
-                        pending += static_cast<char>(byte);
-                }
-            } else if (n == QLatin1Char('*')) {
-                skip.back() = true;
-            } else if (n.isLetter()) {
-                qsizetype j = i;
-                while (j < rtf.size() && rtf.at(j).isLetter() && rtf.at(j).unicode() < 128)
-                    ++j;
-                const QString word = rtf.mid(i, j - i);
-                qsizetype k = j;
-                if (k < rtf.size() && (rtf.at(k) == QLatin1Char('-') || rtf.at(k).isDigit()))
-                    ++k;
-                while (k < rtf.size() && rtf.at(k).isDigit())
-                    ++k;
-                const int number = rtf.mid(j, k - j).toInt();
-                if (k < rtf.size() && rtf.at(k) == QLatin1Char(' '))
-                    ++k;
-                i = k - 1;
-                if (atGroupStart && skipped.contains(word))
-                    skip.back() = true;
-                else if (word == QLatin1String("par") || word == QLatin1String("line"))
-                    put(QStringLiteral("\n"));
-                else if (word == QLatin1String("tab"))
-                    put(QStringLiteral("\t"));
-                else if (word == QLatin1String("u") && !skip.back()) {
-                    put(QString(QChar(static_cast<char16_t>(number < 0 ? number + 65536 : number))));
-                    ucSkip = 1;
-                }
-            } else if (n == QLatin1Char('~')) {
-                put(QStringLiteral(" "));
-            }
-        } else if (c != QLatin1Char('\r') && c != QLatin1Char('\n')) {
-            put(QString(c));
-        }
+namespace {
+
+// The notes are laid out for a device of 72 dots per inch, so that a point
+// of the notes is a unit of the page, as the rest of the report is.
+struct Points_Device {
+    QImage Image;
+    Points_Device() : Image(1, 1, QImage::Format_ARGB32)
+    {
+        const int dotsPerMeter = qRound(72 / 0.0254);
+        Image.setDotsPerMeterX(dotsPerMeter);
+        Image.setDotsPerMeterY(dotsPerMeter);
     }
-    flush();
-    // Empty lines around the text are dropped.
-    while (out.endsWith(QLatin1Char('\n')))
-        out.chop(1);
-    while (out.startsWith(QLatin1Char('\n')))
-        out.remove(0, 1);
-    return out;
+};
+
+QString Without_Line_Separators(QString text)
+{
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    text.replace(QChar::Nbsp, QLatin1Char(' '));
+    while (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    while (text.startsWith(QLatin1Char('\n')))
+        text.remove(0, 1);
+    return text;
+}
+
+} // namespace
+
+std::shared_ptr<QTextDocument> Report_Notes_Document(const QString &notes)
+{
+    if (notes.trimmed().isEmpty())
+        return nullptr;
+    static const Points_Device device;
+    auto doc = std::make_shared<QTextDocument>();
+    doc->documentLayout()->setPaintDevice(const_cast<QImage *>(&device.Image));
+    doc->setDocumentMargin(0);
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(8);
+    doc->setDefaultFont(font);
+    Rtf_To_Document(notes, *doc);
+    // A final empty paragraph would only add space under the notes.
+    while (doc->blockCount() > 1 && doc->lastBlock().text().trimmed().isEmpty()) {
+        QTextCursor c(doc->lastBlock());
+        c.deletePreviousChar();
+    }
+    if (doc->toPlainText().trimmed().isEmpty())
+        return nullptr;
+    return doc;
+}
+
+QString Report_Notes_Plain(const QString &notes)
+{
+    QTextDocument doc;
+    Rtf_To_Document(notes, doc);
+    return Without_Line_Separators(doc.toPlainText());
+}
+
+QString Report_Notes_Html(const QString &notes)
+{
+    const std::shared_ptr<QTextDocument> doc = Report_Notes_Document(notes);
+    if (!doc)
+        return {};
+    const QString html = doc->toHtml();
+    const qsizetype body = html.indexOf(QLatin1String("<body"));
+    const qsizetype start = body < 0 ? -1 : html.indexOf(QLatin1Char('>'), body);
+    const qsizetype end = html.lastIndexOf(QLatin1String("</body>"));
+    if (start < 0 || end < start)
+        return {};
+    return html.mid(start + 1, end - start - 1).trimmed();
 }
 
 // ---------------------------------------------------------------------------
@@ -246,23 +228,23 @@ QString Rtf_Plain_Text(const QString &rtf)
 TReportLayout::TReportLayout(const Report_Header &header, const Report_Row_Set &rows, QSizeF pagePoints)
     : header_(header), rows_(rows), page_(pagePoints)
 {
-    // Notes are laid out line by line so that long notes flow onto the next page.
-    const double width = page_.width() - 2 * Margin - 12;
-    for (const QString &paragraph : header_.Notes.split(QLatin1Char('\n'))) {
-        QTextLayout layout(paragraph, Body_Font());
-        layout.beginLayout();
-        bool any = false;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            noteLines_ << paragraph.mid(line.textStart(), line.textLength());
-            any = true;
+    notes_ = Report_Notes_Document(header_.Notes);
+    if (notes_) {
+        notes_->setTextWidth(page_.width() - 2 * Margin - 12);
+        const QAbstractTextDocumentLayout *layout = notes_->documentLayout();
+        // Each line runs from its own top to the next line's, so that the
+        // space between paragraphs goes with the line above it.
+        std::vector<double> tops;
+        for (QTextBlock block = notes_->begin(); block.isValid(); block = block.next()) {
+            const QRectF box = layout->blockBoundingRect(block);
+            const QTextLayout *lines = block.layout();
+            for (int i = 0; i < lines->lineCount(); ++i)
+                tops.push_back(box.top() + lines->lineAt(i).y());
         }
-        layout.endLayout();
-        if (!any)
-            noteLines_ << QString();
+        const double end = notes_->size().height();
+        for (size_t i = 0; i < tops.size(); ++i)
+            noteLines_.push_back({tops[i], (i + 1 < tops.size() ? tops[i + 1] : end) - tops[i]});
     }
-    if (header_.Notes.isEmpty())
-        noteLines_.clear();
     Paginate();
 }
 
@@ -314,9 +296,9 @@ void TReportLayout::Paginate()
         y += b.Height;
     };
     place({Block::TitleBlock, 0, Title_Block_Height}, false);
-    const double noteHeight = QFontMetricsF(Body_Font()).height() + Note_Line_Gap;
-    for (int i = 0; i < noteLines_.size(); ++i)
-        place({Block::NoteLine, i, noteHeight + (i + 1 == noteLines_.size() ? 6 : 0)}, false);
+    for (size_t i = 0; i < noteLines_.size(); ++i)
+        place({Block::NoteLine, static_cast<int>(i), noteLines_[i].Height + (i + 1 == noteLines_.size() ? 6 : 0)},
+              false);
     y += 8;
     // The header stays with at least the first row.
     const double first = rows_.empty() ? 0 : Row_Height(rows_.front());
@@ -347,9 +329,9 @@ void TReportLayout::Paint_Page(QPainter &painter, int page, const QRectF &target
     for (const Block &b : pages_[page].Blocks) {
         Paint_Block(painter, b, y);
         y += b.Height;
-        if (b.Kind == Block::NoteLine && b.Index + 1 == noteLines_.size())
+        if (b.Kind == Block::NoteLine && b.Index + 1 == static_cast<int>(noteLines_.size()))
             y += 8;
-        if (b.Kind == Block::TitleBlock && noteLines_.isEmpty())
+        if (b.Kind == Block::TitleBlock && noteLines_.empty())
             y += 8;
     }
     Paint_Footer(painter, page);
@@ -398,9 +380,15 @@ void TReportLayout::Paint_Block(QPainter &p, const Block &b, double y) const
     }
     case Block::NoteLine: {
         p.fillRect(QRectF(left, y, 2, b.Height), Accent);
-        p.setFont(Body_Font());
-        p.setPen(Ink);
-        p.drawText(QRectF(left + 10, y, width - 10, b.Height), Qt::AlignTop | Qt::AlignLeft, noteLines_.at(b.Index));
+        const Note_Line &line = noteLines_.at(static_cast<size_t>(b.Index));
+        p.save();
+        p.translate(left + 10, y - line.Top);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.palette.setColor(QPalette::Text, Ink);
+        context.clip = QRectF(0, line.Top, width - 10, line.Height);
+        p.setClipRect(context.clip, Qt::IntersectClip);
+        notes_->documentLayout()->draw(&p, context);
+        p.restore();
         break;
     }
     case Block::ColumnHeader: {

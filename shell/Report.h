@@ -12,10 +12,12 @@
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <vector>
 
 class QPainter;
 class QRectF;
+class QTextDocument;
 
 // The texts of the report's title block and footer.
 struct Report_Header {
@@ -24,7 +26,7 @@ struct Report_Header {
     QString SoftwareVersion;
     QString ProjectName;
     QString UserName;
-    QString Notes;            // the project's notes as plain text
+    QString Notes;            // the project's notes as stored: RTF, or plain text
     QString Footer;
     QDateTime Printed;
 };
@@ -36,11 +38,14 @@ std::vector<std::pair<QString, QString>> Report_Info_Lines(const Report_Header &
 QString Report_Title(int overviewKind);
 // The footer printed on every page.
 QString Report_Footer_Text();
-// Plain text of an RTF document (the project's notes): paragraphs become
-// lines, destinations such as the font and colour tables are dropped,
-// \'xx escapes are read as Windows-1252 and \uN as Unicode. Text that is not
-// RTF comes back as it is.
-QString Rtf_Plain_Text(const QString &rtf);
+// The project's notes (RTF, or plain text) read into a document for the
+// report: laid out in points, in the report's font where the notes name none.
+// Null when the notes hold no text.
+std::shared_ptr<QTextDocument> Report_Notes_Document(const QString &notes);
+// The notes as plain text, one line per paragraph, for the spreadsheet.
+QString Report_Notes_Plain(const QString &notes);
+// The notes as HTML paragraphs with their formatting, for the HTML page.
+QString Report_Notes_Html(const QString &notes);
 
 class TReportLayout {
 public:
@@ -61,7 +66,7 @@ public:
 private:
     struct Block {
         enum Kind { TitleBlock, NoteLine, ColumnHeader, Row } Kind;
-        int Index = 0;  // note line or row
+        int Index = 0;  // line of the notes or row
         double Height = 0;
     };
     struct Page {
@@ -77,7 +82,13 @@ private:
     Report_Header header_;
     Report_Row_Set rows_;
     QSizeF page_;
-    QStringList noteLines_;
+    // The notes with their formatting, painted line by line so that long
+    // notes flow onto the next page: each line is a slice of the document.
+    struct Note_Line {
+        double Top = 0, Height = 0;
+    };
+    std::shared_ptr<QTextDocument> notes_;
+    std::vector<Note_Line> noteLines_;
     std::vector<Page> pages_;
 };
 

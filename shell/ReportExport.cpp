@@ -1,5 +1,8 @@
 #include "ReportExport.h"
 
+#include "RtfConverter.h"
+
+#include <QColor>
 #include <QFile>
 #include <QHash>
 #include <QFileInfo>
@@ -7,6 +10,7 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextDocument>
 #include <QTemporaryFile>
 #include <algorithm>
 #include <cerrno>
@@ -339,8 +343,8 @@ bool Write_Workbook(const Report_Header &header, const Report_Row_Set &rows, con
         text(r, 0, label, bold);
         text(r++, 1, value, plain);
     }
-    if (!header.Notes.isEmpty())
-        for (const QString &line : header.Notes.split(QLatin1Char('\n')))
+    if (const QString notes = Report_Notes_Plain(header.Notes); !notes.isEmpty())
+        for (const QString &line : notes.split(QLatin1Char('\n')))
             text(r++, 1, line, plain);
     ++r;
     const lxw_row_t headRow = r;
@@ -499,7 +503,8 @@ QString Report_Html(const Report_Header &header, const Report_Row_Set &rows)
                         "h1 { font-size: 16pt; color: #1f4e79; margin: 4px 0; }\n"
                         ".info { border: 1px solid #1f4e79; padding: 6px; margin-bottom: 10px; }\n"
                         ".info th { text-align: left; padding-right: 12px; }\n"
-                        ".notes { white-space: pre-wrap; border-left: 2px solid #1f4e79; padding-left: 8px; }\n"
+                        ".notes { border-left: 2px solid #1f4e79; padding-left: 8px; }\n"
+                        ".notes p { margin: 0; }\n"
                         "table.prm { border-collapse: collapse; width: 100%; }\n"
                         "table.prm th { background: #1f4e79; color: white; text-align: left; padding: 3px; }\n"
                         "table.prm td { padding: 2px 3px; border-bottom: 1px solid #c8d0da; vertical-align: top; }\n"
@@ -513,8 +518,8 @@ QString Report_Html(const Report_Header &header, const Report_Row_Set &rows)
         h += QStringLiteral("<tr><th>") + e(label) + QStringLiteral("</th><td>") + e(value) +
              QStringLiteral("</td></tr>\n");
     h += QStringLiteral("</table>\n");
-    if (!header.Notes.isEmpty())
-        h += QStringLiteral("<div class=\"notes\">") + e(header.Notes) + QStringLiteral("</div>\n");
+    if (const QString notes = Report_Notes_Html(header.Notes); !notes.isEmpty())
+        h += QStringLiteral("<div class=\"notes\">\n") + notes + QStringLiteral("\n</div>\n");
     h += QStringLiteral("</div>\n<table class=\"prm\">\n<thead><tr><th colspan=\"2\">Parameter</th><th>Value</th>"
                         "<th>Default<br>Setting</th><th>Information</th></tr></thead>\n<tbody>\n");
     for (const Report_Row &row : rows) {
@@ -545,10 +550,16 @@ QByteArray Report_Rtf(const Report_Header &header, const Report_Row_Set &rows)
         edge += s * Width;
         cells += "\\clbrdrb\\brdrs\\brdrw5\\brdrcf4\\cellx" + QByteArray::number(qRound(edge));
     }
+    // The report's own fonts and colours come first; the notes add theirs.
+    Rtf_Tables tables;
+    tables.Fonts = {{QStringLiteral("Arial"), 0}};
+    tables.Colors = {QColor(26, 26, 26),   QColor(255, 0, 0),     QColor(31, 78, 121),
+                     QColor(200, 208, 218), QColor(225, 233, 244), QColor(255, 255, 255)};
+    QByteArray notes;
+    if (const std::shared_ptr<QTextDocument> doc = Report_Notes_Document(header.Notes))
+        notes = "{\\plain " + Document_To_Rtf_Paragraphs(*doc, tables).toLatin1() + "}\n";
     QByteArray r;
-    r += "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n"
-         "{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}\n"
-         "{\\colortbl;\\red26\\green26\\blue26;\\red255\\green0\\blue0;\\red31\\green78\\blue121;\\red200\\green208\\blue218;\\red225\\green233\\blue244;\\red255\\green255\\blue255;}\n"
+    r += "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n" + Rtf_Table_Text(tables).toLatin1() +
          "\\paperw11906\\paperh16838\\margl720\\margr720\\margt720\\margb720\n"
          "{\\footer\\pard\\plain\\f0\\fs14\\tqr\\tx" +
          QByteArray::number(Width) + " " + Rtf_Text(header.Footer) +
@@ -560,9 +571,7 @@ QByteArray Report_Rtf(const Report_Header &header, const Report_Row_Set &rows)
     for (const auto &[label, value] : Report_Info_Lines(header))
         r += "\\pard\\plain\\f0\\fs18\\tx2200{\\b " + Rtf_Text(label) + "}\\tab " +
              Rtf_Text(value) + "\\par\n";
-    if (!header.Notes.isEmpty())
-        for (const QString &line : header.Notes.split(QLatin1Char('\n')))
-            r += "\\pard\\plain\\f0\\fs18\\li200 " + Rtf_Text(line) + "\\par\n";
+    r += notes;
     r += "\\pard\\plain\\f0\\fs18\\par\n";
     // The column header repeats on every page.
     r += "\\trowd\\trhdr\\trgaph60" + QByteArray(cells).replace("\\clbrdrb\\brdrs\\brdrw5\\brdrcf4", "\\clcbpat3") +

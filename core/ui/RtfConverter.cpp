@@ -461,14 +461,14 @@ struct RunStyle {
 
 class RtfWriter {
 public:
-    explicit RtfWriter(const QTextDocument &doc) : doc_(doc)
+    RtfWriter(const QTextDocument &doc, Rtf_Tables &tables) : doc_(doc), fonts_(tables.Fonts), colors_(tables.Colors)
     {
         defaultFamily_ = doc.defaultFont().family();
         defaultPoints_ = doc.defaultFont().pointSizeF() > 0 ? doc.defaultFont().pointSizeF() : 12.0;
         Font_Index(defaultFamily_, 0);
     }
 
-    QString Write()
+    QString Paragraphs()
     {
         QString body;
         for (QTextBlock block = doc_.begin(); block.isValid(); block = block.next()) {
@@ -487,19 +487,7 @@ public:
                 body += Style_Change(block.charFormat());
             body += QLatin1String("\\par\r\n");
         }
-        QString out = QStringLiteral("{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\r\n{\\fonttbl");
-        for (int i = 0; i < fonts_.size(); ++i) {
-            QString name = fonts_.at(i).first;
-            name.remove(QLatin1Char(';'));
-            out += QStringLiteral("{\\f%1\\fnil\\fcharset%2 %3;}").arg(i).arg(fonts_.at(i).second).arg(Escaped(name));
-        }
-        out += QLatin1String("}\r\n{\\colortbl;");
-        for (const QColor &c : colors_)
-            out += QStringLiteral("\\red%1\\green%2\\blue%3;").arg(c.red()).arg(c.green()).arg(c.blue());
-        out += QLatin1String("}\r\n");
-        out += body;
-        out += QLatin1String("}\r\n");
-        return out;
+        return body;
     }
 
 private:
@@ -573,6 +561,7 @@ private:
         return w + QLatin1Char(' ');
     }
 
+public:
     static QString Escaped(const QString &text)
     {
         QString out;
@@ -599,17 +588,44 @@ private:
         return out;
     }
 
+private:
     const QTextDocument &doc_;
     QString defaultFamily_;
     double defaultPoints_ = 12.0;
-    QList<QPair<QString, int>> fonts_;
-    QList<QColor> colors_;
+    QList<QPair<QString, int>> &fonts_;
+    QList<QColor> &colors_;
     RunStyle cur_;
 };
 
 } // namespace
 
+QString Document_To_Rtf_Paragraphs(const QTextDocument &doc, Rtf_Tables &tables)
+{
+    return RtfWriter(doc, tables).Paragraphs();
+}
+
+QString Rtf_Table_Text(const Rtf_Tables &tables)
+{
+    QString out = QStringLiteral("{\\fonttbl");
+    for (int i = 0; i < tables.Fonts.size(); ++i) {
+        QString name = tables.Fonts.at(i).first;
+        name.remove(QLatin1Char(';'));
+        out += QStringLiteral("{\\f%1\\fnil\\fcharset%2 %3;}")
+                   .arg(i)
+                   .arg(tables.Fonts.at(i).second)
+                   .arg(RtfWriter::Escaped(name));
+    }
+    out += QLatin1String("}\r\n{\\colortbl;");
+    for (const QColor &c : tables.Colors)
+        out += QStringLiteral("\\red%1\\green%2\\blue%3;").arg(c.red()).arg(c.green()).arg(c.blue());
+    out += QLatin1String("}\r\n");
+    return out;
+}
+
 QString Document_To_Rtf(const QTextDocument &doc)
 {
-    return RtfWriter(doc).Write();
+    Rtf_Tables tables;
+    const QString body = Document_To_Rtf_Paragraphs(doc, tables);
+    return QStringLiteral("{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\r\n") + Rtf_Table_Text(tables) + body +
+           QLatin1String("}\r\n");
 }

@@ -8,6 +8,9 @@
 // QTextDocument is part of Qt Gui, which the data core does not link; it
 // needs no window and no display.
 
+#include <QColor>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QTextFormat>
 
@@ -31,3 +34,20 @@ bool Rtf_To_Document(const QString &rtf, QTextDocument &doc);
 // "\'hh", other characters as "\uN" with a "?" for readers without Unicode,
 // CR LF after each paragraph.
 QString Document_To_Rtf(const QTextDocument &doc);
+
+// The font table (name and character set; RTF number = index) and the colour
+// table (RTF number = index + 1; entry 0 is the automatic colour) that RTF
+// paragraphs refer to.
+struct Rtf_Tables {
+    QList<QPair<QString, int>> Fonts;
+    QList<QColor> Colors;
+};
+
+// The document's paragraphs as RTF control text to be placed in another RTF
+// document (the report) that writes `tables`: fonts and colours the
+// paragraphs use are found in the tables or appended to them. The paragraphs
+// set every character property they use, so a "\plain" group around them
+// keeps them apart from the text before and after.
+QString Document_To_Rtf_Paragraphs(const QTextDocument &doc, Rtf_Tables &tables);
+// The "{\fonttbl ...}" and "{\colortbl ...}" groups of the tables.
+QString Rtf_Table_Text(const Rtf_Tables &tables);

@@ -24,6 +24,7 @@ public:
     std::deque<int> Box_Answers;                     // for the message box
     QStringList Boxes;                               // headline + "|" + explanation
     QString Last_Proposed;
+    QString Last_Folder;
 
     QMessageBox::StandardButton Message(Kind kind, const QString &text, QMessageBox::StandardButtons buttons) override
     {
@@ -39,8 +40,9 @@ public:
         return QMessageBox::NoButton;
     }
     QString Open_File_Name(const QString &, const QString &, const QString &) override { return Next_File(); }
-    QString Save_File_Name(const QString &, const QString &, const QString &, const QString &proposed) override
+    QString Save_File_Name(const QString &, const QString &, const QString &folder, const QString &proposed) override
     {
+        Last_Folder = folder;
         Last_Proposed = proposed;
         return Next_File();
     }

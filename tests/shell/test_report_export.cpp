@@ -3,11 +3,15 @@
 // every file through file(1); failed and cancelled exports leave nothing
 // under the final name.
 #include "ReportExport.h"
+#include "RtfConverter.h"
 #include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QPainter>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -212,6 +216,61 @@ TEST_F(ReportExport, FailedOrCancelledExportsLeaveNoFileUnderTheFinalName)
         << QDir(dir.path()).entryList().join(' ').toStdString();
 }
 
+TEST_F(ReportExport, NotesKeepTheirFormattingInEveryWrittenForm)
+{
+    // Blue, bold, 20 point, centred: the formatting the notes window gives.
+    header.Notes = QStringLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}}"
+                                  "{\\colortbl;\\red0\\green0\\blue255;}\\pard\\qc\\f0\\fs40\\b\\cf1 Blue notes\\par"
+                                  "\\pard\\b0\\cf0\\fs16 Second line \\'e9\\par}");
+    const TReportLayout layout(header, rows);
+    QImage page(595, 842, QImage::Format_RGB32);
+    {
+        QPainter painter(&page);
+        layout.Paint_Page(painter, 0, QRectF(page.rect()));
+    }
+    int blue = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor px = page.pixelColor(x, y);
+            blue += px.blue() > 200 && px.red() < 90 && px.green() < 90;
+        }
+    // A 20 point bold line leaves far more blue ink than a stray pixel would.
+    EXPECT_GT(blue, 150);
+
+    // The notes take the height of their fonts, and long notes flow onto the
+    // next pages instead of running off the first.
+    Report_Header plain = header, large = header;
+    plain.Notes = QStringLiteral("A line of the notes\n").repeated(60);
+    large.Notes = QStringLiteral("{\\rtf1\\fs80 ") + QStringLiteral("A line of the notes\\par ").repeated(60) +
+                  QStringLiteral("}");
+    const int withPlain = TReportLayout(plain, rows).Page_Count();
+    EXPECT_GT(withPlain, layout.Page_Count());
+    EXPECT_GT(TReportLayout(large, rows).Page_Count(), withPlain + 1);
+
+    // The RTF export carries the notes' colour, size, weight and alignment:
+    // read back, the notes' run is still blue, bold and 20 point.
+    QTextDocument back;
+    ASSERT_TRUE(Rtf_To_Document(QString::fromLatin1(Report_Rtf(header, rows)), back));
+    const QTextCursor found = back.find(QStringLiteral("Blue notes"));
+    ASSERT_FALSE(found.isNull());
+    EXPECT_EQ(found.charFormat().foreground().color(), QColor(0, 0, 255));
+    EXPECT_GE(found.charFormat().fontWeight(), QFont::Bold);
+    EXPECT_EQ(found.charFormat().fontPointSize(), 20);
+    EXPECT_TRUE(found.blockFormat().alignment() & Qt::AlignHCenter);
+    const QTextCursor second = back.find(QString::fromUtf8("Second line \u00e9"));
+    ASSERT_FALSE(second.isNull());
+    EXPECT_LT(second.charFormat().fontWeight(), QFont::Bold);
+    // The report's own red mark is still red after the notes' colour joined the table.
+    const QTextCursor mark = back.find(QStringLiteral("*"));
+    ASSERT_FALSE(mark.isNull());
+    EXPECT_EQ(mark.charFormat().foreground().color(), QColor(255, 0, 0));
+
+    const QString html = Report_Html(header, rows);
+    EXPECT_TRUE(html.contains(QStringLiteral("color:#0000ff"))) << html.left(3000).toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("Blue notes")));
+    EXPECT_FALSE(html.contains(QStringLiteral("fonttbl")));
+}
+
 TEST(ReportNames, PageFileNamesAndNotesText)
 {
     struct Names {
@@ -240,7 +299,7 @@ TEST(ReportNames, PageFileNamesAndNotesText)
         {"{\\rtf1 {\\info{\\title T}}Text\\par\\par}", "Text"},
     };
     for (const Rtf &n : notes)
-        EXPECT_EQ(Rtf_Plain_Text(QString::fromUtf8(n.rtf)), QString::fromUtf8(n.text)) << n.rtf;
+        EXPECT_EQ(Report_Notes_Plain(QString::fromUtf8(n.rtf)), QString::fromUtf8(n.text)) << n.rtf;
 }
 
 } // namespace

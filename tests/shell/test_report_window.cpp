@@ -20,6 +20,7 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -110,8 +111,9 @@ TEST_F(ReportWindow, ExportButtonsProposeTheProjectNameAndWriteTheReport)
     const QString file = Path(QStringLiteral("out.pdf"));
     dialogs.File_Names.push_back(file);
     Child<QPushButton>("PDF")->click();
-    EXPECT_TRUE(dialogs.Last_Proposed.endsWith(QStringLiteral("/Cooling tower Parameters.pdf")))
-        << dialogs.Last_Proposed.toStdString();
+    // The dialog gets the folder and the bare name apart.
+    EXPECT_EQ(dialogs.Last_Proposed, QStringLiteral("Cooling tower Parameters.pdf"));
+    EXPECT_EQ(dialogs.Last_Folder, QDir::homePath());
     ASSERT_TRUE(QFileInfo::exists(file)) << dialogs.Texts().toStdString();
     const QString text = Pdf_Text(file);
     ASSERT_FALSE(Report_Rows.empty());
@@ -127,8 +129,14 @@ TEST_F(ReportWindow, ExportButtonsProposeTheProjectNameAndWriteTheReport)
     Drives.ProjectFile.clear();
     dialogs.File_Names.push_back(Path(QStringLiteral("sheet")));
     Child<QPushButton>("XLS")->click();
-    EXPECT_TRUE(dialogs.Last_Proposed.endsWith(QStringLiteral("/DIRUZ Project Parameters.xlsx")));
+    EXPECT_EQ(dialogs.Last_Proposed, QStringLiteral("DIRUZ Project Parameters.xlsx"));
     EXPECT_TRUE(QFileInfo::exists(Path(QStringLiteral("sheet.xlsx"))));
+
+    // A saved project proposes its own file name in its own folder.
+    Drives.ProjectFile = Path(QStringLiteral("Tower 2.DIRUZProj"));
+    Child<QPushButton>("RTF")->click();
+    EXPECT_EQ(dialogs.Last_Proposed, QStringLiteral("Tower 2 Parameters.rtf"));
+    EXPECT_EQ(dialogs.Last_Folder, QFileInfo(Drives.ProjectFile).absolutePath());
 
     // A cancelled file dialog writes nothing and says nothing.
     dialogs.Messages.clear();
@@ -154,7 +162,8 @@ TEST_F(ReportWindow, TheReportPrintsTheOpenProjectsNotesNotALeftoverFile)
     QFile html(Path(QStringLiteral("r.html")));
     ASSERT_TRUE(html.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(html.readAll());
-    EXPECT_TRUE(text.contains(QStringLiteral("Fan drive on the roof\nCheck the belt")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Fan drive on the roof")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Check the belt")));
     EXPECT_FALSE(text.contains(QStringLiteral("older project")));
     EXPECT_FALSE(text.contains(QStringLiteral("fonttbl")));
 }
@@ -187,6 +196,10 @@ TEST_F(ReportWindow, CommandsWithoutAProjectTellSo)
         [&] { form->print_reportClick(); },
         [&] { Child<QPushButton>("GIF")->click(); },
         [&] { Child<QPushButton>("CreateMail")->click(); },
+        // The other ways to the same commands.
+        [&] { form->PrintParametersLink->trigger(); },
+        [&] { form->ExportPdfButton->trigger(); },
+        [&] { form->findChild<QToolButton *>(QStringLiteral("PDFQuickButton"))->click(); },
     };
     for (const auto &command : commands) {
         infos.clear();
