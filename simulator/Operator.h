@@ -251,5 +251,6 @@ private:
     void Draw_Message_Screen(const QString &line4, const QString &line5);
     void Edit_Screen_Lines(LcdScreen &s) const;
     void Alarm_Blink_Step();
+    bool Alarm_Screen_Due() const; // the display cycle shows an alarm instead of the screen
     void Status_Line();
 };

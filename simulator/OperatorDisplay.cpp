@@ -82,7 +82,7 @@ void TOperator::MainControl()
         }
         Draw_Message_Screen(Fault_Message_Text, QString());
         ShowEditMessage(name, 15);
-    } else if (s.Simulated_Alarm_Active || ((s.Alarm_Shown || s.EF_Alarm_Pending) && Sim.AlarmActiveTimer.Enabled())) {
+    } else if (Alarm_Screen_Due()) {
         int16_t code = s.Simulated_Alarm_Code;
         // An open safety switch is the same cut-off as the inputs: baseblock.
         if ((s.Input_Word1 & 0xC0) || !s.Safety_Input.Get(1) || !s.Safety_Input.Get(2))
@@ -132,6 +132,12 @@ void TOperator::MainControl()
     // display shows the programming mode.
     s.Operator_Mode_PRG = Lcd.SlotImage(TOP_3) == T3_PRG;
     emit indicatorsChanged();
+}
+
+bool TOperator::Alarm_Screen_Due() const
+{
+    const TSimulation_State &s = S();
+    return s.Simulated_Alarm_Active || ((s.Alarm_Shown || s.EF_Alarm_Pending) && Sim.AlarmActiveTimer.Enabled());
 }
 
 void TOperator::Alarm_Blink_Step()
@@ -380,8 +386,14 @@ void TOperator::LCDCommentTimerTimer()
         count = &s.Entry_Accepted_Count;
         s.Operator_Locked = true;
     }
+    const bool last = s.Limit_High_Count + s.Limit_Low_Count + s.Entry_Accepted_Count == 1;
     if (count) {
         --*count;
+        // The screen under the message still shows the edited value (a
+        // refused one after "Limit Over"): redraw it before the message goes
+        // so the working value shows at once, not one cycle later.
+        if (last && !s.Reset_Refused && !s.Fault_Shown && !s.Fault_Active && !Alarm_Screen_Due())
+            Draw_Screen();
         Lcd.SetCommentVisible(*count > 0);
     }
     if (s.Limit_High_Count == 0 && s.Limit_Low_Count == 0 && s.Entry_Accepted_Count == 0) {

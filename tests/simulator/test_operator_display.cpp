@@ -208,6 +208,32 @@ TEST_F(OperatorDisplay, EntryAcceptedLocksTheKeysAndLimitOverDoesNot)
     EXPECT_TRUE(op->Lcd.Comment().isEmpty());
 }
 
+TEST_F(OperatorDisplay, RefusedEntryShowsTheWorkingValueTheMomentLimitOverEnds)
+{
+    TSimulation_State &s = Simulation_State;
+    // C1-01 from the programming menu, the editor on the leftmost digit.
+    for (OperatorKey k : {OperatorKey::Down, OperatorKey::Down, OperatorKey::Enter, OperatorKey::Enter,
+                          OperatorKey::Enter, OperatorKey::Enter})
+        op->press(k);
+    ASSERT_EQ(s.Operator_Screen, 15);
+    op->press(OperatorKey::Up); // 10100: above the 6000 limit
+    op->MainControl();
+    const QString refused = op->Lcd.EditText(7, 11);
+    op->press(OperatorKey::Enter);
+    ASSERT_EQ(s.Limit_High_Count, 4);
+    op->MainControl();
+    ASSERT_EQ(op->Lcd.Comment(), QStringLiteral("(0.0~600.0)\rLimit Over"));
+    for (int k = 0; k < 4; ++k)
+        op->LCDCommentTimerTimer();
+    ASSERT_FALSE(op->Lcd.CommentVisible());
+    // What shows now is what the display cycle settles on: the working value.
+    const QString atTheEnd = op->Lcd.EditText(7, 11);
+    EXPECT_NE(atTheEnd, refused);
+    op->MainControl();
+    EXPECT_EQ(atTheEnd, op->Lcd.EditText(7, 11));
+    EXPECT_EQ(P(accel).Value.Committed, 100);
+}
+
 TEST_F(OperatorDisplay, ScreensShowTheirTexts)
 {
     TSimulation_State &s = Simulation_State;
