@@ -252,5 +252,7 @@ private:
     void Edit_Screen_Lines(LcdScreen &s) const;
     void Alarm_Blink_Step();
     bool Alarm_Screen_Due() const; // the display cycle shows an alarm instead of the screen
-    void Status_Line();
+    // What one display cycle drew; Unchanged: nothing (the fault screen follows).
+    enum class Display_Shows { Screen, Refused_Reset, Fault, Alarm, Unchanged };
+    void Status_Line(Display_Shows shows);
 };

@@ -175,6 +175,44 @@ TEST_F(OperatorDisplay, DriveTickRaisesTheCutOffAndTheOperatorShowsIt)
     EXPECT_EQ(op->Lcd.EditText(7, 11), QStringLiteral(" BB  "));
 }
 
+TEST_F(OperatorDisplay, StatusPanelDescribesWhatTheDisplayShows)
+{
+    TSimulation_State &s = Simulation_State;
+    Row(s.Operator_Error_Table, 1, "oPE01", "Drive kVA Setting Error");
+    Row(s.Operator_Error_Table, 10, "Hbb", "Safe Disable Signal Input");
+    auto panel = [this] { return (op->StatusLabel + QLatin1Char('/') + op->InfoLabel).toStdString(); };
+
+    // A simulated setting error, shown and then cleared.
+    sim->OprAlarmButtonDown(1);
+    sim->Tick();
+    sim->Tick();
+    EXPECT_EQ(op->Lcd.EditText(7, 11), QStringLiteral("OPE01"));
+    EXPECT_EQ(panel(), "Drive Fault/Drive kVA Setting Error");
+    sim->OprAlarmButtonUp();
+    sim->Tick();
+
+    // A safety switch opens: from the first cycle that shows "bb" on, the
+    // panel names the alarm, not the old error.
+    s.Safety_Input.Put(2, false);
+    for (int k = 1; k <= 6; ++k) {
+        sim->Tick();
+        if (op->Lcd.EditText(7, 11) == QStringLiteral(" BB  "))
+            EXPECT_EQ(panel(), "Drive Alarm/Baseblock") << k;
+        else
+            EXPECT_EQ(op->InfoLabel.indexOf(QStringLiteral("kVA")), -1) << k << " " << panel();
+    }
+    EXPECT_EQ(op->Lcd.EditText(7, 11), QStringLiteral(" BB  "));
+
+    // Dismissed by a key: the display turns to the trip the open input holds.
+    op->press(OperatorKey::Esc);
+    for (int k = 1; k <= 3; ++k) {
+        sim->Tick();
+        if (op->Lcd.EditText(7, 11) == QStringLiteral(" HBB "))
+            EXPECT_EQ(panel(), "Drive Fault/Safe Disable Signal Input") << k;
+    }
+    EXPECT_EQ(op->Lcd.EditText(7, 11), QStringLiteral(" HBB "));
+}
+
 TEST_F(OperatorDisplay, EntryAcceptedLocksTheKeysAndLimitOverDoesNot)
 {
     TSimulation_State &s = Simulation_State;
