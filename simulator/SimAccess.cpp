@@ -66,11 +66,12 @@ bool Read_Drive_Parameter(QChar letter, QChar digit, int32_t number, float &valu
         return false;
     const PRM_Rec &p = *Drive_Slot(Active_Drive_Slot)->Parameters[i];
     value = static_cast<float>(Engineering_Value(p));
-    if (p.DispType.Committed % 1000 != 5) {
-        parameter_info info;
-        if (Get_Parameter_Info(Active_Drive_Slot, i, SOURCE_VALUE, 1, 0, info))
-            Simulation_State.Selection_Text = info.SelectionText;
-    }
+    // The name of the value in the parameter's own list, whatever the display
+    // type: the terminal settings are hexadecimal and their hints name the
+    // terminal's function.
+    parameter_info info;
+    if (Get_Parameter_Info(Active_Drive_Slot, i, SOURCE_VALUE, 1, 0, info))
+        Simulation_State.Selection_Text = info.SelectionText;
     return true;
 }
 
