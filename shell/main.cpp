@@ -12,6 +12,7 @@
 #include "Main.h"
 #include "PRMGRP2.h"
 #include "Pictures.h"
+#include "ProgramLook.h"
 #include "ScriptEngine.h"
 #include "Startup.h"
 #include "TnsAutoUpdate.h"
@@ -20,22 +21,10 @@
 #include <QProcess>
 
 #include <QScreen>
-#include <QStyle>
-#include <QStyleFactory>
 
 static void Apply_Look(QApplication &app)
 {
-    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QPalette pal = app.style()->standardPalette();
-    pal.setColor(QPalette::Window, QColor(0xe9, 0xf0, 0xf9));
-    pal.setColor(QPalette::Base, Qt::white);
-    pal.setColor(QPalette::AlternateBase, QColor(0xf2, 0xf6, 0xfc));
-    pal.setColor(QPalette::Button, QColor(0xe4, 0xec, 0xf7));
-    pal.setColor(QPalette::Highlight, QColor(0x3d, 0x7b, 0xc9));
-    pal.setColor(QPalette::HighlightedText, Qt::white);
-    pal.setColor(QPalette::ToolTipBase, QColor(0xff, 0xfb, 0xe8));
-    pal.setColor(QPalette::ToolTipText, QColor(0x15, 0x42, 0x8b));
-    app.setPalette(pal);
+    Apply_Program_Look(app);
     QFont font(QStringLiteral("Liberation Sans"), 9);
     app.setFont(font);
     app.setWindowIcon(Application_Icon());

@@ -251,5 +251,8 @@ private:
     void Draw_Message_Screen(const QString &line4, const QString &line5);
     void Edit_Screen_Lines(LcdScreen &s) const;
     void Alarm_Blink_Step();
-    void Status_Line();
+    bool Alarm_Screen_Due() const; // the display cycle shows an alarm instead of the screen
+    // What one display cycle drew; Unchanged: nothing (the fault screen follows).
+    enum class Display_Shows { Screen, Refused_Reset, Fault, Alarm, Unchanged };
+    void Status_Line(Display_Shows shows);
 };

@@ -67,8 +67,10 @@ void TOperator::MainControl()
     else if (!s.Fault_Active && !s.Terminal_Alarm && !s.Alarm_Button_Held && !s.EF_Alarm)
         ALMLED = false;
 
-    // What the display shows, first match wins.
+    // What the display shows, first match wins; the status line names it.
+    Display_Shows shows = Display_Shows::Screen;
     if (s.Reset_Refused) {
+        shows = Display_Shows::Refused_Reset;
         Draw_Message_Screen(QStringLiteral("Ext Run Active"), QStringLiteral("Cannot Reset"));
         ShowEditMessage(QStringLiteral("CrST"), 16);
     } else if (s.Fault_Shown) {
@@ -82,7 +84,9 @@ void TOperator::MainControl()
         }
         Draw_Message_Screen(Fault_Message_Text, QString());
         ShowEditMessage(name, 15);
-    } else if (s.Simulated_Alarm_Active || ((s.Alarm_Shown || s.EF_Alarm_Pending) && Sim.AlarmActiveTimer.Enabled())) {
+        shows = Display_Shows::Fault;
+    } else if (Alarm_Screen_Due()) {
+        shows = Display_Shows::Alarm;
         int16_t code = s.Simulated_Alarm_Code;
         // An open safety switch is the same cut-off as the inputs: baseblock.
         if ((s.Input_Word1 & 0xC0) || !s.Safety_Input.Get(1) || !s.Safety_Input.Get(2))
@@ -103,7 +107,9 @@ void TOperator::MainControl()
             Direction_Label = s.Reverse_Selected ? 2 : 1;
         // The current screen, or the message over it.
         if (s.Fault_Active) {
+            // Nothing is drawn now: the fault screen comes with the next cycle.
             s.Fault_Shown = true;
+            shows = Display_Shows::Unchanged;
         } else if (s.Entry_Accepted_Count >= 1) {
             Lcd.SetComment(QStringLiteral("Entry Accepted"));
             LCDCommentTimer.Set_Enabled(true);
@@ -127,11 +133,17 @@ void TOperator::MainControl()
         Alarm_Blink_Step();
         Alarm_Blink_Count = 0;
     }
-    Status_Line();
+    Status_Line(shows);
     // The drive takes no new run command from its terminals while the
     // display shows the programming mode.
     s.Operator_Mode_PRG = Lcd.SlotImage(TOP_3) == T3_PRG;
     emit indicatorsChanged();
+}
+
+bool TOperator::Alarm_Screen_Due() const
+{
+    const TSimulation_State &s = S();
+    return s.Simulated_Alarm_Active || ((s.Alarm_Shown || s.EF_Alarm_Pending) && Sim.AlarmActiveTimer.Enabled());
 }
 
 void TOperator::Alarm_Blink_Step()
@@ -149,13 +161,21 @@ void TOperator::Alarm_Blink_Step()
         ALMLED = false;
 }
 
-void TOperator::Status_Line()
+// The labels under the keypad describe what the display shows this cycle: a
+// fault or alarm held behind another screen (an alarm shown before the trip
+// under it) leaves no stale text there.
+void TOperator::Status_Line(Display_Shows shows)
 {
     TSimulation_State &s = S();
-    if (s.Fault_Active) {
+    if (shows == Display_Shows::Unchanged) {
+        return;
+    } else if (shows == Display_Shows::Refused_Reset) {
+        StatusLabel = QStringLiteral("Drive Fault");
+        InfoLabel = QStringLiteral("Ext Run Active\rCannot Reset");
+    } else if (shows == Display_Shows::Fault) {
         StatusLabel = QStringLiteral("Drive Fault");
         InfoLabel = Fault_Message_Text;
-    } else if (s.Alarm_Shown || s.Simulated_Alarm_Active || s.EF_Alarm_Pending) {
+    } else if (shows == Display_Shows::Alarm) {
         StatusLabel = QStringLiteral("Drive Alarm");
         InfoLabel = Alarm_Message_Text;
     } else {
@@ -380,8 +400,14 @@ void TOperator::LCDCommentTimerTimer()
         count = &s.Entry_Accepted_Count;
         s.Operator_Locked = true;
     }
+    const bool last = s.Limit_High_Count + s.Limit_Low_Count + s.Entry_Accepted_Count == 1;
     if (count) {
         --*count;
+        // The screen under the message still shows the edited value (a
+        // refused one after "Limit Over"): redraw it before the message goes
+        // so the working value shows at once, not one cycle later.
+        if (last && !s.Reset_Refused && !s.Fault_Shown && !s.Fault_Active && !Alarm_Screen_Due())
+            Draw_Screen();
         Lcd.SetCommentVisible(*count > 0);
     }
     if (s.Limit_High_Count == 0 && s.Limit_Low_Count == 0 && s.Entry_Accepted_Count == 0) {

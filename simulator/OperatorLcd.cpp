@@ -299,7 +299,9 @@ void TOperator::Step_Edit_Value(int32_t &value, int32_t delta)
         value = (Code_Letters.Index >= 1 && t) ? t->Address : 0;
         return;
     }
-    if (kind == 2 || Shown_Has_Selection()) {
+    // Edit type 1 is a number edited digit by digit even where its values
+    // have names; the list step is for type 2 and the other types with a list.
+    if (kind == 2 || (kind != 1 && Shown_Has_Selection())) {
         const int32_t n = static_cast<int32_t>(Edit.Selection_Items.Values.size());
         if (n == 0)
             return;

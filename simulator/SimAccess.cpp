@@ -66,11 +66,12 @@ bool Read_Drive_Parameter(QChar letter, QChar digit, int32_t number, float &valu
         return false;
     const PRM_Rec &p = *Drive_Slot(Active_Drive_Slot)->Parameters[i];
     value = static_cast<float>(Engineering_Value(p));
-    if (p.DispType.Committed % 1000 != 5) {
-        parameter_info info;
-        if (Get_Parameter_Info(Active_Drive_Slot, i, SOURCE_VALUE, 1, 0, info))
-            Simulation_State.Selection_Text = info.SelectionText;
-    }
+    // The name of the value in the parameter's own list, whatever the display
+    // type: the terminal settings are hexadecimal and their hints name the
+    // terminal's function.
+    parameter_info info;
+    if (Get_Parameter_Info(Active_Drive_Slot, i, SOURCE_VALUE, 1, 0, info))
+        Simulation_State.Selection_Text = info.SelectionText;
     return true;
 }
 
@@ -236,9 +237,12 @@ bool Check_Motor_Overload(int32_t &intervalMs)
     double rated = 0;
     if (Read_Special_Parameter(31, rated))
         s.Motor_Rated_Current = static_cast<float>(rated);
-    // An interval of 0 would make the timer fire without pause.
-    if (Read_Drive_Parameter_Value(Code("L1-02"), v) && std::isfinite(v))
-        intervalMs = std::max(100, RoundHalfAway(std::clamp(v * 100.0, 0.0, 1.0e9)));
+    // An interval of 0 would make the timer fire without pause: L1-02 = 0
+    // keeps the form's 100 ms; every other time constant is followed as set.
+    if (Read_Drive_Parameter_Value(Code("L1-02"), v) && std::isfinite(v)) {
+        const int32_t ms = RoundHalfAway(std::clamp(v * 100.0, 0.0, 1.0e9));
+        intervalMs = ms > 0 ? ms : 100;
+    }
     double setting = 0;
     const bool protection = Read_Special_Parameter(8, setting) && RoundHalfAway(setting) > 0;
     // Without a rated current there is nothing to compare with: no step.

@@ -37,8 +37,8 @@ int32_t Find_Drive_Parameter(QChar letter, QChar digit, int32_t number);
 // Reads a parameter's working value in engineering units: the committed raw
 // value times its unit coefficient, sign kept; a hexadecimal parameter gives
 // its raw value. Keeps the selection text of the value in
-// Simulation_State.Selection_Text (emptied when nothing is found, and for a
-// hexadecimal parameter). false and 0 when not found.
+// Simulation_State.Selection_Text (emptied when nothing is found or the
+// value has no name in the parameter's list). false and 0 when not found.
 bool Read_Drive_Parameter(QChar letter, QChar digit, int32_t number, float &value);
 // The same without keeping the text.
 bool Read_Drive_Parameter_Value(QChar letter, QChar digit, int32_t number, double &value);

@@ -62,7 +62,7 @@ constexpr Row_Text Fault_Rows[] = {
     {131, "CPF02", "A/D Conversion Error"},
     {132, "CPF03", "PWM Data Fault"},
     {134, "CPF05", "Adjustment abnormality of two CPUs"},
-    {135, "CPF06", "Drive rating data mismatch during Terminal Board or Control Board replacement"},
+    {135, "CPF06", "Drive specification mismatch during Terminal Board or Control Board replacement"},
     {136, "CPF07", "Terminal Board Communication Fault"},
     {137, "CPF08", "EEPROM Serial Communications Fault"},
     {140, "CPF11", "RAM Fault"},

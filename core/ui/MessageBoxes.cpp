@@ -1,5 +1,15 @@
 #include "MessageBoxes.h"
 
+QString Message_Box_Caption(QMessageBox::Icon icon)
+{
+    switch (icon) {
+    case QMessageBox::Warning: return QStringLiteral("Warning");
+    case QMessageBox::Critical: return QStringLiteral("Error");
+    case QMessageBox::Question: return QStringLiteral("Confirm");
+    default: return QStringLiteral("Information");
+    }
+}
+
 std::unique_ptr<QMessageBox> Make_Message_Box(QWidget *parent, QMessageBox::Icon icon, const QString &title,
                                               const QString &text, QMessageBox::StandardButtons buttons)
 {

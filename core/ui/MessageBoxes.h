@@ -8,6 +8,10 @@
 #include <QString>
 #include <memory>
 
+// The caption of a message box by its icon, the same in every window of the
+// program: "Information", "Warning", "Error" (Critical) and "Confirm"
+// (Question); a box without an icon is an information.
+QString Message_Box_Caption(QMessageBox::Icon icon);
 // The box itself, not yet shown (plain text, the given parent).
 std::unique_ptr<QMessageBox> Make_Message_Box(QWidget *parent, QMessageBox::Icon icon, const QString &title,
                                               const QString &text, QMessageBox::StandardButtons buttons);

@@ -35,6 +35,7 @@ public:
 
     QPointer<QPushButton> DefaultButton;
     std::vector<QPointer<QAbstractButton>> CancelButtons;
+    bool EscapeIgnored = false;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -75,6 +76,8 @@ private:
 
     bool Press_Escape()
     {
+        if (EscapeIgnored)
+            return true;
         if (CancelButtons.empty())
             return false; // the dialog's own reject
         for (const QPointer<QAbstractButton> &b : CancelButtons)
@@ -124,11 +127,25 @@ void Set_Fixed_Dialog(QDialog *dialog, const QString &caption, TTitleButtons but
     Set_Caption(dialog, caption);
 }
 
-void Set_Dialog_Keys(QDialog *dialog, QPushButton *defaultButton, std::initializer_list<QAbstractButton *> cancelButtons)
+namespace {
+
+// The key handler of a dialog, made at the first call.
+TDialogKeys *Dialog_Keys(QDialog *dialog)
 {
     auto *keys = dialog->findChild<TDialogKeys *>(QStringLiteral("DialogKeys"), Qt::FindDirectChildrenOnly);
-    if (!keys)
-        keys = new TDialogKeys(dialog);
+    return keys ? keys : new TDialogKeys(dialog);
+}
+
+} // namespace
+
+void Set_Escape_Ignored(QDialog *dialog)
+{
+    Dialog_Keys(dialog)->EscapeIgnored = true;
+}
+
+void Set_Dialog_Keys(QDialog *dialog, QPushButton *defaultButton, std::initializer_list<QAbstractButton *> cancelButtons)
+{
+    TDialogKeys *keys = Dialog_Keys(dialog);
     keys->DefaultButton = defaultButton;
     keys->CancelButtons.assign(cancelButtons.begin(), cancelButtons.end());
     // A focused push button takes Return itself.

@@ -47,5 +47,9 @@ void Set_Fixed_Dialog(QDialog *dialog, const QString &caption, TTitleButtons but
 void Set_Dialog_Keys(QDialog *dialog, QPushButton *defaultButton,
                      std::initializer_list<QAbstractButton *> cancelButtons);
 
+// A window that closes from its system menu and its own commands only: the
+// Escape key does nothing there (Return keeps its usual meaning).
+void Set_Escape_Ignored(QDialog *dialog);
+
 // Tab order: each widget is followed by the next one of the list.
 void Set_Tab_Order(std::initializer_list<QWidget *> chain);

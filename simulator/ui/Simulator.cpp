@@ -10,6 +10,7 @@
 #include "SimInfo.h"
 #include "SimState.h"
 #include "TrendChart.h"
+#include "MessageBoxes.h"
 #include "WindowConventions.h"
 
 #include <QCoreApplication>
@@ -35,11 +36,8 @@ std::function<void(const QString &)> TSimForm2::GetHelp;
 
 std::function<void(QWidget *, TSimForm2::Message_Kind, const QString &)> TSimForm2::Message =
     [](QWidget *parent, Message_Kind kind, const QString &text) {
-        QMessageBox box(kind == Message_Kind::Error ? QMessageBox::Critical : QMessageBox::Information, QString(), text,
-                        QMessageBox::Ok, parent);
-        box.setTextFormat(Qt::PlainText);
-        Set_Caption(&box, QString());
-        box.exec();
+        const QMessageBox::Icon icon = kind == Message_Kind::Error ? QMessageBox::Critical : QMessageBox::Information;
+        Show_Message_Box(parent, icon, Message_Box_Caption(icon), text, QMessageBox::Ok);
     };
 
 std::function<bool(const QUrl &)> TSimForm2::Open_Url = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
@@ -81,6 +79,9 @@ TSimForm2::TSimForm2(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui:
 {
     ui->setupUi(this);
     Set_Fixed_Dialog(this, QStringLiteral("Simulator"), TTitleButtons::Close, QSize(1003, 723));
+    // The keypad picture has an ESC key of its own: the keyboard's Escape
+    // must not close the window under a trainee's hands.
+    Set_Escape_Ignored(this);
     setObjectName(QStringLiteral("SimForm2"));
     QFont f(QStringLiteral("Arial"));
     f.setPixelSize(13);

@@ -1,16 +1,21 @@
 // The shared window conventions on a small dialog of their own: frame and
 // caption, Tab through a grid, Return and Escape.
 
+#include "ProgramLook.h"
 #include "WindowConventions.h"
 #include "WindowTestSupport.h"
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QScrollBar>
+#include <QStyle>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -111,6 +116,29 @@ TEST(WindowConventions, EscapeDoesNothingWhileCancelIsOff)
     Key(&s.dialog, Qt::Key_Escape);
     EXPECT_TRUE(s.dialog.isVisible());
     EXPECT_EQ(finished.count(), 0);
+}
+
+TEST(WindowConventions, ScrollBarHandleIsDarkerThanItsGroove)
+{
+    std::unique_ptr<QStyle> style(Create_Program_Style());
+    for (const Qt::Orientation o : {Qt::Vertical, Qt::Horizontal}) {
+        QScrollBar bar(o);
+        bar.setStyle(style.get());
+        bar.setPalette(Program_Palette(style.get()));
+        bar.setRange(0, 100);
+        bar.setPageStep(20);
+        bar.setValue(0);
+        bar.resize(o == Qt::Vertical ? QSize(17, 300) : QSize(300, 17));
+        QImage image(bar.size(), QImage::Format_RGB32);
+        bar.render(&image);
+        // The handle sits at the start; the groove's free part at the end.
+        const bool v = o == Qt::Vertical;
+        const QPoint inHandle = v ? QPoint(8, 35) : QPoint(35, 8);
+        const QPoint inGroove = v ? QPoint(8, 230) : QPoint(230, 8);
+        const int handleLightness = QColor(image.pixel(inHandle)).lightness();
+        const int grooveLightness = QColor(image.pixel(inGroove)).lightness();
+        EXPECT_LT(handleLightness + 20, grooveLightness) << (v ? "vertical" : "horizontal");
+    }
 }
 
 } // namespace

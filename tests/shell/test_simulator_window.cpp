@@ -5,6 +5,7 @@
 // opening only, the manuals of the help page, and a drive without groups.
 #include "Instruments.h"
 #include "Main.h"
+#include "MessageBoxes.h"
 #include "OperatorPanel.h"
 #include "PSetup.h"
 #include "ParamValues.h"
@@ -326,6 +327,53 @@ TEST_F(SimulatorWindow, ADriveWithoutGroupsClosesTheWindowAfterItsShow)
     QTest::qWait(50);
     EXPECT_FALSE(SimForm2->isVisible());
     EXPECT_FALSE(SimForm2->Sim.ControlLoopTimer.Enabled());
+}
+
+TEST_F(SimulatorWindow, EscapeLeavesTheWindowOpenFileCloseClosesIt)
+{
+    New_Project();
+    Open_Simulator([&] {
+        Ui::TSimForm2 &ui = *SimForm2->ui;
+        Click(SimForm2->MainPower);
+        // A trainee at the keypad picture presses the keyboard's Escape.
+        for (QWidget *at : {static_cast<QWidget *>(SimForm2), static_cast<QWidget *>(SimForm2->Keypad),
+                            static_cast<QWidget *>(ui.Fault_List)}) {
+            at->setFocus();
+            QTest::keyClick(at, Qt::Key_Escape);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(SimForm2->isVisible()) << at->objectName().toStdString();
+        }
+        ui.dxBarButton9->trigger(); // File > Close
+        EXPECT_FALSE(SimForm2->isVisible());
+    });
+}
+
+TEST_F(SimulatorWindow, MessagesCarryTheCaptionsOfTheMainWindowsMessages)
+{
+    struct Case {
+        TSimForm2::Message_Kind kind;
+        QMessageBox::Icon icon;
+    } const cases[] = {
+        {TSimForm2::Message_Kind::Information, QMessageBox::Information},
+        {TSimForm2::Message_Kind::Error, QMessageBox::Critical},
+    };
+    for (const Case &c : cases) {
+        QString caption, text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QTimer::singleShot(0, form, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            caption = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            box->accept();
+        });
+        savedMessage_(SimForm2, c.kind, QStringLiteral("PDF File not found!"));
+        EXPECT_EQ(caption, Message_Box_Caption(c.icon));
+        EXPECT_FALSE(caption.trimmed().isEmpty());
+        EXPECT_EQ(text, QStringLiteral("PDF File not found!"));
+        EXPECT_EQ(icon, c.icon);
+    }
 }
 
 } // namespace

@@ -175,6 +175,44 @@ TEST_F(OperatorDisplay, DriveTickRaisesTheCutOffAndTheOperatorShowsIt)
     EXPECT_EQ(op->Lcd.EditText(7, 11), QStringLiteral(" BB  "));
 }
 
+TEST_F(OperatorDisplay, StatusPanelDescribesWhatTheDisplayShows)
+{
+    TSimulation_State &s = Simulation_State;
+    Row(s.Operator_Error_Table, 1, "oPE01", "Drive kVA Setting Error");
+    Row(s.Operator_Error_Table, 10, "Hbb", "Safe Disable Signal Input");
+    auto panel = [this] { return (op->StatusLabel + QLatin1Char('/') + op->InfoLabel).toStdString(); };
+
+    // A simulated setting error, shown and then cleared.
+    sim->OprAlarmButtonDown(1);
+    sim->Tick();
+    sim->Tick();
+    EXPECT_EQ(op->Lcd.EditText(7, 11), QStringLiteral("OPE01"));
+    EXPECT_EQ(panel(), "Drive Fault/Drive kVA Setting Error");
+    sim->OprAlarmButtonUp();
+    sim->Tick();
+
+    // A safety switch opens: from the first cycle that shows "bb" on, the
+    // panel names the alarm, not the old error.
+    s.Safety_Input.Put(2, false);
+    for (int k = 1; k <= 6; ++k) {
+        sim->Tick();
+        if (op->Lcd.EditText(7, 11) == QStringLiteral(" BB  "))
+            EXPECT_EQ(panel(), "Drive Alarm/Baseblock") << k;
+        else
+            EXPECT_EQ(op->InfoLabel.indexOf(QStringLiteral("kVA")), -1) << k << " " << panel();
+    }
+    EXPECT_EQ(op->Lcd.EditText(7, 11), QStringLiteral(" BB  "));
+
+    // Dismissed by a key: the display turns to the trip the open input holds.
+    op->press(OperatorKey::Esc);
+    for (int k = 1; k <= 3; ++k) {
+        sim->Tick();
+        if (op->Lcd.EditText(7, 11) == QStringLiteral(" HBB "))
+            EXPECT_EQ(panel(), "Drive Fault/Safe Disable Signal Input") << k;
+    }
+    EXPECT_EQ(op->Lcd.EditText(7, 11), QStringLiteral(" HBB "));
+}
+
 TEST_F(OperatorDisplay, EntryAcceptedLocksTheKeysAndLimitOverDoesNot)
 {
     TSimulation_State &s = Simulation_State;
@@ -206,6 +244,32 @@ TEST_F(OperatorDisplay, EntryAcceptedLocksTheKeysAndLimitOverDoesNot)
     op->Lcd.SetComment(QString());
     op->MainControl();
     EXPECT_TRUE(op->Lcd.Comment().isEmpty());
+}
+
+TEST_F(OperatorDisplay, RefusedEntryShowsTheWorkingValueTheMomentLimitOverEnds)
+{
+    TSimulation_State &s = Simulation_State;
+    // C1-01 from the programming menu, the editor on the leftmost digit.
+    for (OperatorKey k : {OperatorKey::Down, OperatorKey::Down, OperatorKey::Enter, OperatorKey::Enter,
+                          OperatorKey::Enter, OperatorKey::Enter})
+        op->press(k);
+    ASSERT_EQ(s.Operator_Screen, 15);
+    op->press(OperatorKey::Up); // 10100: above the 6000 limit
+    op->MainControl();
+    const QString refused = op->Lcd.EditText(7, 11);
+    op->press(OperatorKey::Enter);
+    ASSERT_EQ(s.Limit_High_Count, 4);
+    op->MainControl();
+    ASSERT_EQ(op->Lcd.Comment(), QStringLiteral("(0.0~600.0)\rLimit Over"));
+    for (int k = 0; k < 4; ++k)
+        op->LCDCommentTimerTimer();
+    ASSERT_FALSE(op->Lcd.CommentVisible());
+    // What shows now is what the display cycle settles on: the working value.
+    const QString atTheEnd = op->Lcd.EditText(7, 11);
+    EXPECT_NE(atTheEnd, refused);
+    op->MainControl();
+    EXPECT_EQ(atTheEnd, op->Lcd.EditText(7, 11));
+    EXPECT_EQ(P(accel).Value.Committed, 100);
 }
 
 TEST_F(OperatorDisplay, ScreensShowTheirTexts)

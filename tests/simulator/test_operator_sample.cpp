@@ -125,3 +125,32 @@ TEST_F(OperatorSample, InitializationCodesRestoreDefaultsAndPresetTheInputs)
         Simulation_State.Entry_Accepted_Count = 0;
     }
 }
+
+TEST_F(OperatorSample, CarrierFrequencyChangedOnTheKeypadByListOrByDigit)
+{
+    // C6-02 has a selection list. With its own edit type UP steps through
+    // the list; edited as a number (edit type 1) UP changes the digit at the
+    // cursor. Either way ENTER stores what the display shows.
+    for (const int32_t editType : {0, 1}) {
+        const int32_t i = Find_Drive_Parameter(QLatin1Char('C'), QLatin1Char('6'), 2);
+        PRM_Rec &carrier = *D().Parameters[i];
+        ASSERT_NE(Get_Scriptable_Integer(carrier.SelectID, 1), 0);
+        carrier.EditType = editType;
+        ASSERT_EQ(Set_Parameter_Value(1, D(), i, 7, false, false), 0);
+        Simulation_State.Operator_Screen = 0;
+        Simulation_State.Entry_Accepted_Count = 0;
+        Go_To(QStringLiteral("C6-02"));
+        Press(OperatorKey::Enter);
+        ASSERT_EQ(Simulation_State.Operator_Screen, 15) << editType;
+        if (editType == 1) {
+            ASSERT_EQ(Simulation_State.Edit_Cursor, 0x10);
+            Press(OperatorKey::LeftReset, 4); // to the units digit
+            ASSERT_EQ(Simulation_State.Edit_Cursor, 0x01);
+        }
+        Press(OperatorKey::Up);
+        EXPECT_EQ(Simulation_State.Edit_Value, 8) << editType; // Swing PWM 2
+        Press(OperatorKey::Enter);
+        EXPECT_EQ(Simulation_State.Entry_Accepted_Count, 4) << editType;
+        EXPECT_EQ(Param("C6-02").Value.Committed, 8) << editType;
+    }
+}

@@ -80,6 +80,8 @@ TEST_F(Access, OverloadSteps)
         {"at rated current nothing changes", 1000, 10, 10.0f, 0.0f, 0.0f, 100},
         {"half the rated current cools", 1000, 20, 5.0f, 0.0f, 2500.0f, 200},
         {"no rated current: no step, no division", 0, 10, 15.0f, 0.0f, 0.0f, 100},
+        {"L1-02 = 0.1 min steps every 10 ms", 1000, 1, 10.0f, 0.0f, 0.0f, 10},
+        {"L1-02 = 0.9 min steps every 90 ms", 1000, 9, 10.0f, 0.0f, 0.0f, 90},
         {"L1-02 = 0: the timer keeps 100 ms", 1000, 0, 10.0f, 0.0f, 0.0f, 100},
     };
     for (const Case &c : cases) {

@@ -16,6 +16,8 @@ TEST_F(Faults, CodeTablesInTheDrivesOrder)
     } const cases[] = {
         {"faults", 85, 1, 34, "bUS", "Option Communication Error", "bUS, Option Communication Error"},
         {"faults", 85, 2, 33, "CE", " KORVLIN/Modbus Communication Error", "CE,  KORVLIN/Modbus Communication Error"},
+        {"faults", 85, 7, 135, "CPF06", "Drive specification mismatch during Terminal Board or Control Board replacement",
+         "CPF06, Drive specification mismatch during Terminal Board or Control Board replacement"},
         {"faults", 85, 23, 154, "CPF25", "", "CPF25, "},
         {"faults", 85, 85, 4, "Uv3", "Soft Charge Circuit Fault", "Uv3, Soft Charge Circuit Fault"},
         {"alarms", 40, 1, 1, "bb", "Drive Quellgate", "bb, Drive Quellgate"},

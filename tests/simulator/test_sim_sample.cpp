@@ -157,3 +157,23 @@ TEST_F(SampleSim, ThreeWireRunExternalFaultResetAndRunAgain)
     EXPECT_FALSE(s.Run_Forward);
     EXPECT_EQ(sim.Failed_Ticks(), 0);
 }
+
+TEST_F(SampleSim, TerminalHintsNameTheFunctionOfTheirHexadecimalSetting)
+{
+    if (!QFileInfo::exists(Test_Bin_Dir() + QStringLiteral("/STD.SIMDATA")))
+        GTEST_SKIP() << "the sample drive database is not built";
+    ASSERT_TRUE(Load()) << messages_.join('\n').toStdString();
+    Set("H1-03", 0x0A);
+    Simulation_State = TSimulation_State();
+    Init_Simulator_Module();
+    TSimulator sim;
+    Simulation_State.MainPower = true;
+    sim.MainPowerChange();
+    sim.Tick();
+    const TSimulation_State &s = Simulation_State;
+    EXPECT_EQ(s.Switch_Hint.Get(1), QStringLiteral("Forward Run Command (2-Wire)"));
+    EXPECT_EQ(s.Switch_Hint.Get(2), QStringLiteral("Reverse Run Command (2-Wire)"));
+    EXPECT_EQ(s.Switch_Hint.Get(3), QStringLiteral("Accel/Decel Ramp Hold"));
+    EXPECT_EQ(s.Output_Hint.Get(1), QStringLiteral("During Run"));
+    EXPECT_EQ(s.Output_Hint.Get(2), QStringLiteral("Zero Speed"));
+}
