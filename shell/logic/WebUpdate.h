@@ -7,8 +7,10 @@
 // Safety: the control file is used only when its Ed25519 signature matches
 // the public key of the settings; every file is downloaded into a private
 // folder and installed only when its size and SHA-256 match the control
-// file; files are replaced by rename, so the running program can be replaced
-// and a failed install puts every file back. Nothing downloaded is run here.
+// file; files are replaced by rename within the program folder (never
+// through a symbolic link, never a folder), so the running program can be
+// replaced and a failed install puts every file back. Nothing downloaded is
+// run here.
 
 #include "UpdateControl.h"
 
@@ -79,9 +81,17 @@ public:
     // The files replaced by the last update.
     QStringList Installed() const { return installed_; }
 
+    // Tests: the n-th change of the program folder during an install fails
+    // (0: none); Changes() counts the changes of the last install.
+    int Fail_Change = 0;
+    int Changes() const { return changes_; }
+
 private:
     bool Fetch(const QUrl &url, QIODevice &sink, qint64 limit, const QString &shownName, int &code, QString &detail);
-    bool Install(const std::vector<std::pair<TUpdate_File, QString>> &files, QString &detail);
+    bool Install(const std::vector<std::pair<TUpdate_File, QString>> &files, QTemporaryDir &work, QString &detail);
+    bool Check_Target(const QString &base, const QString &name, QString &detail) const;
+    bool Check_Targets(const std::vector<TUpdate_File> &files, QString &detail) const;
+    bool Change(const std::function<bool()> &step);
     void Report(int code, const QString &detail);
     QUrl File_Url(const QString &name) const;
 
@@ -91,4 +101,5 @@ private:
     std::vector<TUpdate_File> updates_;
     QStringList installed_;
     bool stopped_ = false;
+    int changes_ = 0;
 };
