@@ -58,7 +58,7 @@ QString TUpdateAvailableDialog::Update_Password()
 
 TUpdateAvailableDialog::TUpdateAvailableDialog(QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TUpdateAvailableDialog>()), webUpdate_(std::make_unique<TWebUpdate>()),
-      REGIST(std::make_unique<TReg>())
+      startupCheck_(std::make_unique<TWebUpdate>()), REGIST(std::make_unique<TReg>())
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("UpdateAvailableDialog"));
@@ -344,6 +344,18 @@ void TUpdateAvailableDialog::CheckforUpdateBtnClick()
 
 bool TUpdateAvailableDialog::CheckForUpdateAuto()
 {
+    Startup_Notice();
+    return Startup_Check();
+}
+
+void TUpdateAvailableDialog::Startup_Notice()
+{
+    if (Server_Known && Initialized && First_Start)
+        ShowUpdateDialog(QString());
+}
+
+bool TUpdateAvailableDialog::Startup_Check()
+{
     // With no update server configured the start-up check has nobody to ask.
     if (!Server_Known)
         return false;
@@ -351,17 +363,11 @@ bool TUpdateAvailableDialog::CheckForUpdateAuto()
         Tell(IProjectDialogs::Error, Not_Initialized_Text);
         return false;
     }
-    if (First_Start)
-        ShowUpdateDialog(QString());
     if (!UpdateNotification)
         return false;
     Load_Proxy_settings();
-    Checking_Only = true;
-    Suppress_Errors = true;
-    Error_Reported = false;
-    Update_Available = webUpdate_->DoVersionCheck() && webUpdate_->Update_Count() > 0;
-    Checking_Only = false;
-    Suppress_Errors = false;
+    startupCheck_->Take_Settings(*webUpdate_);
+    Update_Available = startupCheck_->DoVersionCheck() && startupCheck_->Update_Count() > 0;
     return Update_Available;
 }
 

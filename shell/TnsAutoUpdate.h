@@ -37,6 +37,13 @@ public:
     void InitAutoUpdate(const QString &registryPath, const QString &applicationTitle, const QString &updateUserId,
                         const QString &updatePassword, const QString &updateUrl, const QString &firstStartId);
     bool CheckForUpdateAuto();
+    // The two halves of the start-up check: the first-start notice (shown
+    // when due, waits for the user), then the check of the update server.
+    // The main window runs the second after the command-line file is open;
+    // it uses a component of its own, so the window's checks and updates
+    // meanwhile stay apart from it, and it never shows an error.
+    void Startup_Notice();
+    bool Startup_Check();
     bool ShowUpdateDialog(const QString &captionPrefix);
     bool CheckForUpdate(bool tellNoUpdate);
     void SetUpdateNotification(bool on);
@@ -100,6 +107,7 @@ private:
 
     std::unique_ptr<Ui::TUpdateAvailableDialog> ui;
     std::unique_ptr<TWebUpdate> webUpdate_;
+    std::unique_ptr<TWebUpdate> startupCheck_;
     std::unique_ptr<TReg> REGIST;
     bool running_ = false;
 };

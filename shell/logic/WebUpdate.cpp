@@ -11,7 +11,9 @@
 #include <QNetworkReply>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -26,6 +28,23 @@ TWebUpdate::~TWebUpdate()
 {
     if (reply_)
         reply_->abort();
+}
+
+void TWebUpdate::Take_Settings(const TWebUpdate &other)
+{
+    URL = other.URL;
+    UserID = other.UserID;
+    Password = other.Password;
+    ProxyAddress = other.ProxyAddress;
+    ProxyPort = other.ProxyPort;
+    ProxyUserID = other.ProxyUserID;
+    ProxyPassword = other.ProxyPassword;
+    Public_Key = other.Public_Key;
+    App_Folder = other.App_Folder;
+    App_Version = other.App_Version;
+    Receive_Timeout = other.Receive_Timeout;
+    Control_Deadline = other.Control_Deadline;
+    Min_Rate = other.Min_Rate;
 }
 
 void TWebUpdate::StopUpdate()
@@ -53,6 +72,13 @@ QUrl TWebUpdate::File_Url(const QString &name) const
 bool TWebUpdate::Fetch(const QUrl &url, QIODevice &sink, qint64 limit, const QString &shownName, int &code,
                        QString &detail)
 {
+    // Besides the idle time-out, which a server sending a byte now and then
+    // never reaches, every download has a deadline: the control file's, and
+    // for a file as much again as its size takes at the slowest rate allowed.
+    const qint64 deadline =
+        Control_Deadline +
+        (shownName.isEmpty() ? 0
+                             : static_cast<qint64>(std::min(1e12, double(limit) * 1000.0 / double(std::max<qint64>(1, Min_Rate)))));
     code = 0;
     if (stopped_) {
         code = Update_Error;
@@ -91,9 +117,16 @@ bool TWebUpdate::Fetch(const QUrl &url, QIODevice &sink, qint64 limit, const QSt
     QTimer idle;
     idle.setSingleShot(true);
     idle.setInterval(Receive_Timeout);
-    bool timedOut = false, tooLarge = false, writeFailed = false;
+    QTimer overall;
+    overall.setSingleShot(true);
+    overall.setInterval(static_cast<int>(std::min<qint64>(deadline, std::numeric_limits<int>::max())));
+    bool timedOut = false, tooSlow = false, tooLarge = false, writeFailed = false;
     connect(&idle, &QTimer::timeout, reply, [&] {
         timedOut = true;
+        reply->abort();
+    });
+    connect(&overall, &QTimer::timeout, reply, [&] {
+        tooSlow = true;
         reply->abort();
     });
     qint64 received = 0;
@@ -122,9 +155,14 @@ bool TWebUpdate::Fetch(const QUrl &url, QIODevice &sink, qint64 limit, const QSt
     });
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     idle.start();
+    overall.start();
     if (!reply->isFinished())
         loop.exec();
+    // The loop also ends when the program quits meanwhile.
+    if (!reply->isFinished())
+        reply->abort();
     idle.stop();
+    overall.stop();
     disconnect(auth);
     disconnect(proxyAuth);
     const int http = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -150,6 +188,11 @@ bool TWebUpdate::Fetch(const QUrl &url, QIODevice &sink, qint64 limit, const QSt
     if (timedOut) {
         code = Access_Error;
         detail = QStringLiteral("no data from the update server for %1 s").arg(Receive_Timeout / 1000);
+        return false;
+    }
+    if (tooSlow) {
+        code = Access_Error;
+        detail = QStringLiteral("%1 did not arrive within %2 s").arg(url.fileName()).arg(deadline / 1000.0);
         return false;
     }
     if (http == 404 || error == QNetworkReply::ContentNotFoundError) {

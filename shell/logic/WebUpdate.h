@@ -56,6 +56,8 @@ public:
     QString App_Folder;     // the program folder the files go to
     QString App_Version;    // the running program's version
     int Receive_Timeout = 20000; // ms without data before a transfer is given up
+    int Control_Deadline = 30000; // ms the control file (or its signature) may take in all
+    qint64 Min_Rate = 4096;       // bytes/s a file must average; its deadline adds Control_Deadline
 
     // Events. A step answers 1 to go on, 2 to stop.
     std::function<int(const QString &text)> On_Whats_New;
@@ -66,6 +68,10 @@ public:
     // The files are downloaded and checked; true lets them be installed.
     std::function<bool()> On_App_Restart;
     std::function<void(int code, const QString &detail)> On_Status;
+
+    // Takes the settings of another component (server, login, proxy, key,
+    // program folder and version, time limits), not its events.
+    void Take_Settings(const TWebUpdate &other);
 
     // One check of the control file; true when it was read and verified.
     bool DoVersionCheck();

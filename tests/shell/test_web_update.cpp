@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <gtest/gtest.h>
 
@@ -354,4 +355,46 @@ TEST_F(WebUpdateTest, SymlinksAndFoldersInTheWayAreRefused)
     update.Publish(server, key);
     EXPECT_TRUE(w.DoUpdate());
     EXPECT_EQ(Read_File(app + "/k9300sim"), "new program");
+}
+
+// A server that sends a byte now and then never lets the idle time-out
+// expire; the download's deadline ends it all the same: the control file's
+// for the check, the file's (its size at the slowest rate allowed) for a
+// download.
+TEST(WebUpdateServer, TrickledDownloadsEndAtTheirDeadline)
+{
+    struct Case {
+        const char *name;
+        const char *trickled; // the file sent one byte at a time
+        bool update;          // a download, not only the check
+    } cases[] = {{"control file", "K9300SIM.INF", false}, {"program file", "k9300sim", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Test_Update_Server server({"--trickle", "0.3", "--trickle-only", c.trickled});
+        ASSERT_NE(server.Port, 0);
+        Test_Key key;
+        Test_Update update;
+        update.Files = {{"k9300sim", QByteArray(40, 'p')}};
+        update.Publish(server, key);
+        QTemporaryDir app;
+        Write_File(app.path() + "/k9300sim", "old program");
+        TWebUpdate w;
+        w.URL = server.Control_Url();
+        w.Public_Key = key.Public();
+        w.App_Folder = app.path();
+        w.App_Version = "1.0";
+        w.Receive_Timeout = 20000;
+        w.Control_Deadline = 1000;
+        w.Min_Rate = 1000 * 1000;
+        w.On_App_Restart = [] { return true; };
+        QList<int> codes;
+        w.On_Status = [&](int code, const QString &) { codes << code; };
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(c.update ? w.DoUpdate() : w.DoVersionCheck());
+        // Without the deadline the byte-by-byte answer would take 12 s or more.
+        EXPECT_LT(clock.elapsed(), 8000);
+        EXPECT_EQ(codes, QList<int>({TWebUpdate::Access_Error}));
+        EXPECT_EQ(Read_File(app.path() + "/k9300sim"), "old program");
+    }
 }
