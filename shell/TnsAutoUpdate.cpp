@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QListWidget>
+#include <QSettings>
 
 TUpdateAvailableDialog *UpdateAvailableDialog = nullptr;
 
@@ -21,9 +22,22 @@ const QString Server_Section = QStringLiteral("AutomaticUpdate\\Server");
 const QString No_Update_Text =
     QStringLiteral("No update available, you are currently using the most recent version of this software.");
 const QString Not_Initialized_Text = QStringLiteral("Automatic Update Not Initialized!");
-const QString No_Server_Text = QStringLiteral(
-    "No update server is configured. Set the address of the update server in the settings "
-    "(\"Address\" in section \"AutomaticUpdate\\Server\") to use the automatic update.");
+
+// Where to set the update server: the settings file in use and its keys, as
+// they are written in it (INI: the first part of the key path is the section).
+QString No_Server_Text()
+{
+    const QSettings store(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("VELMORA"), QStringLiteral("K9300SIM"));
+    const QStringList group = TReg(TUpdateAvailableDialog::Setup_Path()).Key_Group(Server_Section).split(QLatin1Char('/'));
+    const QString section = group.first();
+    const QString key = QStringList(group.mid(1)).join(QLatin1Char('\\')) + QLatin1Char('\\');
+    return QStringLiteral("No update server is configured.\n\n"
+                          "To use the automatic update, close the program and set these values in the settings file "
+                          "%1, section [%2]:\n\n"
+                          "%3Address=the address of the update server (http:// or https://)\n"
+                          "%3PublicKey=the server's Ed25519 public key that signs the control file (base64)")
+        .arg(store.fileName(), section, key);
+}
 
 // The proxy password of this run; it is never written to the settings.
 QString Session_Proxy_Password;
@@ -301,7 +315,7 @@ void TUpdateAvailableDialog::Transfer_Settings()
 bool TUpdateAvailableDialog::CheckForUpdate(bool tellNoUpdate)
 {
     if (!Server_Known) {
-        Tell(IProjectDialogs::Information, No_Server_Text);
+        Tell(IProjectDialogs::Information, No_Server_Text());
         return false;
     }
     if (!Initialized) {
@@ -374,7 +388,7 @@ bool TUpdateAvailableDialog::Startup_Check()
 bool TUpdateAvailableDialog::ShowUpdateDialog(const QString &captionPrefix)
 {
     if (!Server_Known) {
-        Tell(IProjectDialogs::Information, No_Server_Text);
+        Tell(IProjectDialogs::Information, No_Server_Text());
         return false;
     }
     Show_Page(First_Start ? Notification_Page : Update_Available ? Available_Page : Check_Page);

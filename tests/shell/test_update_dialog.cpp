@@ -242,7 +242,24 @@ TEST_F(UpdateDialogTest, NoServerConfigured)
     EXPECT_TRUE(guard.Dialogs.Messages.empty());
     Mainform1->CheckForUpdateButton->trigger();
     ASSERT_EQ(guard.Dialogs.Messages.size(), 1u);
-    EXPECT_TRUE(guard.Dialogs.Messages[0].text.startsWith("No update server is configured."));
+    // The message names the settings file in use and the keys as the file
+    // writes them: a server set that way is found at the next start.
+    const QString text = guard.Dialogs.Messages[0].text;
+    EXPECT_TRUE(text.startsWith("No update server is configured.")) << text.toStdString();
+    const QString file = QSettings(QSettings::IniFormat, QSettings::UserScope, "VELMORA", "K9300SIM").fileName();
+    EXPECT_TRUE(text.contains(file + ", section [SOFTWARE]")) << text.toStdString();
+    const QString key = "VELMORA\\K9300SIM\\SETUP\\AutomaticUpdate\\Server\\";
+    EXPECT_TRUE(text.contains(key + "Address=")) << text.toStdString();
+    EXPECT_TRUE(text.contains(key + "PublicKey=")) << text.toStdString();
+    {
+        QSettings store(QSettings::IniFormat, QSettings::UserScope, "VELMORA", "K9300SIM");
+        store.sync();
+        QFile ini(file);
+        ASSERT_TRUE(ini.open(QIODevice::Append));
+        ini.write("\n[SOFTWARE]\n" + key.toUtf8() + "Address=" + server.Base().toUtf8() + "\n");
+    }
+    EXPECT_EQ(TUpdateAvailableDialog::Server_Address(), server.Base());
+    reg.WriteString(Server_Section, "Address", "");
     EXPECT_FALSE(dialog->isVisible());
     // A due weekly reminder has nothing to show and is kept for later.
     guard.Dialogs.Messages.clear();
