@@ -4,6 +4,7 @@
 #include "FileProject.h"
 #include "Helpers.h"
 #include "ProgramInfo.h"
+#include "SecretStore.h"
 #include "WebUpdate.h"
 #include "WindowConventions.h"
 #include "uReg.h"
@@ -39,8 +40,7 @@ QString No_Server_Text()
         .arg(store.fileName(), section, key);
 }
 
-// The proxy password of this run; it is never written to the settings.
-QString Session_Proxy_Password;
+const QString Proxy_Password_Key = QStringLiteral("AutomaticUpdate/ProxySettings/PW");
 
 void Tell(IProjectDialogs::Kind kind, const QString &text)
 {
@@ -74,6 +74,7 @@ TUpdateAvailableDialog::TUpdateAvailableDialog(QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TUpdateAvailableDialog>()), webUpdate_(std::make_unique<TWebUpdate>()),
       startupCheck_(std::make_unique<TWebUpdate>()), REGIST(std::make_unique<TReg>())
 {
+    Secrets = Make_Keyring_Store(QStringLiteral("K9300SIM"));
     ui->setupUi(this);
     setObjectName(QStringLiteral("UpdateAvailableDialog"));
     Set_Fixed_Dialog(this, QStringLiteral("Automatic Update"), TTitleButtons::Close, size());
@@ -186,6 +187,9 @@ void TUpdateAvailableDialog::Connect_Controls()
 
 void TUpdateAvailableDialog::Show_Page(int page)
 {
+    // The proxy page shows the stored password.
+    if (page == Proxy_Page)
+        Read_Proxy_Password();
     ui->cxUpdatePageControl->setCurrentIndex(page);
     // Return presses the page's main button, Escape its Cancel (or closes).
     QPushButton *const defaults[] = {ui->AutoUpdateNoteCloseBtn, ui->CheckforUpdateBtn, ui->UpdateNowBtn,
@@ -275,14 +279,18 @@ void TUpdateAvailableDialog::Load_Proxy_settings()
     ui->ProxyAddress->setText(REGIST->ReadString(Proxy_Section, QStringLiteral("ADDR"), QString()));
     ui->ProxyPortNumber->setValue(REGIST->ReadInteger(Proxy_Section, QStringLiteral("PORT"), 8080));
     ui->ProxyUsername->setText(REGIST->ReadString(Proxy_Section, QStringLiteral("UN"), QString()));
-    // A password stored in the clear by an earlier version is taken for this
-    // run and removed from the settings.
-    const QString stored = REGIST->ReadString(Proxy_Section, QStringLiteral("PW"), QString());
-    if (!stored.isEmpty()) {
-        Session_Proxy_Password = stored;
+    // The password lives in the desktop's keyring, read once a run and only
+    // when a proxy is used. One stored in the clear by an earlier version
+    // moves to the keyring and leaves the settings.
+    const QString clear = REGIST->ReadString(Proxy_Section, QStringLiteral("PW"), QString());
+    if (!clear.isEmpty()) {
         REGIST->DeleteValue(Proxy_Section, QStringLiteral("PW"));
+        proxyPasswordRead_ = true;
+        Store_Proxy_Password(clear);
+    } else if (ui->UseProxy->isChecked()) {
+        Read_Proxy_Password();
     }
-    ui->ProxyPassword->setText(Session_Proxy_Password);
+    ui->ProxyPassword->setText(proxyPassword_);
     Transfer_Settings();
 }
 
@@ -292,8 +300,39 @@ void TUpdateAvailableDialog::Save_Proxy_settings()
     REGIST->WriteString(Proxy_Section, QStringLiteral("ADDR"), ui->ProxyAddress->text());
     REGIST->WriteInteger(Proxy_Section, QStringLiteral("PORT"), ui->ProxyPortNumber->value());
     REGIST->WriteString(Proxy_Section, QStringLiteral("UN"), ui->ProxyUsername->text());
-    Session_Proxy_Password = ui->ProxyPassword->text();
+    Read_Proxy_Password();
+    if (ui->ProxyPassword->text() != proxyPassword_)
+        Store_Proxy_Password(ui->ProxyPassword->text());
     Transfer_Settings();
+}
+
+void TUpdateAvailableDialog::Read_Proxy_Password()
+{
+    if (proxyPasswordRead_)
+        return;
+    proxyPasswordRead_ = true;
+    QString stored, error;
+    if (Secrets && Secrets->Read(Proxy_Password_Key, stored, error) == TSecret_Store::Found)
+        proxyPassword_ = stored;
+    ui->ProxyPassword->setText(proxyPassword_);
+}
+
+void TUpdateAvailableDialog::Store_Proxy_Password(const QString &password)
+{
+    // Kept for this run whatever the keyring says; where none answers the
+    // user hears it once, and the password is never written anywhere else.
+    proxyPassword_ = password;
+    QString error;
+    const bool stored = Secrets && (password.isEmpty() ? Secrets->Remove(Proxy_Password_Key, error)
+                                                       : Secrets->Write(Proxy_Password_Key, password, error));
+    if (stored || keyringFailureTold_)
+        return;
+    keyringFailureTold_ = true;
+    qCDebug(lcTrace) << "keyring:" << error;
+    Tell(IProjectDialogs::Information,
+         QStringLiteral("The proxy password could not be stored in the desktop's keyring (%1). "
+                        "It is used until the program ends and has to be entered again after a restart.")
+             .arg(error.isEmpty() ? QStringLiteral("no keyring") : error));
 }
 
 void TUpdateAvailableDialog::Transfer_Settings()

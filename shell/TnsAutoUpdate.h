@@ -13,6 +13,7 @@ namespace Ui {
 class TUpdateAvailableDialog;
 }
 class TReg;
+class TSecret_Store;
 class TWebUpdate;
 
 class TUpdateAvailableDialog : public QDialog {
@@ -81,6 +82,9 @@ public:
     QString First_Start_ID;
     bool Server_Known = false;
 
+    // Where the proxy password is kept between runs: the desktop's keyring.
+    std::unique_ptr<TSecret_Store> Secrets;
+
     TWebUpdate &WebUpdate1() const { return *webUpdate_; }
     Ui::TUpdateAvailableDialog &Form() const { return *ui; }
 
@@ -104,12 +108,18 @@ private:
     void Proxy_Done(bool save);
     void Abort_Update();
     void Close_Window();
+    void Read_Proxy_Password();
+    void Store_Proxy_Password(const QString &password);
 
     std::unique_ptr<Ui::TUpdateAvailableDialog> ui;
     std::unique_ptr<TWebUpdate> webUpdate_;
     std::unique_ptr<TWebUpdate> startupCheck_;
     std::unique_ptr<TReg> REGIST;
     bool running_ = false;
+    // The proxy password of this run, read from the keyring once.
+    QString proxyPassword_;
+    bool proxyPasswordRead_ = false;
+    bool keyringFailureTold_ = false;
 };
 
 extern TUpdateAvailableDialog *UpdateAvailableDialog;
