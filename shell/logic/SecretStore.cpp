@@ -49,7 +49,7 @@ private:
     {
         if (!Session_Bus_Known()) {
             delete job;
-            error = QStringLiteral("no desktop session to reach a keyring through");
+            error = QStringLiteral("no desktop session is running");
             return QKeychain::NoBackendAvailable;
         }
         job->setAutoDelete(true);
