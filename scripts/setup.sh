@@ -10,7 +10,7 @@ PACKAGES=(
   libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev sqlite3 zlib1g-dev libjpeg-dev libpcre2-dev libgif-dev
-  libxlsxwriter-dev libhunspell-dev hunspell-en-us
+  libxlsxwriter-dev libhunspell-dev hunspell-en-us qtkeychain-qt6-dev
   libusb-1.0-0-dev libudev-dev libchm-dev libssl-dev fp-utils
   xvfb xauth x11-apps imagemagick socat libmodbus-dev python3-pymodbus
   poppler-utils xdg-utils fonts-liberation fonts-dejavu-core

@@ -666,16 +666,21 @@ void TMainform1::Run_First_Show()
     if (Database_Open) {
         if (UpdateAvailableDialog && PSetup)
             PSetup->Update_Notification = UpdateAvailableDialog->UpdateNotification;
+        // The status item shows only once the check has found an update.
         AutoUpdate_Label->setText(QStringLiteral("Update Available"));
-        Set_Shown(AutoUpdate_Label, UpdateAvailableDialog && UpdateAvailableDialog->CheckForUpdateAuto());
+        Set_Shown(AutoUpdate_Label, false);
         Free_Loading_Screen();
         StatusBarInfoUpdate->start();
-        Apply_Update_Reminder();
+        if (UpdateAvailableDialog)
+            UpdateAvailableDialog->Startup_Notice();
         // The file named on the program's own command line, then the files
-        // later starts hand over.
+        // later starts hand over: neither waits for the update server, whose
+        // answer may take up to its deadline.
         if (Startup_File_Exists)
             OpenFile(Startup_File);
         MultiFileTimer->start();
+        Set_Shown(AutoUpdate_Label, UpdateAvailableDialog && UpdateAvailableDialog->Startup_Check());
+        Apply_Update_Reminder();
     } else {
         for (QWidget *w : std::initializer_list<QWidget *>{stProjectClosed, PRMGRID, ParameterGroupTree,
                                                            ParameterOverviewParentPanel, MainProgramPanel, StatusBar})

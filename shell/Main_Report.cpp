@@ -249,10 +249,11 @@ void TMainform1::CreateMailClick()
 {
     if (No_Project_Active_Message())
         return;
+    // Without a recipient the composer opens with the attachment alone and
+    // the user names one there; a recipient that is given must be an address.
     const QString to = EmailFormAddr->text().trimmed();
-    if (!Mail_Address_Valid(to)) {
-        Tell_Error(to.isEmpty() ? QStringLiteral("Enter the e-mail address of the recipient.")
-                                : QStringLiteral("\"%1\" is not an e-mail address.").arg(to));
+    if (!to.isEmpty() && !Mail_Address_Valid(to)) {
+        Tell_Error(QStringLiteral("\"%1\" is not an e-mail address.").arg(to));
         EmailFormAddr->setFocus();
         return;
     }

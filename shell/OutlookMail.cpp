@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QUrl>
 
 QString TMailSender::Program = QStringLiteral("xdg-email");
 
@@ -32,15 +33,26 @@ QStringList Mail_Attachments(const QStringList &values)
 QStringList Mail_Arguments(const QString &subject, const QString &body, const QStringList &attachments,
                            const QString &recipient)
 {
-    QStringList args{QStringLiteral("--utf8")};
+    // One complete mailto: address, every field percent-encoded here:
+    // xdg-email runs the texts of --subject, --body and --attach through the
+    // shell's echo, which reads backslashes ("C:\new", "\c") and a text "-n"
+    // as its own; an address it is given whole it passes on as it stands.
+    QStringList fields;
     if (!subject.isEmpty())
-        args << QStringLiteral("--subject") << subject;
-    if (!body.isEmpty())
-        args << QStringLiteral("--body") << body;
+        fields << QStringLiteral("subject=") + QString::fromLatin1(QUrl::toPercentEncoding(subject));
+    if (!body.isEmpty()) {
+        // Line breaks as a mail has them (and as xdg-email writes them).
+        QString lines = body;
+        lines.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        lines.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+        fields << QStringLiteral("body=") + QString::fromLatin1(QUrl::toPercentEncoding(lines));
+    }
     for (const QString &file : attachments)
-        args << QStringLiteral("--attach") << file;
-    args << recipient;
-    return args;
+        fields << QStringLiteral("attach=") + QString::fromLatin1(QUrl::toPercentEncoding(file, "/"));
+    QString address = QStringLiteral("mailto:") + QString::fromLatin1(QUrl::toPercentEncoding(recipient, "@"));
+    if (!fields.isEmpty())
+        address += QLatin1Char('?') + fields.join(QLatin1Char('&'));
+    return {address};
 }
 
 QString Mail_Error_Text(int exitCode)

@@ -18,8 +18,10 @@ bool Mail_Address_Valid(const QString &address);
 // or empty.
 QStringList Mail_Attachments(const QStringList &values);
 
-// The arguments of xdg-email for the mail: subject and body when given, one
-// --attach per file, the recipient last.
+// The arguments of xdg-email for the mail: one mailto: address with the
+// recipient (none when empty), the subject and body when given and one
+// "attach" per file, each percent-encoded, so they reach the composer as
+// they stand.
 QStringList Mail_Arguments(const QString &subject, const QString &body, const QStringList &attachments,
                            const QString &recipient);
 

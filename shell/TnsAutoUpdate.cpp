@@ -4,6 +4,7 @@
 #include "FileProject.h"
 #include "Helpers.h"
 #include "ProgramInfo.h"
+#include "SecretStore.h"
 #include "WebUpdate.h"
 #include "WindowConventions.h"
 #include "uReg.h"
@@ -11,6 +12,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QListWidget>
+#include <QSettings>
 
 TUpdateAvailableDialog *UpdateAvailableDialog = nullptr;
 
@@ -21,12 +23,24 @@ const QString Server_Section = QStringLiteral("AutomaticUpdate\\Server");
 const QString No_Update_Text =
     QStringLiteral("No update available, you are currently using the most recent version of this software.");
 const QString Not_Initialized_Text = QStringLiteral("Automatic Update Not Initialized!");
-const QString No_Server_Text = QStringLiteral(
-    "No update server is configured. Set the address of the update server in the settings "
-    "(\"Address\" in section \"AutomaticUpdate\\Server\") to use the automatic update.");
 
-// The proxy password of this run; it is never written to the settings.
-QString Session_Proxy_Password;
+// Where to set the update server: the settings file in use and its keys, as
+// they are written in it (INI: the first part of the key path is the section).
+QString No_Server_Text()
+{
+    const QSettings store(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("VELMORA"), QStringLiteral("K9300SIM"));
+    const QStringList group = TReg(TUpdateAvailableDialog::Setup_Path()).Key_Group(Server_Section).split(QLatin1Char('/'));
+    const QString section = group.first();
+    const QString key = QStringList(group.mid(1)).join(QLatin1Char('\\')) + QLatin1Char('\\');
+    return QStringLiteral("No update server is configured.\n\n"
+                          "To use the automatic update, close the program and set these values in the settings file "
+                          "%1, section [%2]:\n\n"
+                          "%3Address=the address of the update server (http:// or https://)\n"
+                          "%3PublicKey=the server's Ed25519 public key that signs the control file (base64)")
+        .arg(store.fileName(), section, key);
+}
+
+const QString Proxy_Password_Key = QStringLiteral("AutomaticUpdate/ProxySettings/PW");
 
 void Tell(IProjectDialogs::Kind kind, const QString &text)
 {
@@ -58,8 +72,9 @@ QString TUpdateAvailableDialog::Update_Password()
 
 TUpdateAvailableDialog::TUpdateAvailableDialog(QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TUpdateAvailableDialog>()), webUpdate_(std::make_unique<TWebUpdate>()),
-      REGIST(std::make_unique<TReg>())
+      startupCheck_(std::make_unique<TWebUpdate>()), REGIST(std::make_unique<TReg>())
 {
+    Secrets = Make_Keyring_Store(QStringLiteral("K9300SIM"));
     ui->setupUi(this);
     setObjectName(QStringLiteral("UpdateAvailableDialog"));
     Set_Fixed_Dialog(this, QStringLiteral("Automatic Update"), TTitleButtons::Close, size());
@@ -172,6 +187,9 @@ void TUpdateAvailableDialog::Connect_Controls()
 
 void TUpdateAvailableDialog::Show_Page(int page)
 {
+    // The proxy page shows the stored password.
+    if (page == Proxy_Page)
+        Read_Proxy_Password();
     ui->cxUpdatePageControl->setCurrentIndex(page);
     // Return presses the page's main button, Escape its Cancel (or closes).
     QPushButton *const defaults[] = {ui->AutoUpdateNoteCloseBtn, ui->CheckforUpdateBtn, ui->UpdateNowBtn,
@@ -261,14 +279,18 @@ void TUpdateAvailableDialog::Load_Proxy_settings()
     ui->ProxyAddress->setText(REGIST->ReadString(Proxy_Section, QStringLiteral("ADDR"), QString()));
     ui->ProxyPortNumber->setValue(REGIST->ReadInteger(Proxy_Section, QStringLiteral("PORT"), 8080));
     ui->ProxyUsername->setText(REGIST->ReadString(Proxy_Section, QStringLiteral("UN"), QString()));
-    // A password stored in the clear by an earlier version is taken for this
-    // run and removed from the settings.
-    const QString stored = REGIST->ReadString(Proxy_Section, QStringLiteral("PW"), QString());
-    if (!stored.isEmpty()) {
-        Session_Proxy_Password = stored;
+    // The password lives in the desktop's keyring, read once a run and only
+    // when a proxy is used. One stored in the clear by an earlier version
+    // moves to the keyring and leaves the settings.
+    const QString clear = REGIST->ReadString(Proxy_Section, QStringLiteral("PW"), QString());
+    if (!clear.isEmpty()) {
         REGIST->DeleteValue(Proxy_Section, QStringLiteral("PW"));
+        proxyPasswordRead_ = true;
+        Store_Proxy_Password(clear);
+    } else if (ui->UseProxy->isChecked()) {
+        Read_Proxy_Password();
     }
-    ui->ProxyPassword->setText(Session_Proxy_Password);
+    ui->ProxyPassword->setText(proxyPassword_);
     Transfer_Settings();
 }
 
@@ -278,8 +300,39 @@ void TUpdateAvailableDialog::Save_Proxy_settings()
     REGIST->WriteString(Proxy_Section, QStringLiteral("ADDR"), ui->ProxyAddress->text());
     REGIST->WriteInteger(Proxy_Section, QStringLiteral("PORT"), ui->ProxyPortNumber->value());
     REGIST->WriteString(Proxy_Section, QStringLiteral("UN"), ui->ProxyUsername->text());
-    Session_Proxy_Password = ui->ProxyPassword->text();
+    Read_Proxy_Password();
+    if (ui->ProxyPassword->text() != proxyPassword_)
+        Store_Proxy_Password(ui->ProxyPassword->text());
     Transfer_Settings();
+}
+
+void TUpdateAvailableDialog::Read_Proxy_Password()
+{
+    if (proxyPasswordRead_)
+        return;
+    proxyPasswordRead_ = true;
+    QString stored, error;
+    if (Secrets && Secrets->Read(Proxy_Password_Key, stored, error) == TSecret_Store::Found)
+        proxyPassword_ = stored;
+    ui->ProxyPassword->setText(proxyPassword_);
+}
+
+void TUpdateAvailableDialog::Store_Proxy_Password(const QString &password)
+{
+    // Kept for this run whatever the keyring says; where none answers the
+    // user hears it once, and the password is never written anywhere else.
+    proxyPassword_ = password;
+    QString error;
+    const bool stored = Secrets && (password.isEmpty() ? Secrets->Remove(Proxy_Password_Key, error)
+                                                       : Secrets->Write(Proxy_Password_Key, password, error));
+    if (stored || keyringFailureTold_)
+        return;
+    keyringFailureTold_ = true;
+    qCDebug(lcTrace) << "keyring:" << error;
+    Tell(IProjectDialogs::Information,
+         QStringLiteral("The proxy password could not be stored in the desktop's keyring (%1). "
+                        "It is used until the program ends and has to be entered again after a restart.")
+             .arg(error.isEmpty() ? QStringLiteral("no keyring") : error));
 }
 
 void TUpdateAvailableDialog::Transfer_Settings()
@@ -301,7 +354,7 @@ void TUpdateAvailableDialog::Transfer_Settings()
 bool TUpdateAvailableDialog::CheckForUpdate(bool tellNoUpdate)
 {
     if (!Server_Known) {
-        Tell(IProjectDialogs::Information, No_Server_Text);
+        Tell(IProjectDialogs::Information, No_Server_Text());
         return false;
     }
     if (!Initialized) {
@@ -344,6 +397,18 @@ void TUpdateAvailableDialog::CheckforUpdateBtnClick()
 
 bool TUpdateAvailableDialog::CheckForUpdateAuto()
 {
+    Startup_Notice();
+    return Startup_Check();
+}
+
+void TUpdateAvailableDialog::Startup_Notice()
+{
+    if (Server_Known && Initialized && First_Start)
+        ShowUpdateDialog(QString());
+}
+
+bool TUpdateAvailableDialog::Startup_Check()
+{
     // With no update server configured the start-up check has nobody to ask.
     if (!Server_Known)
         return false;
@@ -351,24 +416,18 @@ bool TUpdateAvailableDialog::CheckForUpdateAuto()
         Tell(IProjectDialogs::Error, Not_Initialized_Text);
         return false;
     }
-    if (First_Start)
-        ShowUpdateDialog(QString());
     if (!UpdateNotification)
         return false;
     Load_Proxy_settings();
-    Checking_Only = true;
-    Suppress_Errors = true;
-    Error_Reported = false;
-    Update_Available = webUpdate_->DoVersionCheck() && webUpdate_->Update_Count() > 0;
-    Checking_Only = false;
-    Suppress_Errors = false;
+    startupCheck_->Take_Settings(*webUpdate_);
+    Update_Available = startupCheck_->DoVersionCheck() && startupCheck_->Update_Count() > 0;
     return Update_Available;
 }
 
 bool TUpdateAvailableDialog::ShowUpdateDialog(const QString &captionPrefix)
 {
     if (!Server_Known) {
-        Tell(IProjectDialogs::Information, No_Server_Text);
+        Tell(IProjectDialogs::Information, No_Server_Text());
         return false;
     }
     Show_Page(First_Start ? Notification_Page : Update_Available ? Available_Page : Check_Page);

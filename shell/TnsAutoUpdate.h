@@ -13,6 +13,7 @@ namespace Ui {
 class TUpdateAvailableDialog;
 }
 class TReg;
+class TSecret_Store;
 class TWebUpdate;
 
 class TUpdateAvailableDialog : public QDialog {
@@ -37,6 +38,13 @@ public:
     void InitAutoUpdate(const QString &registryPath, const QString &applicationTitle, const QString &updateUserId,
                         const QString &updatePassword, const QString &updateUrl, const QString &firstStartId);
     bool CheckForUpdateAuto();
+    // The two halves of the start-up check: the first-start notice (shown
+    // when due, waits for the user), then the check of the update server.
+    // The main window runs the second after the command-line file is open;
+    // it uses a component of its own, so the window's checks and updates
+    // meanwhile stay apart from it, and it never shows an error.
+    void Startup_Notice();
+    bool Startup_Check();
     bool ShowUpdateDialog(const QString &captionPrefix);
     bool CheckForUpdate(bool tellNoUpdate);
     void SetUpdateNotification(bool on);
@@ -74,6 +82,9 @@ public:
     QString First_Start_ID;
     bool Server_Known = false;
 
+    // Where the proxy password is kept between runs: the desktop's keyring.
+    std::unique_ptr<TSecret_Store> Secrets;
+
     TWebUpdate &WebUpdate1() const { return *webUpdate_; }
     Ui::TUpdateAvailableDialog &Form() const { return *ui; }
 
@@ -97,11 +108,18 @@ private:
     void Proxy_Done(bool save);
     void Abort_Update();
     void Close_Window();
+    void Read_Proxy_Password();
+    void Store_Proxy_Password(const QString &password);
 
     std::unique_ptr<Ui::TUpdateAvailableDialog> ui;
     std::unique_ptr<TWebUpdate> webUpdate_;
+    std::unique_ptr<TWebUpdate> startupCheck_;
     std::unique_ptr<TReg> REGIST;
     bool running_ = false;
+    // The proxy password of this run, read from the keyring once.
+    QString proxyPassword_;
+    bool proxyPasswordRead_ = false;
+    bool keyringFailureTold_ = false;
 };
 
 extern TUpdateAvailableDialog *UpdateAvailableDialog;

@@ -1,7 +1,9 @@
 #include "UpdateControl.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <map>
+#include <set>
 #include <openssl/evp.h>
 
 namespace {
@@ -102,6 +104,31 @@ bool Parse_Update_Control(const QByteArray &text, TUpdate_Control &out, QString 
             return false;
         }
         out.Files.push_back(f);
+    }
+    // Each file is named once, and no file's name is a folder of another:
+    // two entries for one target would replace each other's old file.
+    std::set<QString> names;
+    for (const TUpdate_File &f : out.Files)
+        names.insert(f.Name);
+    for (size_t n = 0; n < out.Files.size(); ++n) {
+        const QString &name = out.Files[n].Name;
+        const bool twice = std::count_if(out.Files.begin(), out.Files.end(),
+                                         [&](const TUpdate_File &f) { return f.Name == name; }) > 1;
+        QString folder = name;
+        bool asFolder = false;
+        for (qsizetype slash = folder.lastIndexOf(QLatin1Char('/')); slash > 0 && !asFolder;
+             slash = folder.lastIndexOf(QLatin1Char('/'))) {
+            folder.truncate(slash);
+            asFolder = names.count(folder) > 0;
+        }
+        if (twice || asFolder) {
+            error = (twice ? QStringLiteral("File entry %1 of the control file names %2 twice.")
+                           : QStringLiteral("File entry %1 of the control file puts %2 inside another entry's file."))
+                        .arg(n + 1)
+                        .arg(name);
+            out = TUpdate_Control();
+            return false;
+        }
     }
     return true;
 }

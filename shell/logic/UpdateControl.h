@@ -36,7 +36,8 @@ struct TUpdate_Control {
 };
 
 // Reads a control file; false with a reason when it is malformed (no
-// version, a file entry without a valid size or hash, an unsafe file name).
+// version, a file entry without a valid size or hash, an unsafe file name,
+// a file named twice or used as the folder of another).
 bool Parse_Update_Control(const QByteArray &text, TUpdate_Control &out, QString &error);
 
 // Compares dotted version numbers ("1.1.0.10" > "1.1.0.9"); missing parts

@@ -11,11 +11,15 @@
 #include <QNetworkReply>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+#include <cstdio>
+#include <sys/stat.h>
 
 namespace {
 constexpr qint64 Max_Control_Size = 1024 * 1024;
 constexpr qint64 Max_Signature_Size = 1024;
-const QString Backup_Suffix = QStringLiteral(".k9update-old");
 } // namespace
 
 TWebUpdate::TWebUpdate(QObject *parent) : QObject(parent), net_(std::make_unique<QNetworkAccessManager>()) {}
@@ -24,6 +28,23 @@ TWebUpdate::~TWebUpdate()
 {
     if (reply_)
         reply_->abort();
+}
+
+void TWebUpdate::Take_Settings(const TWebUpdate &other)
+{
+    URL = other.URL;
+    UserID = other.UserID;
+    Password = other.Password;
+    ProxyAddress = other.ProxyAddress;
+    ProxyPort = other.ProxyPort;
+    ProxyUserID = other.ProxyUserID;
+    ProxyPassword = other.ProxyPassword;
+    Public_Key = other.Public_Key;
+    App_Folder = other.App_Folder;
+    App_Version = other.App_Version;
+    Receive_Timeout = other.Receive_Timeout;
+    Control_Deadline = other.Control_Deadline;
+    Min_Rate = other.Min_Rate;
 }
 
 void TWebUpdate::StopUpdate()
@@ -51,6 +72,13 @@ QUrl TWebUpdate::File_Url(const QString &name) const
 bool TWebUpdate::Fetch(const QUrl &url, QIODevice &sink, qint64 limit, const QString &shownName, int &code,
                        QString &detail)
 {
+    // Besides the idle time-out, which a server sending a byte now and then
+    // never reaches, every download has a deadline: the control file's, and
+    // for a file as much again as its size takes at the slowest rate allowed.
+    const qint64 deadline =
+        Control_Deadline +
+        (shownName.isEmpty() ? 0
+                             : static_cast<qint64>(std::min(1e12, double(limit) * 1000.0 / double(std::max<qint64>(1, Min_Rate)))));
     code = 0;
     if (stopped_) {
         code = Update_Error;
@@ -89,9 +117,16 @@ bool TWebUpdate::Fetch(const QUrl &url, QIODevice &sink, qint64 limit, const QSt
     QTimer idle;
     idle.setSingleShot(true);
     idle.setInterval(Receive_Timeout);
-    bool timedOut = false, tooLarge = false, writeFailed = false;
+    QTimer overall;
+    overall.setSingleShot(true);
+    overall.setInterval(static_cast<int>(std::min<qint64>(deadline, std::numeric_limits<int>::max())));
+    bool timedOut = false, tooSlow = false, tooLarge = false, writeFailed = false;
     connect(&idle, &QTimer::timeout, reply, [&] {
         timedOut = true;
+        reply->abort();
+    });
+    connect(&overall, &QTimer::timeout, reply, [&] {
+        tooSlow = true;
         reply->abort();
     });
     qint64 received = 0;
@@ -120,9 +155,14 @@ bool TWebUpdate::Fetch(const QUrl &url, QIODevice &sink, qint64 limit, const QSt
     });
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     idle.start();
+    overall.start();
     if (!reply->isFinished())
         loop.exec();
+    // The loop also ends when the program quits meanwhile.
+    if (!reply->isFinished())
+        reply->abort();
     idle.stop();
+    overall.stop();
     disconnect(auth);
     disconnect(proxyAuth);
     const int http = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -148,6 +188,11 @@ bool TWebUpdate::Fetch(const QUrl &url, QIODevice &sink, qint64 limit, const QSt
     if (timedOut) {
         code = Access_Error;
         detail = QStringLiteral("no data from the update server for %1 s").arg(Receive_Timeout / 1000);
+        return false;
+    }
+    if (tooSlow) {
+        code = Access_Error;
+        detail = QStringLiteral("%1 did not arrive within %2 s").arg(url.fileName()).arg(deadline / 1000.0);
         return false;
     }
     if (http == 404 || error == QNetworkReply::ContentNotFoundError) {
@@ -210,6 +255,7 @@ bool TWebUpdate::DoVersionCheck()
 bool TWebUpdate::DoUpdate()
 {
     installed_.clear();
+    changes_ = 0;
     if (!DoVersionCheck())
         return false;
     if (updates_.empty())
@@ -230,6 +276,15 @@ bool TWebUpdate::DoUpdate()
     if (stopped_)
         return false;
 
+    // Nothing is downloaded for a target the update may not write.
+    std::vector<TUpdate_File> chosen;
+    for (size_t i = 0; i < updates_.size() && i < static_cast<size_t>(names.size()); ++i)
+        if (!names[static_cast<qsizetype>(i)].isEmpty())
+            chosen.push_back(updates_[i]);
+    if (QString detail; !Check_Targets(chosen, detail)) {
+        Report(File_Replace_Error, detail);
+        return false;
+    }
     // Downloads go to a private folder inside the program folder, so that
     // installing is a rename on the same file system.
     QTemporaryDir work(App_Folder + QStringLiteral("/.k9update-XXXXXX"));
@@ -273,57 +328,152 @@ bool TWebUpdate::DoUpdate()
     if (stopped_)
         return false;
     QString detail;
-    if (!Install(ready, detail)) {
+    if (!Install(ready, work, detail)) {
         Report(File_Replace_Error, detail);
         return false;
     }
     return true;
 }
 
-bool TWebUpdate::Install(const std::vector<std::pair<TUpdate_File, QString>> &files, QString &detail)
+namespace {
+// What a path inside the program folder is, looked at without following a
+// symbolic link.
+enum class Node { Missing, File, Folder, Other };
+
+Node Node_Kind(const QString &path)
 {
-    struct Done {
-        QString target, backup;
-    };
-    std::vector<Done> done;
-    auto rollBack = [&done] {
-        for (auto it = done.rbegin(); it != done.rend(); ++it) {
-            QFile::remove(it->target);
-            if (!it->backup.isEmpty())
-                QFile::rename(it->backup, it->target);
-        }
-    };
-    for (const auto &[file, local] : files) {
-        const QString target = App_Folder + QLatin1Char('/') + file.Name;
-        if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
-            detail = QStringLiteral("cannot create the folder of ") + file.Name;
-            rollBack();
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return errno == ENOENT ? Node::Missing : Node::Other;
+    if (S_ISREG(st.st_mode))
+        return Node::File;
+    if (S_ISDIR(st.st_mode))
+        return Node::Folder;
+    return Node::Other; // a symbolic link, a device, a pipe...
+}
+} // namespace
+
+bool TWebUpdate::Check_Target(const QString &base, const QString &name, QString &detail) const
+{
+    // Every folder on the way must be a real folder (or be missing) and the
+    // file itself a plain file (or missing): a symbolic link would let the
+    // update write outside the program folder, and a folder is not replaced.
+    const QStringList parts = name.split(QLatin1Char('/'));
+    QString path = base;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        path += QLatin1Char('/') + parts[i];
+        const Node kind = Node_Kind(path);
+        const bool last = i == parts.size() - 1;
+        if (kind == Node::Missing)
+            return true;
+        if (kind != (last ? Node::File : Node::Folder)) {
+            detail = QStringLiteral("%1 in the program folder is %2; the update does not replace it")
+                         .arg(QStringList(parts.mid(0, i + 1)).join(QLatin1Char('/')),
+                              kind == Node::Folder ? QStringLiteral("a folder")
+                                                   : QStringLiteral("no plain file or folder"));
             return false;
         }
-        QString backup;
-        if (QFileInfo::exists(target)) {
-            QFile::setPermissions(local, QFile::permissions(target));
-            backup = target + Backup_Suffix;
-            QFile::remove(backup);
-            if (!QFile::rename(target, backup)) {
-                detail = QStringLiteral("cannot replace ") + file.Name;
-                rollBack();
-                return false;
+    }
+    return true;
+}
+
+bool TWebUpdate::Check_Targets(const std::vector<TUpdate_File> &files, QString &detail) const
+{
+    const QString base = QFileInfo(App_Folder).canonicalFilePath();
+    if (base.isEmpty()) {
+        detail = QStringLiteral("the program folder %1 is not found").arg(App_Folder);
+        return false;
+    }
+    for (const TUpdate_File &f : files)
+        if (!Check_Target(base, f.Name, detail))
+            return false;
+    return true;
+}
+
+bool TWebUpdate::Change(const std::function<bool()> &step)
+{
+    ++changes_;
+    if (Fail_Change > 0 && changes_ == Fail_Change)
+        return false;
+    return step();
+}
+
+bool TWebUpdate::Install(const std::vector<std::pair<TUpdate_File, QString>> &files, QTemporaryDir &work,
+                         QString &detail)
+{
+    // Every change is a rename(2) or a new folder inside the program folder
+    // (never a copy, which would follow a symbolic link planted meanwhile),
+    // and each is undone in reverse order when a later one fails. The old
+    // files wait in the private download folder until the last file is in.
+    const QString base = QFileInfo(App_Folder).canonicalFilePath();
+    const QString backupFolder = work.path();
+    std::vector<TUpdate_File> names;
+    for (const auto &entry : files)
+        names.push_back(entry.first);
+    if (!Check_Targets(names, detail))
+        return false;
+    auto move = [](const QString &from, const QString &to) {
+        return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    };
+    struct Undo {
+        enum Kind { Folder, New_File, Replaced } kind;
+        QString path, backup;
+    };
+    std::vector<Undo> undo;
+    auto rollBack = [&] {
+        // Each step is tried whatever the others do; a file that cannot be
+        // put back stays in the download folder, which is then kept.
+        bool all = true;
+        for (auto it = undo.rbegin(); it != undo.rend(); ++it) {
+            switch (it->kind) {
+            case Undo::Folder: all = QDir().rmdir(it->path) && all; break;
+            case Undo::New_File: all = QFile::remove(it->path) && all; break;
+            case Undo::Replaced: all = move(it->backup, it->path) && all; break;
             }
         }
-        if (!QFile::rename(local, target)) {
-            if (!backup.isEmpty())
-                QFile::rename(backup, target);
-            detail = QStringLiteral("cannot replace ") + file.Name;
-            rollBack();
-            return false;
+        if (!all) {
+            work.setAutoRemove(false);
+            detail += QStringLiteral("; the old files could not all be put back, they are kept in ") + backupFolder;
         }
-        done.push_back({target, backup});
+    };
+    auto fail = [&](const QString &why) {
+        detail = why;
+        rollBack();
+        return false;
+    };
+    int n = 0;
+    for (const auto &[file, local] : files) {
+        ++n;
+        const QString target = base + QLatin1Char('/') + file.Name;
+        // The folders that are missing, one by one from the top.
+        const QStringList parts = file.Name.split(QLatin1Char('/'));
+        QString folder = base;
+        for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+            folder += QLatin1Char('/') + parts[i];
+            if (Node_Kind(folder) == Node::Folder)
+                continue;
+            if (!Change([&] { return QDir().mkdir(folder); }))
+                return fail(QStringLiteral("cannot create the folder of ") + file.Name);
+            undo.push_back({Undo::Folder, folder, QString()});
+        }
+        if (Node_Kind(target) == Node::File) {
+            QFile::setPermissions(local, QFile::permissions(target));
+            const QString backup = backupFolder + QStringLiteral("/old%1").arg(n);
+            if (!Change([&] { return move(target, backup); }))
+                return fail(QStringLiteral("cannot replace ") + file.Name);
+            undo.push_back({Undo::Replaced, target, backup});
+        } else {
+            undo.push_back({Undo::New_File, target, QString()});
+        }
+        if (!Change([&] { return move(local, target); })) {
+            // The new file is not in place: only the old one goes back.
+            if (undo.back().kind == Undo::New_File)
+                undo.pop_back();
+            return fail(QStringLiteral("cannot replace ") + file.Name);
+        }
     }
-    for (const Done &d : done) {
-        if (!d.backup.isEmpty())
-            QFile::remove(d.backup);
-        installed_ << d.target;
-    }
+    for (const Undo &u : undo)
+        if (u.kind != Undo::Folder)
+            installed_ << u.path;
     return true;
 }

@@ -7,8 +7,10 @@
 // Safety: the control file is used only when its Ed25519 signature matches
 // the public key of the settings; every file is downloaded into a private
 // folder and installed only when its size and SHA-256 match the control
-// file; files are replaced by rename, so the running program can be replaced
-// and a failed install puts every file back. Nothing downloaded is run here.
+// file; files are replaced by rename within the program folder (never
+// through a symbolic link, never a folder), so the running program can be
+// replaced and a failed install puts every file back. Nothing downloaded is
+// run here.
 
 #include "UpdateControl.h"
 
@@ -54,6 +56,8 @@ public:
     QString App_Folder;     // the program folder the files go to
     QString App_Version;    // the running program's version
     int Receive_Timeout = 20000; // ms without data before a transfer is given up
+    int Control_Deadline = 30000; // ms the control file (or its signature) may take in all
+    qint64 Min_Rate = 4096;       // bytes/s a file must average; its deadline adds Control_Deadline
 
     // Events. A step answers 1 to go on, 2 to stop.
     std::function<int(const QString &text)> On_Whats_New;
@@ -64,6 +68,10 @@ public:
     // The files are downloaded and checked; true lets them be installed.
     std::function<bool()> On_App_Restart;
     std::function<void(int code, const QString &detail)> On_Status;
+
+    // Takes the settings of another component (server, login, proxy, key,
+    // program folder and version, time limits), not its events.
+    void Take_Settings(const TWebUpdate &other);
 
     // One check of the control file; true when it was read and verified.
     bool DoVersionCheck();
@@ -79,9 +87,17 @@ public:
     // The files replaced by the last update.
     QStringList Installed() const { return installed_; }
 
+    // Tests: the n-th change of the program folder during an install fails
+    // (0: none); Changes() counts the changes of the last install.
+    int Fail_Change = 0;
+    int Changes() const { return changes_; }
+
 private:
     bool Fetch(const QUrl &url, QIODevice &sink, qint64 limit, const QString &shownName, int &code, QString &detail);
-    bool Install(const std::vector<std::pair<TUpdate_File, QString>> &files, QString &detail);
+    bool Install(const std::vector<std::pair<TUpdate_File, QString>> &files, QTemporaryDir &work, QString &detail);
+    bool Check_Target(const QString &base, const QString &name, QString &detail) const;
+    bool Check_Targets(const std::vector<TUpdate_File> &files, QString &detail) const;
+    bool Change(const std::function<bool()> &step);
     void Report(int code, const QString &detail);
     QUrl File_Url(const QString &name) const;
 
@@ -91,4 +107,5 @@ private:
     std::vector<TUpdate_File> updates_;
     QStringList installed_;
     bool stopped_ = false;
+    int changes_ = 0;
 };

@@ -13,11 +13,16 @@
 #include "Loadscr.h"
 #include "Startup.h"
 #include "WindowTestSupport.h"
+#include "TnsAutoUpdate.h"
+#include "WebUpdate.h"
 #include "uReg.h"
+#include "update_support.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
 namespace {
@@ -531,6 +536,53 @@ TEST_F(ProjectFromCommandLine, OwnCommandLineFileOpensAfterStartUp)
     ASSERT_TRUE(Project_Active) << dialogs.Texts().toStdString();
     EXPECT_EQ(Drives.ProjectFile, saved);
     EXPECT_TRUE(form->MultiFileTimer->isActive());
+}
+
+// The start-up check of the update server never holds up the file named on
+// the command line or a second start's hand-over: a server that trickles its
+// answer is still being waited for when both already work, the status item
+// does not claim an update meanwhile, and the check ends at its deadline.
+TEST_F(ProjectFromCommandLine, StartupUpdateCheckHoldsUpNothing)
+{
+    const QString saved = Saved_Project();
+    Test_Update_Server server({"--trickle", "0.3"});
+    ASSERT_NE(server.Port, 0);
+    Test_Key key;
+    Test_Update update;
+    update.Publish(server, key);
+    update.Publish(server, key, "main.ctl"); // the test database names its own control file
+    reg.WriteString("AutomaticUpdate\\Server", "Address", server.Base());
+    reg.WriteString("AutomaticUpdate\\Server", "PublicKey", QString::fromLatin1(key.Public().toBase64()));
+    reg.WriteString("AutomaticUpdate\\UpdateNotification", "UpdateNotification", "1");
+    reg.WriteString("AutomaticUpdate\\UpdateNotification", "FirstTimeStartID", "NT2657_FZH_984");
+    UpdateAvailableDialog = new TUpdateAvailableDialog(form);
+    UpdateAvailableDialog->WebUpdate1().Control_Deadline = 2000;
+    Startup_File = saved;
+    Startup_File_Exists = true;
+    const bool open = Database_Open;
+    Database_Open = true;
+    bool openWhileChecking = false, handOverWhileChecking = false, labelWhileChecking = true;
+    QTimer::singleShot(1000, form, [&] {
+        openWhileChecking = Project_Active;
+        handOverWhileChecking = form->MultiFileTimer->isActive();
+        labelWhileChecking = !form->AutoUpdate_Label->isHidden();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    form->Run_First_Show();
+    const qint64 took = clock.elapsed();
+    Database_Open = open;
+    Startup_File.clear();
+    Startup_File_Exists = false;
+    delete UpdateAvailableDialog;
+    EXPECT_TRUE(server.Requests().join(' ').contains("get /update/KTR/K9300SIM/")) << "the check ran";
+    EXPECT_TRUE(openWhileChecking);
+    EXPECT_TRUE(handOverWhileChecking);
+    EXPECT_FALSE(labelWhileChecking);
+    EXPECT_TRUE(form->AutoUpdate_Label->isHidden());
+    EXPECT_GE(took, 1000);
+    EXPECT_LT(took, 15000) << "the control file's deadline ends the check";
+    EXPECT_TRUE(dialogs.Messages.empty()) << dialogs.Texts().toStdString();
 }
 
 TEST_F(ProjectFromCommandLine, HandOverOpensTheFileAndRaisesTheWindow)

@@ -18,11 +18,43 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QToolButton>
+#include <QUrl>
 
 namespace {
+
+// A mailto: address taken apart: the recipient and the decoded fields, the
+// body's line breaks as the program has them.
+struct Mailto {
+    QString to, subject, body;
+    QStringList attach;
+};
+
+Mailto Parse_Mailto(const QString &address)
+{
+    Mailto m;
+    if (!address.startsWith(QLatin1String("mailto:")))
+        return {QStringLiteral("<not a mailto address: %1>").arg(address), {}, {}, {}};
+    const QString rest = address.mid(7);
+    const QString path = rest.section(QLatin1Char('?'), 0, 0);
+    m.to = QUrl::fromPercentEncoding(path.toLatin1());
+    const QString query = rest.contains(QLatin1Char('?')) ? rest.section(QLatin1Char('?'), 1) : QString();
+    for (const QString &field : query.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+        const QString name = field.section(QLatin1Char('='), 0, 0);
+        const QString value = QUrl::fromPercentEncoding(field.section(QLatin1Char('='), 1).toLatin1());
+        if (name == QLatin1String("subject"))
+            m.subject = value;
+        else if (name == QLatin1String("body"))
+            m.body = QString(value).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        else if (name == QLatin1String("attach"))
+            m.attach << value;
+    }
+    return m;
+}
 
 QString Pdf_Text(const QString &file)
 {
@@ -221,7 +253,7 @@ TEST_F(ReportWindow, EmailHandsThePdfToTheComposerAndTellsItsFailures)
 
     // An address that is none, or that a command would read as an option, runs nothing.
     TMailSender::Program = Fake_Composer(0);
-    for (const char *bad : {"", "-oProxyCommand=x@y.z", "not an address", "a@b c"}) {
+    for (const char *bad : {"-oProxyCommand=x@y.z", "not an address", "a@b c"}) {
         dialogs.Messages.clear();
         form->EmailFormAddr->setText(QString::fromLatin1(bad));
         form->CreateMail->click();
@@ -245,11 +277,29 @@ TEST_F(ReportWindow, EmailHandsThePdfToTheComposerAndTellsItsFailures)
     ASSERT_TRUE(args.open(QIODevice::ReadOnly));
     const QStringList got = QString::fromUtf8(args.readAll()).split(QLatin1Char('\n'));
     const QString pdf = form->Mail_Folder + QStringLiteral("/Cooling tower Parameters.pdf");
-    EXPECT_EQ(got, (QStringList{"--utf8", "--subject", "Settings; $(touch x) 'quoted'", "--body", "Line 1", "Line 2",
-                                "--attach", pdf, "service@example.com", ""}));
+    ASSERT_EQ(got.size(), 2); // one argument, then the end of the file
+    const Mailto mail = Parse_Mailto(got[0]);
+    EXPECT_EQ(mail.to, "service@example.com");
+    EXPECT_EQ(mail.subject, "Settings; $(touch x) 'quoted'");
+    EXPECT_EQ(mail.body, "Line 1\nLine 2");
+    EXPECT_EQ(mail.attach, QStringList{pdf});
     EXPECT_TRUE(Pdf_Text(pdf).contains(QStringLiteral("Cooling tower")));
     EXPECT_EQ(QFileInfo(form->Mail_Folder).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0)
         << "the attachment folder is private";
+
+    // Without a recipient the composer opens with the attachment and no
+    // recipient.
+    form->EmailFormAddr->clear();
+    done.clear();
+    form->CreateMail->click();
+    ASSERT_TRUE(done.wait(10000));
+    EXPECT_TRUE(dialogs.Messages.empty()) << dialogs.Texts().toStdString();
+    args.close();
+    ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+    const Mailto alone = Parse_Mailto(QString::fromUtf8(args.readAll()).section(QLatin1Char('\n'), 0, 0));
+    EXPECT_EQ(alone.to, "");
+    EXPECT_EQ(alone.attach, QStringList{pdf});
+    EXPECT_EQ(alone.subject, "Settings; $(touch x) 'quoted'");
 
     // The composer's failure and a composer that is not there are told.
     struct Failure {
@@ -307,8 +357,68 @@ TEST(MailArguments, AddressesAttachmentsAndTheArgumentList)
         EXPECT_EQ(Mail_Attachments(a.values), a.files) << a.values.join(',').toStdString();
 
     EXPECT_EQ(Mail_Arguments("S", "B", {"/t/a b.pdf"}, "x@y.z"),
-              (QStringList{"--utf8", "--subject", "S", "--body", "B", "--attach", "/t/a b.pdf", "x@y.z"}));
-    EXPECT_EQ(Mail_Arguments("", "", {}, "x@y.z"), (QStringList{"--utf8", "x@y.z"}));
+              (QStringList{"mailto:x@y.z?subject=S&body=B&attach=/t/a%20b.pdf"}));
+    EXPECT_EQ(Mail_Arguments("", "", {}, "x@y.z"), (QStringList{"mailto:x@y.z"}));
+    EXPECT_EQ(Mail_Arguments("", "", {"/t/a.pdf"}, ""), (QStringList{"mailto:?attach=/t/a.pdf"}));
+}
+
+// The real xdg-email hands the mail to the mailer the desktop names; without
+// a desktop that is $MAILER, here a stand-in that keeps what it was given.
+// Subject, body and attachment arrive as they were typed, also where the
+// shell's echo would read them as its own (backslashes, "\c", "-n").
+TEST(MailArguments, TextsReachTheMailerUnchangedThroughXdgEmail)
+{
+    const QString xdgEmail = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
+    if (xdgEmail.isEmpty())
+        GTEST_SKIP() << "xdg-email is not installed";
+    QTemporaryDir dir;
+    const QString record = dir.filePath(QStringLiteral("mailer.args"));
+    const QString mailer = dir.filePath(QStringLiteral("mailer.sh"));
+    {
+        QFile f(mailer);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n").arg(record).toUtf8());
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QString attachment = dir.filePath(QStringLiteral("C:\\new \\c -n Zoë Parameters.pdf"));
+    {
+        QFile f(attachment);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    struct Case {
+        QString to, subject, body;
+    } cases[] = {
+        {"service@example.com", "C:\\new", "-n"},
+        {"", "\\c cut here", "Path C:\\new\\table\nLine 2 \\c\n\n-e end"},
+        {"a.b+c@example.com", "-n", "Zoë & € 100% ?x=y#z 'q' \"d\" $(touch x) `id`"},
+        {"", "", "-n"},
+    };
+    const QByteArray savedMailer = qgetenv("MAILER");
+    qputenv("MAILER", mailer.toLocal8Bit());
+    const QString savedProgram = TMailSender::Program;
+    TMailSender::Program = xdgEmail;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.subject.toStdString() + " / " + c.body.toStdString());
+        QFile::remove(record);
+        TMailSender sender;
+        QSignalSpy done(&sender, &TMailSender::Finished);
+        ASSERT_TRUE(sender.Send(Mail_Arguments(c.subject, c.body, {attachment}, c.to)));
+        ASSERT_TRUE(done.wait(10000));
+        EXPECT_TRUE(done.at(0).at(0).toBool()) << done.at(0).at(1).toString().toStdString();
+        QFile got(record);
+        ASSERT_TRUE(got.open(QIODevice::ReadOnly));
+        const Mailto mail = Parse_Mailto(QString::fromUtf8(got.readAll()));
+        EXPECT_EQ(mail.to, c.to);
+        EXPECT_EQ(mail.subject, c.subject);
+        EXPECT_EQ(mail.body, c.body);
+        EXPECT_EQ(mail.attach, QStringList{attachment});
+    }
+    TMailSender::Program = savedProgram;
+    if (savedMailer.isNull())
+        qunsetenv("MAILER");
+    else
+        qputenv("MAILER", savedMailer);
 }
 
 } // namespace

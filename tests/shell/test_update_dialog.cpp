@@ -7,6 +7,7 @@
 #include "Helpers.h"
 #include "Main.h"
 #include "PSetup.h"
+#include "SecretStore.h"
 #include "Startup.h"
 #include "TnsAutoUpdate.h"
 #include "WebUpdate.h"
@@ -18,6 +19,7 @@
 
 #include <QAction>
 #include <QDate>
+#include <QElapsedTimer>
 #include <QSettings>
 #include <QTimer>
 #include <QToolButton>
@@ -27,6 +29,53 @@
 namespace {
 const QString Server_Section = "AutomaticUpdate\\Server";
 const QString First_Start_Id = "NT2657_FZH_984";
+
+// An in-memory keyring shared by the windows of one test; Answers false
+// plays a desktop where no keyring answers.
+struct Keyring_Data {
+    std::map<QString, QString> Entries;
+    bool Answers = true;
+    int Calls = 0;
+};
+
+class Fake_Keyring : public TSecret_Store {
+public:
+    explicit Fake_Keyring(std::shared_ptr<Keyring_Data> data) : data_(std::move(data)) {}
+    Result Read(const QString &key, QString &value, QString &error) override
+    {
+        if (!Answer(error))
+            return Failed;
+        const auto it = data_->Entries.find(key);
+        if (it == data_->Entries.end())
+            return Not_Found;
+        value = it->second;
+        return Found;
+    }
+    bool Write(const QString &key, const QString &value, QString &error) override
+    {
+        if (!Answer(error))
+            return false;
+        data_->Entries[key] = value;
+        return true;
+    }
+    bool Remove(const QString &key, QString &error) override
+    {
+        if (!Answer(error))
+            return false;
+        data_->Entries.erase(key);
+        return true;
+    }
+
+private:
+    bool Answer(QString &error)
+    {
+        ++data_->Calls;
+        if (!data_->Answers)
+            error = "no keyring here";
+        return data_->Answers;
+    }
+    std::shared_ptr<Keyring_Data> data_;
+};
 
 // Answers the window's pages as a user would: one action per page shown.
 class Wizard_Driver {
@@ -83,9 +132,15 @@ protected:
         reg.WriteString(Server_Section, "Address", server.Base());
         reg.WriteString(Server_Section, "PublicKey", QString::fromLatin1(key.Public().toBase64()));
         reg.WriteString("AutomaticUpdate\\UpdateNotification", "FirstTimeStartID", First_Start_Id);
+        Create_Windows();
+    }
+    // The program's windows, as at a start of the program.
+    void Create_Windows()
+    {
         Create_Program_Windows();
         dialog = UpdateAvailableDialog;
         dialog->Restart_Program = [this] { ++restarts; };
+        dialog->Secrets = std::make_unique<Fake_Keyring>(keyring);
         Mainform1->Init_Auto_Update();
     }
     void TearDown() override
@@ -108,6 +163,7 @@ protected:
     Dialogs_Guard guard;
     TUpdateAvailableDialog *dialog = nullptr;
     int restarts = 0;
+    std::shared_ptr<Keyring_Data> keyring = std::make_shared<Keyring_Data>();
 };
 } // namespace
 
@@ -242,7 +298,24 @@ TEST_F(UpdateDialogTest, NoServerConfigured)
     EXPECT_TRUE(guard.Dialogs.Messages.empty());
     Mainform1->CheckForUpdateButton->trigger();
     ASSERT_EQ(guard.Dialogs.Messages.size(), 1u);
-    EXPECT_TRUE(guard.Dialogs.Messages[0].text.startsWith("No update server is configured."));
+    // The message names the settings file in use and the keys as the file
+    // writes them: a server set that way is found at the next start.
+    const QString text = guard.Dialogs.Messages[0].text;
+    EXPECT_TRUE(text.startsWith("No update server is configured.")) << text.toStdString();
+    const QString file = QSettings(QSettings::IniFormat, QSettings::UserScope, "VELMORA", "K9300SIM").fileName();
+    EXPECT_TRUE(text.contains(file + ", section [SOFTWARE]")) << text.toStdString();
+    const QString key = "VELMORA\\K9300SIM\\SETUP\\AutomaticUpdate\\Server\\";
+    EXPECT_TRUE(text.contains(key + "Address=")) << text.toStdString();
+    EXPECT_TRUE(text.contains(key + "PublicKey=")) << text.toStdString();
+    {
+        QSettings store(QSettings::IniFormat, QSettings::UserScope, "VELMORA", "K9300SIM");
+        store.sync();
+        QFile ini(file);
+        ASSERT_TRUE(ini.open(QIODevice::Append));
+        ini.write("\n[SOFTWARE]\n" + key.toUtf8() + "Address=" + server.Base().toUtf8() + "\n");
+    }
+    EXPECT_EQ(TUpdateAvailableDialog::Server_Address(), server.Base());
+    reg.WriteString(Server_Section, "Address", "");
     EXPECT_FALSE(dialog->isVisible());
     // A due weekly reminder has nothing to show and is kept for later.
     guard.Dialogs.Messages.clear();
@@ -277,7 +350,7 @@ TEST_F(UpdateDialogTest, ProxySettings)
     EXPECT_EQ(dialog->WebUpdate1().ProxyAddress, "127.0.0.1");
     EXPECT_EQ(dialog->WebUpdate1().ProxyPort, 3128);
     EXPECT_EQ(dialog->WebUpdate1().ProxyPassword, "s3cret-proxy-pw");
-    // The password stays in this run only.
+    // The password goes to the keyring, never to the settings.
     EXPECT_FALSE(Settings_Text().contains("s3cret-proxy-pw"));
     EXPECT_EQ(reg.ReadString("AutomaticUpdate\\ProxySettings", "PORT", ""), "3128");
     dialog->Load_Proxy_settings();
@@ -290,11 +363,12 @@ TEST_F(UpdateDialogTest, ProxySettings)
     EXPECT_TRUE(dialog->WebUpdate1().ProxyAddress.isEmpty());
     EXPECT_TRUE(dialog->WebUpdate1().ProxyPassword.isEmpty());
 
-    // A password an earlier version stored in the clear leaves the settings.
+    // A password an earlier version stored in the clear moves to the keyring.
     reg.WriteString("AutomaticUpdate\\ProxySettings", "PW", "old-clear-pw");
     dialog->Load_Proxy_settings();
     EXPECT_EQ(f.ProxyPassword->text(), "old-clear-pw");
     EXPECT_FALSE(Settings_Text().contains("old-clear-pw"));
+    EXPECT_EQ(keyring->Entries["AutomaticUpdate/ProxySettings/PW"], "old-clear-pw");
 
     // From the check page: Cancel goes back to it.
     Wizard_Driver back(dialog);
@@ -334,4 +408,68 @@ TEST_F(UpdateDialogTest, StartupCheckShowsUpdateAvailable)
     EXPECT_EQ(Mainform1->AutoUpdate_Label->text(), "Update Available");
     EXPECT_TRUE(PSetup->Update_Notification);
     EXPECT_TRUE(guard.Dialogs.Messages.empty());
+}
+
+// The proxy password is kept in the desktop's keyring: after a restart the
+// start-up check has it again. A proxy that is not used leaves the keyring
+// alone; where no keyring answers, the password is used for the run, the
+// user hears it once, and it is still never written to the settings.
+TEST_F(UpdateDialogTest, ProxyPasswordIsKeptInTheKeyring)
+{
+    EXPECT_EQ(keyring->Calls, 0) << "no proxy: the keyring is not asked";
+    auto enter = [&](const QString &password) {
+        Wizard_Driver driver(dialog);
+        driver.Actions = {{TUpdateAvailableDialog::Proxy_Page, [&](auto &g) {
+                               g.UseProxy->setChecked(true);
+                               g.ProxyAddress->setText("127.0.0.1");
+                               g.ProxyUsername->setText("proxyuser");
+                               g.ProxyPassword->setText(password);
+                               g.AcceptBtn->click();
+                           }}};
+        dialog->ShowProxySettingDialog();
+    };
+    enter("s3cret-proxy-pw");
+    EXPECT_EQ(keyring->Entries["AutomaticUpdate/ProxySettings/PW"], "s3cret-proxy-pw");
+    EXPECT_TRUE(guard.Dialogs.Messages.empty()) << guard.Dialogs.Texts().toStdString();
+
+    // The next start of the program.
+    Destroy_Program_Windows();
+    Create_Windows();
+    EXPECT_EQ(dialog->WebUpdate1().ProxyPassword, "s3cret-proxy-pw");
+    EXPECT_EQ(dialog->Form().ProxyPassword->text(), "s3cret-proxy-pw");
+
+    // No keyring: kept for the run, told once.
+    keyring->Answers = false;
+    enter("second-pw");
+    enter("third-pw");
+    ASSERT_EQ(guard.Dialogs.Messages.size(), 1u);
+    EXPECT_TRUE(guard.Dialogs.Messages[0].text.startsWith(
+        "The proxy password could not be stored in the desktop's keyring (no keyring here)."))
+        << guard.Dialogs.Messages[0].text.toStdString();
+    dialog->Load_Proxy_settings();
+    EXPECT_EQ(dialog->WebUpdate1().ProxyPassword, "third-pw");
+    for (const char *pw : {"s3cret-proxy-pw", "second-pw", "third-pw"})
+        EXPECT_FALSE(Settings_Text().contains(pw)) << pw;
+}
+
+// The real keyring without a desktop session (a build machine): every call
+// fails at once rather than waiting for a keyring that cannot answer.
+TEST(KeyringStore, FailsAtOnceWithoutADesktopSession)
+{
+    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS"), runtime = qgetenv("XDG_RUNTIME_DIR");
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qunsetenv("XDG_RUNTIME_DIR");
+    const auto store = Make_Keyring_Store("K9300SIM-test", 60000);
+    QElapsedTimer clock;
+    clock.start();
+    QString value, error;
+    EXPECT_FALSE(store->Write("probe", "secret", error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(store->Read("probe", value, error), TSecret_Store::Failed);
+    EXPECT_FALSE(store->Remove("probe", error));
+    EXPECT_LT(clock.elapsed(), 5000);
+    if (!bus.isNull())
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+    if (!runtime.isNull())
+        qputenv("XDG_RUNTIME_DIR", runtime);
 }

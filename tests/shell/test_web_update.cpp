@@ -7,6 +7,8 @@
 #include "update_support.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <gtest/gtest.h>
 
@@ -43,6 +45,25 @@ protected:
     {
         return QDir(app).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     }
+    // Everything below a folder, byte for byte: each entry's kind, link
+    // target, permissions and content.
+    static std::map<QString, QByteArray> Tree(const QString &root)
+    {
+        std::map<QString, QByteArray> tree;
+        QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo info(it.next());
+            QByteArray &entry = tree[info.filePath().mid(root.size())];
+            if (info.isSymLink())
+                entry = "link " + info.symLinkTarget().toUtf8();
+            else if (info.isDir())
+                entry = "folder";
+            else
+                entry = "file " + QByteArray::number(int(info.permissions())) + " " + Read_File(info.filePath());
+        }
+        return tree;
+    }
 
     Test_Update_Server server;
     Test_Key key;
@@ -73,6 +94,10 @@ TEST(UpdateControl, ParsesAndRefusesEntries)
         {"[Update]\nVersion=1.2\n[Files]\nFile1=a\nSize1=x\nSHA256_1=" + hash + "\n", false, 0},
         {"[Update]\nVersion=1.2\n[Files]\nFile1=a\nSize1=1\nSHA256_1=abc\n", false, 0},
         {"[Update]\nVersion=1.2\n[Files]\nFile1=a\nSize1=1\nSHA256_1=" + hash + "\nFile3=b\n", true, 1}, // numbering ends at a gap
+        // one target twice, or a file that is the folder of another
+        {"[Update]\nVersion=1.2\n[Files]\nFile1=a\nSize1=1\nSHA256_1=" + hash + "\nFile2=a\nSize2=1\nSHA256_2=" + hash + "\n", false, 0},
+        {"[Update]\nVersion=1.2\n[Files]\nFile1=d/e/f\nSize1=1\nSHA256_1=" + hash + "\nFile2=d\nSize2=1\nSHA256_2=" + hash + "\n", false, 0},
+        {"[Update]\nVersion=1.2\n[Files]\nFile1=d/e\nSize1=1\nSHA256_1=" + hash + "\nFile2=d/ef\nSize2=1\nSHA256_2=" + hash + "\n", true, 2},
     };
     for (const Case &c : cases) {
         TUpdate_Control control;
@@ -223,5 +248,153 @@ TEST(WebUpdateServer, LoginAndProxy)
         w.ProxyPort = proxy.Port;
         EXPECT_TRUE(w.DoVersionCheck());
         EXPECT_TRUE(proxy.Requests().contains("proxy /update/KTR/K9300SIM/K9300SIM.INF"));
+    }
+}
+
+// A control file that names one file twice is refused before anything is
+// downloaded: the second entry would otherwise replace the first one's old
+// file, and a failure after it would leave no program to put back.
+TEST_F(WebUpdateTest, AFileNamedTwiceIsRefused)
+{
+    update.Files = {{"k9300sim", "new program"}, {"k9300sim", "newer program"}, {"data/notes.txt", "new notes"}};
+    update.Publish(server, key);
+    const auto before = Tree(app);
+    EXPECT_FALSE(w.DoUpdate());
+    EXPECT_EQ(codes, QList<int>({TWebUpdate::Incorrect_Source}));
+    EXPECT_EQ(Tree(app), before);
+    EXPECT_FALSE(server.Requests().join(' ').contains("get /update/KTR/K9300SIM/k9300sim"));
+}
+
+// Whichever change of the install fails (a new folder, moving an old file
+// aside, moving a new one in), the program folder is afterwards exactly as
+// it was; with no failure every file is in place.
+TEST_F(WebUpdateTest, AFailureAtAnyStepOfTheInstallPutsEveryFileBack)
+{
+    Write_File(app + "/data/old.txt", "kept");
+    update.Files = {{"k9300sim", "new program"}, {"new/sub/notes.txt", "new notes"}, {"STD.SIMDATA", "new database"},
+                    {"data/more.txt", "more"}};
+    update.Publish(server, key);
+    const auto before = Tree(app);
+    int failed = 0;
+    for (int n = 1; n < 50; ++n) {
+        SCOPED_TRACE(n);
+        w.Fail_Change = n;
+        codes.clear();
+        if (w.DoUpdate()) {
+            EXPECT_LT(w.Changes(), n) << "an install with a failed change reported success";
+            break;
+        }
+        ++failed;
+        EXPECT_EQ(codes, QList<int>({TWebUpdate::File_Replace_Error}));
+        EXPECT_EQ(Tree(app), before);
+    }
+    // Two new folders, the new files moved in, the old ones moved aside first.
+    EXPECT_EQ(failed, 8);
+    EXPECT_EQ(Read_File(app + "/k9300sim"), "new program");
+    EXPECT_EQ(Read_File(app + "/new/sub/notes.txt"), "new notes");
+    EXPECT_EQ(Read_File(app + "/STD.SIMDATA"), "new database");
+    EXPECT_EQ(Read_File(app + "/data/old.txt"), "kept");
+    EXPECT_EQ(Folder_Entries(), QStringList({"STD.SIMDATA", "data", "k9300sim", "new"}));
+}
+
+// A symbolic link in the program folder (a folder, a file, a dangling one)
+// or a folder where the control file names a file: the update is refused
+// before anything is written, inside the program folder or outside it.
+TEST_F(WebUpdateTest, SymlinksAndFoldersInTheWayAreRefused)
+{
+    const QString outside = folder.path() + "/outside";
+    struct Case {
+        const char *name;
+        const char *file;              // the entry of the control file
+        std::function<void()> arrange; // makes the program folder odd
+    } cases[] = {
+        {"a folder link", "data/notes.txt", [&] { QFile::link(outside, app + "/data"); }},
+        {"a dangling file link", "k9300sim", [&] {
+             QFile::remove(app + "/k9300sim");
+             QFile::link(outside + "/gone", app + "/k9300sim");
+         }},
+        {"a file link", "STD.SIMDATA", [&] {
+             QFile::remove(app + "/STD.SIMDATA");
+             QFile::link(outside + "/real.db", app + "/STD.SIMDATA");
+         }},
+        {"a folder link deeper down", "data/x/notes.txt", [&] {
+             QDir().mkpath(app + "/data");
+             QFile::link(outside, app + "/data/x");
+         }},
+        {"an existing folder", "data/notes.txt", [&] { Write_File(app + "/data/notes.txt/inside.txt", "inside"); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(app).removeRecursively();
+        QDir(outside).removeRecursively();
+        Write_File(app + "/k9300sim", "old program");
+        Write_File(app + "/STD.SIMDATA", "old database");
+        Write_File(outside + "/real.db", "outside database");
+        c.arrange();
+        update = Test_Update();
+        update.Files = {{"k9300sim", "new program"}, {c.file, "new content"}};
+        if (QString(c.file) == "k9300sim")
+            update.Files.pop_back();
+        update.Publish(server, key);
+        const auto before = Tree(app);
+        const auto beforeOutside = Tree(outside);
+        codes.clear();
+        EXPECT_FALSE(w.DoUpdate());
+        EXPECT_EQ(codes, QList<int>({TWebUpdate::File_Replace_Error}));
+        EXPECT_EQ(Tree(app), before);
+        EXPECT_EQ(Tree(outside), beforeOutside);
+    }
+    // The program folder itself may be reached through a link.
+    QDir(app).removeRecursively();
+    Write_File(app + "/k9300sim", "old program");
+    const QString linked = folder.path() + "/linked";
+    ASSERT_TRUE(QFile::link(app, linked));
+    w.App_Folder = linked;
+    update = Test_Update();
+    update.Files = {{"k9300sim", "new program"}};
+    update.Publish(server, key);
+    EXPECT_TRUE(w.DoUpdate());
+    EXPECT_EQ(Read_File(app + "/k9300sim"), "new program");
+}
+
+// A server that sends a byte now and then never lets the idle time-out
+// expire; the download's deadline ends it all the same: the control file's
+// for the check, the file's (its size at the slowest rate allowed) for a
+// download.
+TEST(WebUpdateServer, TrickledDownloadsEndAtTheirDeadline)
+{
+    struct Case {
+        const char *name;
+        const char *trickled; // the file sent one byte at a time
+        bool update;          // a download, not only the check
+    } cases[] = {{"control file", "K9300SIM.INF", false}, {"program file", "k9300sim", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Test_Update_Server server({"--trickle", "0.3", "--trickle-only", c.trickled});
+        ASSERT_NE(server.Port, 0);
+        Test_Key key;
+        Test_Update update;
+        update.Files = {{"k9300sim", QByteArray(40, 'p')}};
+        update.Publish(server, key);
+        QTemporaryDir app;
+        Write_File(app.path() + "/k9300sim", "old program");
+        TWebUpdate w;
+        w.URL = server.Control_Url();
+        w.Public_Key = key.Public();
+        w.App_Folder = app.path();
+        w.App_Version = "1.0";
+        w.Receive_Timeout = 20000;
+        w.Control_Deadline = 1000;
+        w.Min_Rate = 1000 * 1000;
+        w.On_App_Restart = [] { return true; };
+        QList<int> codes;
+        w.On_Status = [&](int code, const QString &) { codes << code; };
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(c.update ? w.DoUpdate() : w.DoVersionCheck());
+        // Without the deadline the byte-by-byte answer would take 12 s or more.
+        EXPECT_LT(clock.elapsed(), 8000);
+        EXPECT_EQ(codes, QList<int>({TWebUpdate::Access_Error}));
+        EXPECT_EQ(Read_File(app.path() + "/k9300sim"), "old program");
     }
 }

@@ -1,0 +1,25 @@
+#pragma once
+// Passwords the program keeps between runs: in the desktop's keyring, never
+// in the settings file. The window code talks to this interface, so tests
+// put an in-memory keyring in its place.
+
+#include <QString>
+#include <memory>
+
+class TSecret_Store {
+public:
+    enum Result { Found, Not_Found, Failed };
+
+    virtual ~TSecret_Store() = default;
+    // Failed (with a reason) when no keyring answers.
+    virtual Result Read(const QString &key, QString &value, QString &error) = 0;
+    virtual bool Write(const QString &key, const QString &value, QString &error) = 0;
+    // Removing a key that is not there succeeds.
+    virtual bool Remove(const QString &key, QString &error) = 0;
+};
+
+// The desktop's keyring through QtKeychain, under the service name given.
+// Without a D-Bus session (no desktop, a build machine) every call fails at
+// once instead of waiting for a keyring that cannot answer; a keyring that
+// does not answer within timeoutMs counts as failed too.
+std::unique_ptr<TSecret_Store> Make_Keyring_Store(const QString &service, int timeoutMs = 30000);
