@@ -16,10 +16,7 @@ Link_Engine::Link_Engine(QObject *parent) : QObject(parent)
     };
     watchdog_.setSingleShot(true);
     watchdog_.setTimerType(Qt::PreciseTimer);
-    connect(&watchdog_, &QTimer::timeout, this, [this] {
-        Response_Timeout = true;
-        emit Wake();
-    });
+    connect(&watchdog_, &QTimer::timeout, this, [this] { Response_Timeout = true; });
     Set_Transport(Medium_Serial, std::make_unique<Serial_Transport>());
     Set_Transport(Medium_Ethernet, std::make_unique<Tcp_Transport>());
     Set_Transport(Medium_Usb, std::make_unique<Usb_Transport>(USB_Device));
@@ -66,7 +63,6 @@ void Link_Engine::Attach(Link_Transport *transport)
         Link_Open = false;
         Active_Comm_Setup.Online = 0;
         Last_Link_Error = 3;
-        emit Wake();
     });
 }
 
@@ -188,16 +184,14 @@ void Link_Engine::Data_In()
         if (transport->Bytes_Waiting() > 0)
             transport->Discard_Input();
     }
-    emit Wake();
 }
 
 bool Link_Engine::Send_Frame(const Transaction &t, const Link_Frame &frame)
 {
     if (!Link_Open || !t.Medium || !t.Medium->Is_Open())
         return false;
-    const int delay = Tx_Delay(*t.Setup);
-    if (delay > 0)
-        Transmission_Delay_Wait(delay);
+    if (t.Tx_Delay > 0)
+        Transmission_Delay_Wait(t.Tx_Delay);
     if (t.Medium->Send(frame.Bytes.data(), frame.Length))
         return true;
     if (!t.Request.Tcp) {
@@ -213,11 +207,11 @@ void Link_Engine::Collect_Reply(const Transaction &t)
         return; // the data handler fills the buffer as bytes arrive
     const bool read = t.Request.Function == Fn_Read || t.Request.Function == Fn_Read32;
     const int need = t.Echo + Expected_Reply_Length(t.Request);
-    const int limit = (read ? 2 : 5) * need * t.Setup->RespDelay;
+    const int limit = (read ? 2 : 5) * need * t.Resp_Delay;
     const bool reached = t.Medium->Wait_For(need, limit);
     // A serial line keeps what came in before the limit; the USB reply is
     // taken only when complete.
-    if (!reached && t.Setup->Medium == Medium_Usb)
+    if (!reached && t.Medium_Kind == Medium_Usb)
         return;
     if (t.Medium->Bytes_Waiting() <= 0)
         return;
@@ -243,7 +237,7 @@ int Link_Engine::Check_Response(const Transaction &t, uint32_t &value)
         if (done())
             return;
         Reset_Watchdog();
-        Pump_Until([&] { return done() || Response_Timeout; }, -1, {Wake_On(this, &Link_Engine::Wake)});
+        Pump_Until([&] { return done() || Response_Timeout; }, -1);
     };
     wait([this] { return Data_Received; });
     wait(complete);
@@ -273,8 +267,6 @@ int Link_Engine::Check_Response(const Transaction &t, uint32_t &value)
 bool Link_Engine::Transact(const comm_setup_record &setup, uint8_t function, uint32_t reg, uint16_t value,
                            const QString &name, int tries, bool report, uint32_t &result)
 {
-    // One record serves the whole transaction: frame, medium, echo and checks.
-    const comm_setup_record rec = setup;
     Link_Busy = true;
     Data_Received = false;
     Reply_Failures = 0;
@@ -290,11 +282,11 @@ bool Link_Engine::Transact(const comm_setup_record &setup, uint8_t function, uin
         ++Consecutive_Failures;
         return finish(false);
     };
-    if (rec.Medium < Medium_Serial || rec.Medium > Medium_Usb || rec.Protocol != rec.Medium)
+    if (setup.Medium < Medium_Serial || setup.Medium > Medium_Usb || setup.Protocol != setup.Medium)
         return finish(false);
 
-    const Medium_Framing framing = Framing_Of(rec.Medium);
-    const int64_t wire = static_cast<int64_t>(reg) + rec.RegisterOffset;
+    const Medium_Framing framing = Framing_Of(setup.Medium);
+    const int64_t wire = static_cast<int64_t>(reg) + setup.RegisterOffset;
     if (wire < 0 || (function != Fn_Read32 && wire > 0xFFFF) || wire > 0xFFFFFFFFLL) {
         // Register 0 over Modbus TCP has no number on the wire.
         TraceMessage(QStringLiteral("Communication Error: register %1 cannot be sent on this link").arg(reg));
@@ -302,14 +294,16 @@ bool Link_Engine::Transact(const comm_setup_record &setup, uint8_t function, uin
     }
 
     Transaction t;
-    t.Setup = &rec;
-    t.Medium = Transport(rec.Medium);
+    t.Medium_Kind = setup.Medium;
+    t.Tx_Delay = Tx_Delay(setup);
+    t.Resp_Delay = setup.RespDelay;
+    t.Medium = Transport(setup.Medium);
     t.Request.Tcp = framing.Tcp;
     t.Request.Function = function;
-    t.Request.Address = static_cast<uint8_t>(rec.Medium == Medium_Usb ? rec.UsbAddress : rec.DriveAddress);
+    t.Request.Address = static_cast<uint8_t>(setup.Medium == Medium_Usb ? setup.UsbAddress : setup.DriveAddress);
     t.Request.Register = static_cast<uint32_t>(wire);
     t.Request.Value = read ? 0 : value;
-    t.Echo = framing.Echo_Applies && rec.Echo ? Echo_Length(t.Request) : 0;
+    t.Echo = framing.Echo_Applies && setup.Echo ? Echo_Length(t.Request) : 0;
     t.Tries = framing.Tcp && read && tries > 0 ? 1 : tries;
     t.Report = read ? report : true;
     t.Name = name;

@@ -100,13 +100,15 @@ public:
 signals:
     void Link_Closed();
     void Status_Line(const QString &line);
-    // Something a wait may be waiting for happened.
-    void Wake();
 
 private:
+    // What a transaction uses of its record, taken when it starts: the
+    // caller's record may change (or go) while the waits run the event loop.
     struct Transaction {
         k9link::Link_Request Request;
-        const comm_setup_record *Setup = nullptr;
+        int32_t Medium_Kind = 0;
+        int Tx_Delay = 0;
+        int Resp_Delay = 0;
         Link_Transport *Medium = nullptr;
         int Echo = 0;
         int Tries = 0;

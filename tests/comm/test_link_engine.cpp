@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QSerialPort>
 #include <QThread>
 #include <QTimer>
 
@@ -271,6 +272,35 @@ TEST(LinkEngine, LateRtuReplyIsNotTakenByTheNextRead)
     QTest::qWait(50);
     EXPECT_TRUE(e.link.Read_Register(setup, 0x0021, v, "Drive", 1, true));
     EXPECT_EQ(v, 0x0021);
+}
+
+TEST(LinkEngine, IdleSerialLinkKeepsNoFloodOfInput)
+{
+    // A drive (or a noisy line) that keeps sending while no transaction
+    // runs: what comes is dropped as it comes, not kept until the next one.
+    Pty_Pair pty;
+    ASSERT_TRUE(pty.Ready);
+    Raw_Pty_Peer peer(pty.B, [](const QByteArray &rq) { return Rtu_Read_Reply(rq, 0x1234); });
+    Engine e(Serial_Setup(pty.A));
+    ASSERT_TRUE(e.link.Open_Link());
+    const QSerialPort *port = static_cast<Serial_Transport *>(e.link.Transport(Medium_Serial))->Port();
+    const QByteArray noise(4096, '\x55');
+    qint64 sent = 0;
+    qint64 kept = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (sent < 2 * 1024 * 1024 && clock.elapsed() < 20000) {
+        sent += peer.Write_Some(noise);
+        QCoreApplication::processEvents();
+        kept = std::max(kept, port->bytesAvailable());
+    }
+    EXPECT_GE(sent, 2 * 1024 * 1024);
+    EXPECT_LT(kept, 64 * 1024);
+    // The flood over, the link works as before.
+    QTest::qWait(20);
+    uint16_t v = 0;
+    EXPECT_TRUE(e.link.Read_Register(e.link.Active_Comm_Setup, 0x0020, v, "Drive", 3, true));
+    EXPECT_EQ(v, 0x1234);
 }
 
 TEST(LinkEngine, TriesRetryIgnoreAbort)
