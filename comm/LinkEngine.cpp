@@ -5,6 +5,8 @@
 #include "LinkTransport.h"
 #include "LinkWait.h"
 
+#include <QTimerEvent>
+
 #include <algorithm>
 
 using namespace k9link;
@@ -14,9 +16,6 @@ Link_Engine::Link_Engine(QObject *parent) : QObject(parent)
     Report = [](const QString &message, int mode, int kind, const QString &detail) {
         return Report_Comm_Error(message, mode, kind, detail);
     };
-    watchdog_.setSingleShot(true);
-    watchdog_.setTimerType(Qt::PreciseTimer);
-    connect(&watchdog_, &QTimer::timeout, this, [this] { Response_Timeout = true; });
     Set_Transport(Medium_Serial, std::make_unique<Serial_Transport>());
     Set_Transport(Medium_Ethernet, std::make_unique<Tcp_Transport>());
     Set_Transport(Medium_Usb, std::make_unique<Usb_Transport>(USB_Device));
@@ -100,7 +99,17 @@ void Link_Engine::Set_Watchdog_Interval(int ms)
 void Link_Engine::Reset_Watchdog()
 {
     Response_Timeout = false;
-    watchdog_.start(10 * watchdog_interval_);
+    watchdog_.start(10 * watchdog_interval_, Qt::PreciseTimer, this);
+}
+
+void Link_Engine::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != watchdog_.timerId()) {
+        QObject::timerEvent(event);
+        return;
+    }
+    watchdog_.stop();
+    Response_Timeout = true;
 }
 
 void Link_Engine::Transmission_Delay_Wait(int ms)

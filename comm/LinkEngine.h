@@ -12,7 +12,7 @@
 
 #include <QObject>
 #include <QStringList>
-#include <QTimer>
+#include <QBasicTimer>
 
 #include <array>
 #include <functional>
@@ -101,6 +101,9 @@ signals:
     void Link_Closed();
     void Status_Line(const QString &line);
 
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
 private:
     // What a transaction uses of its record, taken when it starts: the
     // caller's record may change (or go) while the waits run the event loop.
@@ -127,6 +130,7 @@ private:
     static int Delay_Slot(int32_t station);
 
     std::array<std::unique_ptr<Link_Transport>, 3> transports_;
-    QTimer watchdog_;
+    // A basic timer: started and stopped with every wait for a reply.
+    QBasicTimer watchdog_;
     int watchdog_interval_ = 25;
 };

@@ -54,7 +54,7 @@ Stream_Transport::Stream_Transport(QIODevice *device, bool socket, bool keepUnas
 void Stream_Transport::Ready_Read()
 {
     if (!keep_unasked_ && !listening_) {
-        device_->skip(device_->bytesAvailable());
+        Drop_Waiting();
         return;
     }
     emit Data_Arrived();
@@ -65,7 +65,7 @@ void Stream_Transport::Discard_Input()
     listening_ = false;
     if (!device_->isOpen())
         return;
-    device_->skip(device_->bytesAvailable());
+    Drop_Waiting();
     Clear_Device_Input();
 }
 
@@ -81,15 +81,19 @@ bool Stream_Transport::Send(const uint8_t *data, int length)
     return true;
 }
 
+void Stream_Transport::Drop_Waiting()
+{
+    if (const qint64 n = device_->bytesAvailable(); n > 0)
+        device_->skip(n);
+}
+
 int Stream_Transport::Bytes_Waiting() const { return static_cast<int>(device_->bytesAvailable()); }
 
 int Stream_Transport::Take(uint8_t *buffer, int capacity)
 {
     listening_ = false;
     const qint64 n = device_->read(reinterpret_cast<char *>(buffer), capacity);
-    const qint64 rest = device_->bytesAvailable();
-    if (rest > 0)
-        device_->skip(rest);
+    Drop_Waiting();
     return static_cast<int>(std::max<qint64>(n, 0));
 }
 

@@ -81,6 +81,8 @@ protected:
 
 private:
     void Ready_Read();
+    // Drops what the device holds, without reading it anywhere.
+    void Drop_Waiting();
 
     QIODevice *device_;
     bool socket_;

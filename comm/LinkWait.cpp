@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
-#include <QTimer>
+#include <QBasicTimer>
 
 #include <memory>
 #include <vector>
@@ -14,8 +14,10 @@ namespace {
 
 // The deadline timers of the waits of a thread, one per nesting depth (a
 // wait may run inside a handler called by another), kept between waits.
+// Basic timers: their event only has to end a round of the dispatcher.
 struct Wait_Timers {
-    std::vector<std::unique_ptr<QTimer>> Timers;
+    QObject Receiver;
+    std::vector<std::unique_ptr<QBasicTimer>> Timers;
     size_t Depth = 0;
 };
 
@@ -26,12 +28,8 @@ class Deadline {
 public:
     Deadline()
     {
-        if (t_waits.Timers.size() <= t_waits.Depth) {
-            auto timer = std::make_unique<QTimer>();
-            timer->setSingleShot(true);
-            timer->setTimerType(Qt::PreciseTimer);
-            t_waits.Timers.push_back(std::move(timer));
-        }
+        if (t_waits.Timers.size() <= t_waits.Depth)
+            t_waits.Timers.push_back(std::make_unique<QBasicTimer>());
         timer_ = t_waits.Timers[t_waits.Depth++].get();
     }
     ~Deadline()
@@ -41,15 +39,16 @@ public:
     }
     Deadline(const Deadline &) = delete;
     Deadline &operator=(const Deadline &) = delete;
-    // Wakes the wait in `ms` milliseconds unless a wake is on its way.
+    // Wakes the wait in `ms` milliseconds (and every `ms` after, should a
+    // round end early) unless it is armed already.
     void Arm(int ms)
     {
         if (!timer_->isActive())
-            timer_->start(ms);
+            timer_->start(ms, Qt::PreciseTimer, &t_waits.Receiver);
     }
 
 private:
-    QTimer *timer_;
+    QBasicTimer *timer_;
 };
 
 // Sleeps until at least one event came and handles what came.
