@@ -5,6 +5,7 @@
 
 #include "DataModel.h"
 #include "LinkFrames.h"
+#include "link_setups.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -130,24 +131,14 @@ public:
     // a 10 ms response limit (a deadline, not a pause).
     comm_setup_record Setup(int32_t medium) const
     {
-        comm_setup_record c;
-        Reset_Comm_Setup_Record(c);
-        c.Medium = c.Protocol = medium;
-        c.DriveAddress = Bench_Drive_Address;
-        if (medium == k9link::Medium_Serial) {
-            c.PortDevice = Device;
-            c.BaudIndex = 6;
-            c.TxDelay = 0;
-            c.RespDelay = 10;
-        } else {
-            // Modbus TCP numbers the registers from 0: the link sends one less.
-            c.RegisterOffset = -1;
-            c.Station = 1;
-            c.StationIP[1] = QStringLiteral("127.0.0.1");
-            c.StationPort[1] = QString::number(Port);
-            c.TxDelayIP.fill(0);
-            c.RespDelayIP.fill(10);
+        if (medium != k9link::Medium_Serial) {
+            comm_setup_record c = Tcp_Setup(Port);
+            c.DriveAddress = Bench_Drive_Address;
+            return c;
         }
+        comm_setup_record c = Serial_Setup(Device);
+        c.DriveAddress = Bench_Drive_Address;
+        c.RespDelay = 10;
         return c;
     }
 

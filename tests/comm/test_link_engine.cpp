@@ -5,6 +5,7 @@
 #include "LinkTransport.h"
 #include "link_bytes.h"
 #include "link_peers.h"
+#include "link_setups.h"
 
 #include <gtest/gtest.h>
 
@@ -19,36 +20,6 @@
 using namespace k9link;
 
 namespace {
-
-comm_setup_record Serial_Setup(const QString &device)
-{
-    comm_setup_record c;
-    Reset_Comm_Setup_Record(c);
-    c.Medium = Medium_Serial;
-    c.Protocol = 0;
-    c.RegisterOffset = 0;
-    c.PortDevice = device;
-    c.BaudIndex = 6;
-    c.DriveAddress = 0x1F;
-    c.TxDelay = 0;
-    c.RespDelay = 5;
-    return c;
-}
-
-comm_setup_record Tcp_Setup(quint16 port)
-{
-    comm_setup_record c;
-    Reset_Comm_Setup_Record(c);
-    c.Medium = Medium_Ethernet;
-    c.Protocol = 1;
-    c.RegisterOffset = -1;
-    c.Station = 1;
-    c.StationIP[1] = QStringLiteral("127.0.0.1");
-    c.StationPort[1] = QString::number(port);
-    c.TxDelayIP.fill(0);
-    c.RespDelayIP.fill(10);
-    return c;
-}
 
 comm_setup_record Usb_Setup()
 {
