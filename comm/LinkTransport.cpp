@@ -62,8 +62,10 @@ void Stream_Transport::Ready_Read()
 
 void Stream_Transport::Discard_Input()
 {
-    listening_ = false;
-    if (!device_->isOpen())
+    // A transaction starts here: what comes from now on is kept for its
+    // reply, as before its request went out.
+    listening_ = device_->isOpen();
+    if (!listening_)
         return;
     Drop_Waiting();
     Clear_Device_Input();
@@ -113,6 +115,9 @@ Serial_Transport::Serial_Transport(QSerialPort *port, QObject *parent)
     : Stream_Transport(port, false, false, parent), port_(port)
 {
     port_->setParent(this);
+    // However long a transaction waits, the port keeps no more than this; the
+    // rest waits in the driver until the next transaction drops it.
+    port_->setReadBufferSize(Read_Buffer_Limit);
 }
 
 Serial_Transport::~Serial_Transport() = default;

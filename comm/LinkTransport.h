@@ -69,7 +69,9 @@ protected:
     // keepUnasked: bytes that come while no reply is awaited are kept for
     // whoever takes them as they come (the engine on a streamed medium);
     // else they are dropped as they come, so that an idle line that keeps
-    // sending fills no memory.
+    // sending fills no memory. A reply is awaited from the start of a
+    // transaction (Discard_Input) or its request (Send) until it is taken
+    // or its wait ends.
     Stream_Transport(QIODevice *device, bool socket, bool keepUnasked, QObject *parent);
     virtual qintptr Descriptor() const = 0;
     // Writes out what the device still holds of a request.
@@ -87,7 +89,7 @@ private:
     QIODevice *device_;
     bool socket_;
     bool keep_unasked_;
-    // A request went out and its reply is not collected yet.
+    // A transaction awaits its reply.
     bool listening_ = false;
 };
 
@@ -107,6 +109,8 @@ public:
     // name for port number ComPort.
     static QString Port_Device(const comm_setup_record &setup);
     static int32_t Baud_Rate(int32_t baudIndex);
+    // Bytes the port holds at most (replies are far shorter).
+    static constexpr qint64 Read_Buffer_Limit = 64 * 1024;
 
     QSerialPort *Port() const { return port_; }
 
