@@ -2,10 +2,11 @@
 // server): the link engine and libmodbus's own client side by side, over a
 // socat pty pair (RTU) and over loopback TCP. Transactions per second are
 // the items per second; CPU per read is the main thread's, where the engine
-// runs with its waits. Each benchmark runs several times; at the end the
-// program gives, per medium, the median CPU per transaction of the engine and
-// of libmodbus and their ratio. The server starts with the first benchmark
-// that needs it and ends with the program, however it ends.
+// runs with its waits. Each benchmark runs several times, the repetitions of
+// all four in random order; at the end the program gives, per medium, the
+// median CPU per transaction of the engine and of libmodbus and their ratio.
+// The server starts with the first benchmark that needs it and ends with the
+// program, however it ends.
 
 #include "BenchLink.h"
 #include "BenchSupport.h"
@@ -15,11 +16,12 @@
 
 #include <algorithm>
 #include <map>
+#include <string_view>
 
 namespace {
 
 constexpr int Reads = 1000;
-constexpr int Repetitions = 5;
+constexpr int Repetitions = 9;
 
 // Started on first use; a static so that an exit() on the way ends it too.
 std::unique_ptr<Bench_Peers> g_peers;
@@ -145,8 +147,18 @@ BENCHMARK(BM_Libmodbus_Tcp)->Iterations(Reads)->Repetitions(Repetitions)->UseRea
 
 int main(int argc, char **argv)
 {
+    // The repetitions of the four run in random order, so that the engine and
+    // libmodbus meet the same load of the machine; a flag given wins.
+    std::vector<char *> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    if (std::none_of(args.begin(), args.end(), [](const char *a) {
+            return std::string_view(a).starts_with("--benchmark_enable_random_interleaving");
+        }))
+        args.insert(args.begin() + 1, interleave);
+    args.push_back(nullptr);
+    int count = static_cast<int>(args.size()) - 1;
     Cpu_Collector collector;
-    const int rc = Run_Benchmarks(argc, argv, {}, false, &collector);
+    const int rc = Run_Benchmarks(count, args.data(), {}, false, &collector);
     g_peers.reset();
     if (rc == 0)
         collector.Print_Ratios();
