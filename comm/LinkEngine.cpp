@@ -276,6 +276,9 @@ int Link_Engine::Check_Response(const Transaction &t, uint32_t &value)
 bool Link_Engine::Transact(const comm_setup_record &setup, uint8_t function, uint32_t reg, uint16_t value,
                            const QString &name, int tries, bool report, uint32_t &result)
 {
+    // Read only here, before the first wait: the transaction keeps what it
+    // uses of the record (Transaction), the caller's may change meanwhile.
+    const comm_setup_record &rec = setup;
     Link_Busy = true;
     Data_Received = false;
     Reply_Failures = 0;
@@ -291,11 +294,11 @@ bool Link_Engine::Transact(const comm_setup_record &setup, uint8_t function, uin
         ++Consecutive_Failures;
         return finish(false);
     };
-    if (setup.Medium < Medium_Serial || setup.Medium > Medium_Usb || setup.Protocol != setup.Medium)
+    if (rec.Medium < Medium_Serial || rec.Medium > Medium_Usb || rec.Protocol != rec.Medium)
         return finish(false);
 
-    const Medium_Framing framing = Framing_Of(setup.Medium);
-    const int64_t wire = static_cast<int64_t>(reg) + setup.RegisterOffset;
+    const Medium_Framing framing = Framing_Of(rec.Medium);
+    const int64_t wire = static_cast<int64_t>(reg) + rec.RegisterOffset;
     if (wire < 0 || (function != Fn_Read32 && wire > 0xFFFF) || wire > 0xFFFFFFFFLL) {
         // Register 0 over Modbus TCP has no number on the wire.
         TraceMessage(QStringLiteral("Communication Error: register %1 cannot be sent on this link").arg(reg));
@@ -303,16 +306,16 @@ bool Link_Engine::Transact(const comm_setup_record &setup, uint8_t function, uin
     }
 
     Transaction t;
-    t.Medium_Kind = setup.Medium;
-    t.Tx_Delay = Tx_Delay(setup);
-    t.Resp_Delay = setup.RespDelay;
-    t.Medium = Transport(setup.Medium);
+    t.Medium_Kind = rec.Medium;
+    t.Tx_Delay = Tx_Delay(rec);
+    t.Resp_Delay = rec.RespDelay;
+    t.Medium = Transport(rec.Medium);
     t.Request.Tcp = framing.Tcp;
     t.Request.Function = function;
-    t.Request.Address = static_cast<uint8_t>(setup.Medium == Medium_Usb ? setup.UsbAddress : setup.DriveAddress);
+    t.Request.Address = static_cast<uint8_t>(rec.Medium == Medium_Usb ? rec.UsbAddress : rec.DriveAddress);
     t.Request.Register = static_cast<uint32_t>(wire);
     t.Request.Value = read ? 0 : value;
-    t.Echo = framing.Echo_Applies && setup.Echo ? Echo_Length(t.Request) : 0;
+    t.Echo = framing.Echo_Applies && rec.Echo ? Echo_Length(t.Request) : 0;
     t.Tries = framing.Tcp && read && tries > 0 ? 1 : tries;
     t.Report = read ? report : true;
     t.Name = name;
