@@ -3,6 +3,7 @@
 
 #include "LinkEngine.h"
 #include "LinkTransport.h"
+#include "LinkWait.h"
 #include "link_bytes.h"
 #include "link_peers.h"
 #include "link_setups.h"
@@ -14,6 +15,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 
@@ -243,6 +245,76 @@ TEST(LinkEngine, LateRtuReplyIsNotTakenByTheNextRead)
     QTest::qWait(50);
     EXPECT_TRUE(e.link.Read_Register(setup, 0x0021, v, "Drive", 1, true));
     EXPECT_EQ(v, 0x0021);
+}
+
+TEST(LinkWait, EndsOnTheEventOrAtTheDeadline)
+{
+    // Each case: the condition comes true after `after` ms (never if < 0),
+    // the wait's deadline; the wait's result, and whether it may run to the
+    // deadline. Bounds are ten times what is expected.
+    struct Case {
+        int after;
+        int deadline;
+        bool result;
+    };
+    const Case cases[] = {{20, 5000, true}, {-1, 50, false}, {0, 0, true}, {-1, 0, false}};
+    for (const Case &c : cases) {
+        bool done = false;
+        QTimer flag;
+        flag.setSingleShot(true);
+        QObject::connect(&flag, &QTimer::timeout, [&] { done = true; });
+        if (c.after > 0)
+            flag.start(c.after);
+        else if (c.after == 0)
+            done = true;
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(k9link::Pump_Until([&] { return done; }, c.deadline), c.result) << c.after << " " << c.deadline;
+        const qint64 took = clock.elapsed();
+        if (c.result)
+            EXPECT_LT(took, 10 * std::max(c.after, 20)) << c.after;
+        else
+            EXPECT_GE(took, c.deadline - 1) << c.deadline;
+    }
+}
+
+TEST(LinkWait, NestedWaitsKeepTheirOwnDeadlines)
+{
+    // A handler that runs during a wait waits itself: each wait ends on its
+    // own terms.
+    bool done = false;
+    bool innerResult = true;
+    qint64 innerTook = 0;
+    QTimer::singleShot(10, [&] {
+        QElapsedTimer clock;
+        clock.start();
+        innerResult = k9link::Pump_Until([] { return false; }, 30);
+        innerTook = clock.elapsed();
+    });
+    QTimer::singleShot(100, [&] { done = true; });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(k9link::Pump_Until([&] { return done; }, 5000));
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_FALSE(innerResult);
+    EXPECT_GE(innerTook, 29);
+    EXPECT_LT(innerTook, 1000);
+}
+
+TEST(LinkWait, SignalOfAnotherThreadWakesTheWait)
+{
+    std::atomic<bool> done{false};
+    QThread *worker = QThread::create([&] {
+        QThread::msleep(20);
+        done = true;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    worker->start();
+    EXPECT_TRUE(k9link::Pump_Until([&] { return done.load(); }, 5000, {k9link::Wake_On(worker, &QThread::finished)}));
+    EXPECT_LT(clock.elapsed(), 1000);
+    worker->wait();
+    delete worker;
 }
 
 TEST(LinkEngine, IdleSerialLinkKeepsNoFloodOfInput)
