@@ -72,13 +72,18 @@ private:
 // The main of a benchmark program: settings and the table cache of the runs in
 // a private folder, the database module's messages on stderr; prepare runs
 // once the application exists, before the benchmarks. gui: a GUI application
-// (fonts, painting), offscreen unless a platform is set.
-inline int Run_Benchmarks(int argc, char **argv, const std::function<void()> &prepare = {}, bool gui = false)
+// (fonts, painting), offscreen unless a platform is set. display: the
+// reporter of the results, the console's when null.
+inline int Run_Benchmarks(int argc, char **argv, const std::function<void()> &prepare = {}, bool gui = false,
+                          benchmark::BenchmarkReporter *display = nullptr)
 {
-    QTemporaryDir home;
-    g_home = &home;
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
+    // A static, so that an exit() on the way (--help, a flag in error)
+    // removes the folder too.
+    static std::unique_ptr<QTemporaryDir> home;
+    home = std::make_unique<QTemporaryDir>();
+    g_home = home.get();
+    qputenv("XDG_CONFIG_HOME", (home->path() + "/config").toUtf8());
+    qputenv("XDG_CACHE_HOME", (home->path() + "/cache").toUtf8());
     if (gui && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     std::unique_ptr<QCoreApplication> app = gui ? std::make_unique<QGuiApplication>(argc, argv)
@@ -87,10 +92,14 @@ inline int Run_Benchmarks(int argc, char **argv, const std::function<void()> &pr
         prepare();
     Set_Database_Message_Hook([](const QString &text) { std::fprintf(stderr, "%s\n", qPrintable(text)); });
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    int rc = 1;
+    if (!benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        benchmark::RunSpecifiedBenchmarks(display);
+        rc = 0;
+    }
     benchmark::Shutdown();
     g_home = nullptr;
-    return 0;
+    app.reset();
+    home.reset();
+    return rc;
 }

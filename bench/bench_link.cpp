@@ -1,140 +1,47 @@
-// Single-register reads against one Modbus server (libmodbus, a program of
-// the tests): the link engine and libmodbus's own client side by side, over
-// a socat pty pair (RTU) and over loopback TCP. Transactions per second are
+// Single-register reads against one Modbus server (the tests' libmodbus
+// server): the link engine and libmodbus's own client side by side, over a
+// socat pty pair (RTU) and over loopback TCP. Transactions per second are
 // the items per second; CPU per read is the main thread's, where the engine
-// runs with its waits. Transmission delays are 0; the response limits stay
-// as configured (they are deadlines, not pauses).
+// runs with its waits. Each benchmark runs several times, the repetitions of
+// all four in random order; at the end the program gives, per medium, the
+// median CPU per transaction of the engine and of libmodbus and their ratio.
+// The server starts with the first benchmark that needs it and ends with the
+// program, however it ends.
 
+#include "BenchLink.h"
 #include "BenchSupport.h"
 #include "LinkEngine.h"
 
-#include <QFile>
-#include <QTemporaryDir>
-#include <QThread>
-
 #include <modbus/modbus.h>
 
-#include <csignal>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <vector>
+#include <algorithm>
+#include <map>
+#include <string_view>
 
 namespace {
 
 constexpr int Reads = 1000;
-constexpr int Address = 0x1F;
+constexpr int Repetitions = 9;
 
-// A program of the run, started without the event loop watching it (the
-// engine's loop must not carry the peers' pipes), ended by SIGTERM.
-struct Child {
-    pid_t Pid = -1;
-    FILE *Out = nullptr;
+// Started on first use; a static so that an exit() on the way ends it too.
+std::unique_ptr<Bench_Peers> g_peers;
 
-    explicit Child(const QStringList &args)
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        std::vector<QByteArray> bytes;
-        for (const QString &a : args)
-            bytes.push_back(a.toLocal8Bit());
-        std::vector<char *> argv;
-        for (QByteArray &b : bytes)
-            argv.push_back(b.data());
-        argv.push_back(nullptr);
-        if (posix_spawnp(&Pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            Pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        Out = fdopen(fds[0], "r");
-    }
-    ~Child()
-    {
-        if (Pid > 0) {
-            kill(Pid, SIGTERM);
-            waitpid(Pid, nullptr, 0);
-        }
-        if (Out)
-            fclose(Out);
-    }
-    QByteArray Line() const
-    {
-        char line[128] = {};
-        return Out && fgets(line, sizeof line, Out) ? QByteArray(line).trimmed() : QByteArray();
-    }
-};
-
-// The server and the pty pair, started once for the whole run and ended
-// with it.
-struct Peers {
-    QTemporaryDir dir;
-    QString A = dir.filePath(QStringLiteral("ttyA"));
-    QString B = dir.filePath(QStringLiteral("ttyB"));
-    quint16 Port = 0;
-    bool Ok = false;
-    std::unique_ptr<Child> socat, rtu, tcp;
-
-    Peers()
-    {
-        socat = std::make_unique<Child>(QStringList{QStringLiteral("socat"), QStringLiteral("pty,raw,echo=0,link=") + A,
-                                                    QStringLiteral("pty,raw,echo=0,link=") + B});
-        for (int i = 0; i < 500 && !(QFile::exists(A) && QFile::exists(B)); ++i)
-            QThread::msleep(10);
-        rtu = std::make_unique<Child>(
-            QStringList{QStringLiteral(K9_MODBUS_PEER), QStringLiteral("rtu"), B, QString::number(Address)});
-        tcp = std::make_unique<Child>(QStringList{QStringLiteral(K9_MODBUS_PEER), QStringLiteral("tcp")});
-        const bool rtuReady = rtu->Line() == "READY";
-        const QByteArray line = tcp->Line();
-        if (line.startsWith("PORT "))
-            Port = static_cast<quint16>(line.mid(5).toUInt());
-        Ok = rtuReady && Port != 0;
-    }
-    ~Peers()
-    {
-        tcp.reset();
-        rtu.reset();
-        socat.reset();
-    }
-};
-
-Peers *g_peers = nullptr;
-
-comm_setup_record Setup(int32_t medium)
+const Bench_Peers *Peers()
 {
-    comm_setup_record c;
-    Reset_Comm_Setup_Record(c);
-    c.Medium = medium;
-    c.Protocol = medium;
-    c.DriveAddress = Address;
-    if (medium == k9link::Medium_Serial) {
-        c.PortDevice = g_peers->A;
-        c.BaudIndex = 6;
-        c.TxDelay = 0;
-        c.RespDelay = 10;
-    } else {
-        c.RegisterOffset = -1;
-        c.Station = 1;
-        c.StationIP[1] = QStringLiteral("127.0.0.1");
-        c.StationPort[1] = QString::number(g_peers->Port);
-        c.TxDelayIP.fill(0);
-        c.RespDelayIP.fill(10);
-    }
-    return c;
+    if (!g_peers)
+        g_peers = std::make_unique<Bench_Peers>(true, true);
+    return g_peers->Ok ? g_peers.get() : nullptr;
 }
 
 void Engine_Reads(benchmark::State &state, int32_t medium)
 {
-    if (!g_peers || !g_peers->Ok) {
+    const Bench_Peers *peers = Peers();
+    if (!peers) {
         state.SkipWithError("peers did not start");
         return;
     }
     Link_Engine link;
-    link.Active_Comm_Setup = Setup(medium);
+    link.Active_Comm_Setup = peers->Setup(medium);
     link.Set_Watchdog_Interval(Link_Engine::Watchdog_Interval_For(link.Active_Comm_Setup));
     link.Report = [](const QString &, int, int, const QString &) { return static_cast<int>(k9link::Result_Failed); };
     if (!link.Open_Link()) {
@@ -156,14 +63,15 @@ void Engine_Reads(benchmark::State &state, int32_t medium)
 
 void Libmodbus_Reads(benchmark::State &state, int32_t medium)
 {
-    if (!g_peers || !g_peers->Ok) {
+    const Bench_Peers *peers = Peers();
+    if (!peers) {
         state.SkipWithError("peers did not start");
         return;
     }
     modbus_t *ctx = medium == k9link::Medium_Serial
-                        ? modbus_new_rtu(g_peers->A.toLocal8Bit().constData(), 115200, 'N', 8, 1)
-                        : modbus_new_tcp("127.0.0.1", g_peers->Port);
-    if (!ctx || modbus_set_slave(ctx, Address) != 0 || modbus_connect(ctx) != 0) {
+                        ? modbus_new_rtu(peers->Device.toLocal8Bit().constData(), 115200, 'N', 8, 1)
+                        : modbus_new_tcp("127.0.0.1", peers->Port);
+    if (!ctx || modbus_set_slave(ctx, Bench_Peers::Bench_Drive_Address) != 0 || modbus_connect(ctx) != 0) {
         state.SkipWithError("libmodbus client did not connect");
         if (ctx)
             modbus_free(ctx);
@@ -188,19 +96,71 @@ void BM_Libmodbus_Rtu(benchmark::State &state) { Libmodbus_Reads(state, k9link::
 void BM_Engine_Tcp(benchmark::State &state) { Engine_Reads(state, k9link::Medium_Ethernet); }
 void BM_Libmodbus_Tcp(benchmark::State &state) { Libmodbus_Reads(state, k9link::Medium_Ethernet); }
 
+// The console output, and the CPU time per transaction of every repetition
+// that ran without error, by benchmark.
+class Cpu_Collector : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &r : runs)
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred && r.iterations > 0)
+                cpu_[r.run_name.function_name].push_back(r.GetAdjustedCPUTime());
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    // Median in microseconds, 0 when the benchmark did not run.
+    double Median(const std::string &name) const
+    {
+        const auto it = cpu_.find(name);
+        if (it == cpu_.end() || it->second.empty())
+            return 0;
+        std::vector<double> v = it->second;
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    }
+
+    void Print_Ratios() const
+    {
+        std::printf("\nCPU per transaction, median of the repetitions (us)\n");
+        std::printf("%-6s %10s %10s %8s\n", "medium", "engine", "libmodbus", "ratio");
+        for (const char *medium : {"Rtu", "Tcp"}) {
+            const double engine = Median(std::string("BM_Engine_") + medium);
+            const double lib = Median(std::string("BM_Libmodbus_") + medium);
+            if (engine <= 0 || lib <= 0)
+                continue;
+            std::printf("%-6s %10.2f %10.2f %8.3f\n", medium, engine, lib, engine / lib);
+        }
+        std::fflush(stdout);
+    }
+
+private:
+    std::map<std::string, std::vector<double>> cpu_;
+};
+
 } // namespace
 
-BENCHMARK(BM_Engine_Rtu)->Iterations(Reads)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Libmodbus_Rtu)->Iterations(Reads)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Engine_Tcp)->Iterations(Reads)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Libmodbus_Tcp)->Iterations(Reads)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Engine_Rtu)->Iterations(Reads)->Repetitions(Repetitions)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Libmodbus_Rtu)->Iterations(Reads)->Repetitions(Repetitions)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Engine_Tcp)->Iterations(Reads)->Repetitions(Repetitions)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Libmodbus_Tcp)->Iterations(Reads)->Repetitions(Repetitions)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    std::unique_ptr<Peers> peers;
-    const int rc = Run_Benchmarks(argc, argv, [&] {
-        peers = std::make_unique<Peers>();
-        g_peers = peers.get();
-    });
+    // The repetitions of the four run in random order, so that the engine and
+    // libmodbus meet the same load of the machine; a flag given wins.
+    std::vector<char *> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    if (std::none_of(args.begin(), args.end(), [](const char *a) {
+            return std::string_view(a).starts_with("--benchmark_enable_random_interleaving");
+        }))
+        args.insert(args.begin() + 1, interleave);
+    args.push_back(nullptr);
+    int count = static_cast<int>(args.size()) - 1;
+    Cpu_Collector collector;
+    const int rc = Run_Benchmarks(count, args.data(), {}, false, &collector);
+    g_peers.reset();
+    if (rc == 0)
+        collector.Print_Ratios();
     return rc;
 }

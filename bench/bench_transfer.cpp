@@ -3,23 +3,20 @@
 // over loopback TCP, through the program's own transfer: the identity scan,
 // one read per parameter and the two passes into the project. Items per
 // second are parameters per second; the real time per iteration is the total
-// time of one read of all. The counters give the time the same parameter
-// reads would take on a serial line at 9600 and 115200 baud (8 data bits, no
-// parity, one stop bit: 10 bits a byte), from their frame sizes and the
-// silent interval that ends each frame.
+// time of one read of all. The counters give the time the same requests
+// (the scan's and the parameters') would take on a serial line at 9600 and
+// 115200 baud (8 data bits, no parity, one stop bit: 10 bits a byte), from
+// their frame sizes and the silent interval that ends each frame.
 
+#include "BenchLink.h"
 #include "BenchSupport.h"
 #include "LinkEngine.h"
 #include "ParameterTransfer.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 namespace {
-
-constexpr int Address = 0x1F;
 
 class Quiet_Progress : public Transfer_Progress {
 public:
@@ -27,46 +24,6 @@ public:
     void SetBar(int32_t) override {}
     void Close_Status() override {}
     bool Aborted() const override { return false; }
-};
-
-// A fake drive and, for RTU, the pty pair it sits on; ended with the run.
-struct Fake_Drive {
-    QTemporaryDir dir;
-    QString A = dir.filePath(QStringLiteral("ttyA"));
-    QString B = dir.filePath(QStringLiteral("ttyB"));
-    QProcess socat, server;
-    quint16 Port = 0;
-    bool Ok = false;
-
-    Fake_Drive(bool rtu, const QStringList &registers)
-    {
-        if (rtu) {
-            socat.start(QStringLiteral("socat"), {QStringLiteral("pty,raw,echo=0,link=") + A,
-                                                  QStringLiteral("pty,raw,echo=0,link=") + B});
-            for (int i = 0; i < 500 && !(QFile::exists(A) && QFile::exists(B)); ++i)
-                QThread::msleep(10);
-        }
-        server.start(QStringLiteral(K9_MODBUS_PEER),
-                     (rtu ? QStringList{QStringLiteral("rtu"), B, QString::number(Address)}
-                          : QStringList{QStringLiteral("tcp")}) +
-                         registers);
-        if (!server.waitForReadyRead(5000))
-            return;
-        const QByteArray line = server.readLine().trimmed();
-        if (line.startsWith("PORT "))
-            Port = static_cast<quint16>(line.mid(5).toUInt());
-        Ok = line == "READY" || Port != 0;
-        // The engine waits in the event loop: the server's output is not
-        // watched any further.
-        server.closeReadChannel(QProcess::StandardOutput);
-    }
-    ~Fake_Drive()
-    {
-        for (QProcess *p : {&server, &socat}) {
-            p->terminate();
-            p->waitForFinished(3000);
-        }
-    }
 };
 
 // Seconds that n single-register reads take on the wire at a baud rate: an
@@ -101,29 +58,14 @@ void Read_All(benchmark::State &state, bool rtu)
     QTemporaryDir recordDir;
     const QString record = recordDir.filePath(QStringLiteral("requests.txt"));
     registers << QStringLiteral("--record") << record;
-    Fake_Drive drive(rtu, registers);
+    const Bench_Peers drive(rtu, !rtu, registers);
     if (!drive.Ok) {
         state.SkipWithError("fake drive did not start");
         return;
     }
     comm_setup_record &c = d.CommSetup;
-    Reset_Comm_Setup_Record(c);
-    c.Medium = c.Protocol = rtu ? 0 : 1;
-    c.DriveAddress = Address;
+    c = drive.Setup(rtu ? k9link::Medium_Serial : k9link::Medium_Ethernet);
     c.Online = 1;
-    if (rtu) {
-        c.PortDevice = drive.A;
-        c.BaudIndex = 6;
-        c.TxDelay = 0;
-        c.RespDelay = 10;
-    } else {
-        c.RegisterOffset = -1;
-        c.Station = 1;
-        c.StationIP[1] = QStringLiteral("127.0.0.1");
-        c.StationPort[1] = QString::number(drive.Port);
-        c.TxDelayIP.fill(0);
-        c.RespDelayIP.fill(10);
-    }
     Link_Engine link;
     link.Active_Comm_Setup = c;
     link.Set_Watchdog_Interval(Link_Engine::Watchdog_Interval_For(c));
@@ -155,8 +97,11 @@ void Read_All(benchmark::State &state, bool rtu)
     state.counters["requests_per_read_all"] = static_cast<double>(sent) / static_cast<double>(state.iterations());
     state.counters["parameters"] = parameters;
     state.counters["failures"] = failures;
-    state.counters["wire_9600_s"] = Wire_Seconds(parameters, 9600);
-    state.counters["wire_115200_s"] = Wire_Seconds(parameters, 115200);
+    // The floor counts every request of a read of all: the identity scan's
+    // as well as the parameters'.
+    const int perReadAll = static_cast<int>(sent / std::max<int64_t>(state.iterations(), 1));
+    state.counters["wire_9600_s"] = Wire_Seconds(perReadAll, 9600);
+    state.counters["wire_115200_s"] = Wire_Seconds(perReadAll, 115200);
 }
 
 void BM_Read_All_Rtu(benchmark::State &state) { Read_All(state, true); }

@@ -5,6 +5,8 @@
 #include "LinkTransport.h"
 #include "LinkWait.h"
 
+#include <QTimerEvent>
+
 #include <algorithm>
 
 using namespace k9link;
@@ -14,12 +16,6 @@ Link_Engine::Link_Engine(QObject *parent) : QObject(parent)
     Report = [](const QString &message, int mode, int kind, const QString &detail) {
         return Report_Comm_Error(message, mode, kind, detail);
     };
-    watchdog_.setSingleShot(true);
-    watchdog_.setTimerType(Qt::PreciseTimer);
-    connect(&watchdog_, &QTimer::timeout, this, [this] {
-        Response_Timeout = true;
-        emit Wake();
-    });
     Set_Transport(Medium_Serial, std::make_unique<Serial_Transport>());
     Set_Transport(Medium_Ethernet, std::make_unique<Tcp_Transport>());
     Set_Transport(Medium_Usb, std::make_unique<Usb_Transport>(USB_Device));
@@ -66,7 +62,6 @@ void Link_Engine::Attach(Link_Transport *transport)
         Link_Open = false;
         Active_Comm_Setup.Online = 0;
         Last_Link_Error = 3;
-        emit Wake();
     });
 }
 
@@ -104,7 +99,17 @@ void Link_Engine::Set_Watchdog_Interval(int ms)
 void Link_Engine::Reset_Watchdog()
 {
     Response_Timeout = false;
-    watchdog_.start(10 * watchdog_interval_);
+    watchdog_.start(10 * watchdog_interval_, Qt::PreciseTimer, this);
+}
+
+void Link_Engine::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != watchdog_.timerId()) {
+        QObject::timerEvent(event);
+        return;
+    }
+    watchdog_.stop();
+    Response_Timeout = true;
 }
 
 void Link_Engine::Transmission_Delay_Wait(int ms)
@@ -188,16 +193,14 @@ void Link_Engine::Data_In()
         if (transport->Bytes_Waiting() > 0)
             transport->Discard_Input();
     }
-    emit Wake();
 }
 
 bool Link_Engine::Send_Frame(const Transaction &t, const Link_Frame &frame)
 {
     if (!Link_Open || !t.Medium || !t.Medium->Is_Open())
         return false;
-    const int delay = Tx_Delay(*t.Setup);
-    if (delay > 0)
-        Transmission_Delay_Wait(delay);
+    if (t.Tx_Delay > 0)
+        Transmission_Delay_Wait(t.Tx_Delay);
     if (t.Medium->Send(frame.Bytes.data(), frame.Length))
         return true;
     if (!t.Request.Tcp) {
@@ -213,11 +216,11 @@ void Link_Engine::Collect_Reply(const Transaction &t)
         return; // the data handler fills the buffer as bytes arrive
     const bool read = t.Request.Function == Fn_Read || t.Request.Function == Fn_Read32;
     const int need = t.Echo + Expected_Reply_Length(t.Request);
-    const int limit = (read ? 2 : 5) * need * t.Setup->RespDelay;
+    const int limit = (read ? 2 : 5) * need * t.Resp_Delay;
     const bool reached = t.Medium->Wait_For(need, limit);
     // A serial line keeps what came in before the limit; the USB reply is
     // taken only when complete.
-    if (!reached && t.Setup->Medium == Medium_Usb)
+    if (!reached && t.Medium_Kind == Medium_Usb)
         return;
     if (t.Medium->Bytes_Waiting() <= 0)
         return;
@@ -243,7 +246,7 @@ int Link_Engine::Check_Response(const Transaction &t, uint32_t &value)
         if (done())
             return;
         Reset_Watchdog();
-        Pump_Until([&] { return done() || Response_Timeout; }, -1, {Wake_On(this, &Link_Engine::Wake)});
+        Pump_Until([&] { return done() || Response_Timeout; }, -1);
     };
     wait([this] { return Data_Received; });
     wait(complete);
@@ -273,8 +276,9 @@ int Link_Engine::Check_Response(const Transaction &t, uint32_t &value)
 bool Link_Engine::Transact(const comm_setup_record &setup, uint8_t function, uint32_t reg, uint16_t value,
                            const QString &name, int tries, bool report, uint32_t &result)
 {
-    // One record serves the whole transaction: frame, medium, echo and checks.
-    const comm_setup_record rec = setup;
+    // Read only here, before the first wait: the transaction keeps what it
+    // uses of the record (Transaction), the caller's may change meanwhile.
+    const comm_setup_record &rec = setup;
     Link_Busy = true;
     Data_Received = false;
     Reply_Failures = 0;
@@ -302,7 +306,9 @@ bool Link_Engine::Transact(const comm_setup_record &setup, uint8_t function, uin
     }
 
     Transaction t;
-    t.Setup = &rec;
+    t.Medium_Kind = rec.Medium;
+    t.Tx_Delay = Tx_Delay(rec);
+    t.Resp_Delay = rec.RespDelay;
     t.Medium = Transport(rec.Medium);
     t.Request.Tcp = framing.Tcp;
     t.Request.Function = function;

@@ -12,7 +12,7 @@
 
 #include <QObject>
 #include <QStringList>
-#include <QTimer>
+#include <QBasicTimer>
 
 #include <array>
 #include <functional>
@@ -100,13 +100,18 @@ public:
 signals:
     void Link_Closed();
     void Status_Line(const QString &line);
-    // Something a wait may be waiting for happened.
-    void Wake();
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
 
 private:
+    // What a transaction uses of its record, taken when it starts: the
+    // caller's record may change (or go) while the waits run the event loop.
     struct Transaction {
         k9link::Link_Request Request;
-        const comm_setup_record *Setup = nullptr;
+        int32_t Medium_Kind = 0;
+        int Tx_Delay = 0;
+        int Resp_Delay = 0;
         Link_Transport *Medium = nullptr;
         int Echo = 0;
         int Tries = 0;
@@ -125,6 +130,7 @@ private:
     static int Delay_Slot(int32_t station);
 
     std::array<std::unique_ptr<Link_Transport>, 3> transports_;
-    QTimer watchdog_;
+    // A basic timer: started and stopped with every wait for a reply.
+    QBasicTimer watchdog_;
     int watchdog_interval_ = 25;
 };

@@ -14,15 +14,31 @@ Medium_Framing Framing_Of(int32_t medium)
     }
 }
 
+namespace {
+
+// The CRC of every byte value, eight shifts each done once.
+constexpr std::array<uint16_t, 256> Crc_Table()
+{
+    std::array<uint16_t, 256> table{};
+    for (unsigned v = 0; v < 256; ++v) {
+        uint16_t crc = static_cast<uint16_t>(v);
+        for (int b = 0; b < 8; ++b)
+            crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : static_cast<uint16_t>(crc >> 1);
+        table[v] = crc;
+    }
+    return table;
+}
+
+constexpr std::array<uint16_t, 256> Crc_Of_Byte = Crc_Table();
+
+} // namespace
+
 uint16_t Calc_CRC16(const uint8_t *data, int size, int count)
 {
     const int n = (count <= 0 || count > size) ? size : count;
     uint16_t crc = 0xFFFF;
-    for (int i = 0; i < n; ++i) {
-        crc ^= data[i];
-        for (int b = 0; b < 8; ++b)
-            crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : static_cast<uint16_t>(crc >> 1);
-    }
+    for (int i = 0; i < n; ++i)
+        crc = static_cast<uint16_t>((crc >> 8) ^ Crc_Of_Byte[(crc ^ data[i]) & 0xFF]);
     return static_cast<uint16_t>((crc << 8) | (crc >> 8));
 }
 

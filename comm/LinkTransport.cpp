@@ -40,15 +40,84 @@ bool Write_Request(QIODevice *device, qintptr fd, bool socket, const uint8_t *da
 
 bool Link_Transport::Wait_For(int count, int ms)
 {
-    return k9link::Pump_Until([this, count] { return Bytes_Waiting() >= count; }, ms,
-                            {k9link::Wake_On(this, &Link_Transport::Data_Arrived)});
+    return k9link::Pump_Until([this, count] { return Bytes_Waiting() >= count; }, ms);
+}
+
+// --- Serial port and TCP socket ------------------------------------------------
+
+Stream_Transport::Stream_Transport(QIODevice *device, bool socket, bool keepUnasked, QObject *parent)
+    : Link_Transport(parent), device_(device), socket_(socket), keep_unasked_(keepUnasked)
+{
+    connect(device_, &QIODevice::readyRead, this, &Stream_Transport::Ready_Read);
+}
+
+void Stream_Transport::Ready_Read()
+{
+    if (!keep_unasked_ && !listening_) {
+        Drop_Waiting();
+        return;
+    }
+    emit Data_Arrived();
+}
+
+void Stream_Transport::Discard_Input()
+{
+    // A transaction starts here: what comes from now on is kept for its
+    // reply, as before its request went out.
+    listening_ = device_->isOpen();
+    if (!listening_)
+        return;
+    Drop_Waiting();
+    Clear_Device_Input();
+}
+
+bool Stream_Transport::Send(const uint8_t *data, int length)
+{
+    if (!Is_Open())
+        return false;
+    if (!Write_Request(device_, Descriptor(), socket_, data, length))
+        return false;
+    if (device_->bytesToWrite() > 0)
+        Flush();
+    listening_ = true;
+    return true;
+}
+
+void Stream_Transport::Drop_Waiting()
+{
+    if (const qint64 n = device_->bytesAvailable(); n > 0)
+        device_->skip(n);
+}
+
+int Stream_Transport::Bytes_Waiting() const { return static_cast<int>(device_->bytesAvailable()); }
+
+int Stream_Transport::Take(uint8_t *buffer, int capacity)
+{
+    listening_ = false;
+    const qint64 n = device_->read(reinterpret_cast<char *>(buffer), capacity);
+    Drop_Waiting();
+    return static_cast<int>(std::max<qint64>(n, 0));
+}
+
+bool Stream_Transport::Wait_For(int count, int ms)
+{
+    const bool reached = Link_Transport::Wait_For(count, ms);
+    // What comes after the wait is collected by no one.
+    listening_ = false;
+    return reached;
 }
 
 // --- Serial ----------------------------------------------------------------
 
-Serial_Transport::Serial_Transport(QObject *parent) : Link_Transport(parent), port_(new QSerialPort(this))
+Serial_Transport::Serial_Transport(QObject *parent) : Serial_Transport(new QSerialPort, parent) {}
+
+Serial_Transport::Serial_Transport(QSerialPort *port, QObject *parent)
+    : Stream_Transport(port, false, false, parent), port_(port)
 {
-    connect(port_, &QSerialPort::readyRead, this, &Link_Transport::Data_Arrived);
+    port_->setParent(this);
+    // However long a transaction waits, the port keeps no more than this; the
+    // rest waits in the driver until the next transaction drops it.
+    port_->setReadBufferSize(Read_Buffer_Limit);
 }
 
 Serial_Transport::~Serial_Transport() = default;
@@ -86,6 +155,7 @@ bool Serial_Transport::Open(const comm_setup_record &setup)
 
 void Serial_Transport::Close()
 {
+    Stop_Listening();
     if (!port_->isOpen())
         return;
     port_->clear(QSerialPort::AllDirections);
@@ -94,39 +164,20 @@ void Serial_Transport::Close()
 
 bool Serial_Transport::Is_Open() const { return port_->isOpen(); }
 
-void Serial_Transport::Discard_Input()
-{
-    if (!port_->isOpen())
-        return;
-    port_->readAll();
-    port_->clear(QSerialPort::Input);
-}
+qintptr Serial_Transport::Descriptor() const { return port_->handle(); }
 
-bool Serial_Transport::Send(const uint8_t *data, int length)
-{
-    if (!port_->isOpen())
-        return false;
-    if (!Write_Request(port_, port_->handle(), false, data, length))
-        return false;
-    if (port_->bytesToWrite() > 0)
-        port_->flush();
-    return true;
-}
+void Serial_Transport::Clear_Device_Input() { port_->clear(QSerialPort::Input); }
 
-int Serial_Transport::Bytes_Waiting() const { return static_cast<int>(port_->bytesAvailable()); }
-
-int Serial_Transport::Take(uint8_t *buffer, int capacity)
-{
-    const int n = static_cast<int>(port_->read(reinterpret_cast<char *>(buffer), capacity));
-    port_->readAll(); // what does not fit is dropped
-    return std::max(n, 0);
-}
+void Serial_Transport::Flush() { port_->flush(); }
 
 // --- Modbus TCP --------------------------------------------------------------
 
-Tcp_Transport::Tcp_Transport(QObject *parent) : Link_Transport(parent), socket_(new QTcpSocket(this))
+Tcp_Transport::Tcp_Transport(QObject *parent) : Tcp_Transport(new QTcpSocket, parent) {}
+
+Tcp_Transport::Tcp_Transport(QTcpSocket *socket, QObject *parent)
+    : Stream_Transport(socket, true, true, parent), socket_(socket)
 {
-    connect(socket_, &QTcpSocket::readyRead, this, &Link_Transport::Data_Arrived);
+    socket_->setParent(this);
     connect(socket_, &QTcpSocket::connected, this, [this] {
         emit Status_Line(QStringLiteral("Connected: ") + socket_->peerAddress().toString());
         emit Status_Line(QStringLiteral("Ready to send data."));
@@ -175,8 +226,7 @@ bool Tcp_Transport::Open(const comm_setup_record &setup)
     connect_failed_ = false;
     socket_->connectToHost(host, port);
     const bool connected = k9link::Pump_Until(
-        [this] { return socket_->state() == QAbstractSocket::ConnectedState || connect_failed_; }, Connect_Timeout_Ms,
-        {k9link::Wake_On(this, &Link_Transport::Connect_Ended)});
+        [this] { return socket_->state() == QAbstractSocket::ConnectedState || connect_failed_; }, Connect_Timeout_Ms);
     if (connected && socket_->state() == QAbstractSocket::ConnectedState) {
         socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         return true;
@@ -198,26 +248,9 @@ void Tcp_Transport::Close()
 
 bool Tcp_Transport::Is_Open() const { return socket_->state() == QAbstractSocket::ConnectedState; }
 
-void Tcp_Transport::Discard_Input() { socket_->readAll(); }
+qintptr Tcp_Transport::Descriptor() const { return socket_->socketDescriptor(); }
 
-bool Tcp_Transport::Send(const uint8_t *data, int length)
-{
-    if (!Is_Open())
-        return false;
-    if (!Write_Request(socket_, socket_->socketDescriptor(), true, data, length))
-        return false;
-    if (socket_->bytesToWrite() > 0)
-        socket_->flush();
-    return true;
-}
-
-int Tcp_Transport::Bytes_Waiting() const { return static_cast<int>(socket_->bytesAvailable()); }
-
-int Tcp_Transport::Take(uint8_t *buffer, int capacity)
-{
-    const int n = static_cast<int>(socket_->read(reinterpret_cast<char *>(buffer), capacity));
-    return std::max(n, 0);
-}
+void Tcp_Transport::Flush() { socket_->flush(); }
 
 // --- USB -----------------------------------------------------------------------
 

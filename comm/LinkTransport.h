@@ -11,6 +11,7 @@
 #include <memory>
 
 struct comm_setup_record;
+class QIODevice;
 class QSerialPort;
 class QTcpSocket;
 struct CpUsbDevice;
@@ -49,8 +50,51 @@ signals:
     void Connect_Ended(bool failed);
 };
 
+// A medium whose bytes go through a Qt device with a descriptor of its own
+// (a serial port, a TCP socket): sending, and taking or dropping what came
+// in, are the same on both. A request goes straight to the descriptor; the
+// reply is read from the device's buffer into the caller's.
+class Stream_Transport : public Link_Transport {
+    Q_OBJECT
+
+public:
+    void Discard_Input() override;
+    bool Send(const uint8_t *data, int length) override;
+    int Bytes_Waiting() const override;
+    // Bytes that do not fit are dropped.
+    int Take(uint8_t *buffer, int capacity) override;
+    bool Wait_For(int count, int ms) override;
+
+protected:
+    // keepUnasked: bytes that come while no reply is awaited are kept for
+    // whoever takes them as they come (the engine on a streamed medium);
+    // else they are dropped as they come, so that an idle line that keeps
+    // sending fills no memory. A reply is awaited from the start of a
+    // transaction (Discard_Input) or its request (Send) until it is taken
+    // or its wait ends.
+    Stream_Transport(QIODevice *device, bool socket, bool keepUnasked, QObject *parent);
+    virtual qintptr Descriptor() const = 0;
+    // Writes out what the device still holds of a request.
+    virtual void Flush() = 0;
+    // What a device drops besides its buffer (the driver's input).
+    virtual void Clear_Device_Input() {}
+    // Nothing is awaited any more (the link closes).
+    void Stop_Listening() { listening_ = false; }
+
+private:
+    void Ready_Read();
+    // Drops what the device holds, without reading it anywhere.
+    void Drop_Waiting();
+
+    QIODevice *device_;
+    bool socket_;
+    bool keep_unasked_;
+    // A transaction awaits its reply.
+    bool listening_ = false;
+};
+
 // Modbus RTU on a serial port (a pseudo-terminal in the tests).
-class Serial_Transport : public Link_Transport {
+class Serial_Transport : public Stream_Transport {
     Q_OBJECT
 
 public:
@@ -60,24 +104,28 @@ public:
     bool Open(const comm_setup_record &setup) override;
     void Close() override;
     bool Is_Open() const override;
-    void Discard_Input() override;
-    bool Send(const uint8_t *data, int length) override;
-    int Bytes_Waiting() const override;
-    int Take(uint8_t *buffer, int capacity) override;
 
     // The device the settings name: their device path, else the system's
     // name for port number ComPort.
     static QString Port_Device(const comm_setup_record &setup);
     static int32_t Baud_Rate(int32_t baudIndex);
+    // Bytes the port holds at most (replies are far shorter).
+    static constexpr qint64 Read_Buffer_Limit = 64 * 1024;
 
     QSerialPort *Port() const { return port_; }
 
+protected:
+    qintptr Descriptor() const override;
+    void Flush() override;
+    void Clear_Device_Input() override;
+
 private:
+    Serial_Transport(QSerialPort *port, QObject *parent);
     QSerialPort *port_;
 };
 
 // Modbus TCP.
-class Tcp_Transport : public Link_Transport {
+class Tcp_Transport : public Stream_Transport {
     Q_OBJECT
 
 public:
@@ -88,10 +136,6 @@ public:
     bool Open(const comm_setup_record &setup) override;
     void Close() override;
     bool Is_Open() const override;
-    void Discard_Input() override;
-    bool Send(const uint8_t *data, int length) override;
-    int Bytes_Waiting() const override;
-    int Take(uint8_t *buffer, int capacity) override;
 
     static constexpr int Connect_Timeout_Ms = 2000;
     // Host and port of the selected station; the direct connection always
@@ -101,7 +145,12 @@ public:
 
     QTcpSocket *Socket() const { return socket_; }
 
+protected:
+    qintptr Descriptor() const override;
+    void Flush() override;
+
 private:
+    Tcp_Transport(QTcpSocket *socket, QObject *parent);
     QTcpSocket *socket_;
     bool connect_failed_ = false;
 };

@@ -1,42 +1,101 @@
 #include "LinkWait.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QEventLoop>
-#include <QTimer>
+#include <QThread>
+#include <QBasicTimer>
+
+#include <memory>
+#include <vector>
 
 namespace k9link {
+
+namespace {
+
+// The deadline timers of the waits of a thread, one per nesting depth (a
+// wait may run inside a handler called by another), kept between waits.
+// Basic timers: their event only has to end a round of the dispatcher.
+struct Wait_Timers {
+    QObject Receiver;
+    std::vector<std::unique_ptr<QBasicTimer>> Timers;
+    size_t Depth = 0;
+};
+
+thread_local Wait_Timers t_waits;
+
+// The timer of the next depth, stopped when the wait ends.
+class Deadline {
+public:
+    Deadline()
+    {
+        if (t_waits.Timers.size() <= t_waits.Depth)
+            t_waits.Timers.push_back(std::make_unique<QBasicTimer>());
+        timer_ = t_waits.Timers[t_waits.Depth++].get();
+    }
+    ~Deadline()
+    {
+        timer_->stop();
+        --t_waits.Depth;
+    }
+    Deadline(const Deadline &) = delete;
+    Deadline &operator=(const Deadline &) = delete;
+    // Wakes the wait in `ms` milliseconds (and every `ms` after, should a
+    // round end early) unless it is armed already.
+    void Arm(int ms)
+    {
+        if (!timer_->isActive())
+            timer_->start(ms, Qt::PreciseTimer, &t_waits.Receiver);
+    }
+
+private:
+    QBasicTimer *timer_;
+};
+
+// Sleeps until at least one event came and handles what came.
+void One_Round(QAbstractEventDispatcher *dispatcher)
+{
+    dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+} // namespace
 
 bool Pump_Until(const std::function<bool()> &done, int ms, std::initializer_list<Wake_Signal> wake)
 {
     if (done())
         return true;
-    QEventLoop loop;
-    // The condition is checked before every round, so a wake that comes
-    // while no round runs is not lost.
-    for (const Wake_Signal &w : wake)
-        w(loop);
-    if (ms < 0) {
-        // Bounded by whoever sends the wake: no deadline of our own.
-        while (!done())
-            loop.exec();
-        return true;
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher)
+        return done();
+    std::vector<QMetaObject::Connection> wakes;
+    if (wake.size() > 0) {
+        wakes.reserve(wake.size());
+        for (const Wake_Signal &w : wake)
+            wakes.push_back(w(dispatcher));
     }
-    QDeadlineTimer deadline(ms);
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    const auto finish = [&wakes](bool result) {
+        for (const QMetaObject::Connection &c : wakes)
+            QObject::disconnect(c);
+        return result;
+    };
+    if (ms < 0) {
+        // Bounded by whoever changes the condition: no deadline of our own.
+        while (!done())
+            One_Round(dispatcher);
+        return finish(true);
+    }
+    const QDeadlineTimer deadline(ms, Qt::PreciseTimer);
+    Deadline timer;
     while (!done()) {
         const qint64 left = deadline.remainingTime();
         if (left <= 0) {
             // Let what is queued run once before the last look.
-            loop.processEvents(QEventLoop::AllEvents);
-            return done();
+            dispatcher->processEvents(QEventLoop::AllEvents);
+            return finish(done());
         }
-        timer.start(static_cast<int>(left));
-        loop.exec();
+        timer.Arm(static_cast<int>(left));
+        One_Round(dispatcher);
     }
-    return true;
+    return finish(true);
 }
 
 void Pump_For(int ms)

@@ -140,6 +140,12 @@ public:
     {
         return ::write(fd_, bytes.constData(), static_cast<size_t>(bytes.size())) == bytes.size();
     }
+    // Writes what the line takes now of bytes; the number written.
+    qint64 Write_Some(const QByteArray &bytes)
+    {
+        const ssize_t n = ::write(fd_, bytes.constData(), static_cast<size_t>(bytes.size()));
+        return n > 0 ? n : 0;
+    }
 
 private:
     void Read()

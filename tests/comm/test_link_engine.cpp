@@ -3,51 +3,25 @@
 
 #include "LinkEngine.h"
 #include "LinkTransport.h"
+#include "LinkWait.h"
 #include "link_bytes.h"
 #include "link_peers.h"
+#include "link_setups.h"
 
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QSerialPort>
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 
 using namespace k9link;
 
 namespace {
-
-comm_setup_record Serial_Setup(const QString &device)
-{
-    comm_setup_record c;
-    Reset_Comm_Setup_Record(c);
-    c.Medium = Medium_Serial;
-    c.Protocol = 0;
-    c.RegisterOffset = 0;
-    c.PortDevice = device;
-    c.BaudIndex = 6;
-    c.DriveAddress = 0x1F;
-    c.TxDelay = 0;
-    c.RespDelay = 5;
-    return c;
-}
-
-comm_setup_record Tcp_Setup(quint16 port)
-{
-    comm_setup_record c;
-    Reset_Comm_Setup_Record(c);
-    c.Medium = Medium_Ethernet;
-    c.Protocol = 1;
-    c.RegisterOffset = -1;
-    c.Station = 1;
-    c.StationIP[1] = QStringLiteral("127.0.0.1");
-    c.StationPort[1] = QString::number(port);
-    c.TxDelayIP.fill(0);
-    c.RespDelayIP.fill(10);
-    return c;
-}
 
 comm_setup_record Usb_Setup()
 {
@@ -271,6 +245,105 @@ TEST(LinkEngine, LateRtuReplyIsNotTakenByTheNextRead)
     QTest::qWait(50);
     EXPECT_TRUE(e.link.Read_Register(setup, 0x0021, v, "Drive", 1, true));
     EXPECT_EQ(v, 0x0021);
+}
+
+TEST(LinkWait, EndsOnTheEventOrAtTheDeadline)
+{
+    // Each case: the condition comes true after `after` ms (never if < 0),
+    // the wait's deadline; the wait's result, and whether it may run to the
+    // deadline. Bounds are ten times what is expected.
+    struct Case {
+        int after;
+        int deadline;
+        bool result;
+    };
+    const Case cases[] = {{20, 5000, true}, {-1, 50, false}, {0, 0, true}, {-1, 0, false}};
+    for (const Case &c : cases) {
+        bool done = false;
+        QTimer flag;
+        flag.setSingleShot(true);
+        QObject::connect(&flag, &QTimer::timeout, [&] { done = true; });
+        if (c.after > 0)
+            flag.start(c.after);
+        else if (c.after == 0)
+            done = true;
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(k9link::Pump_Until([&] { return done; }, c.deadline), c.result) << c.after << " " << c.deadline;
+        const qint64 took = clock.elapsed();
+        if (c.result)
+            EXPECT_LT(took, 10 * std::max(c.after, 20)) << c.after;
+        else
+            EXPECT_GE(took, c.deadline - 1) << c.deadline;
+    }
+}
+
+TEST(LinkWait, NestedWaitsKeepTheirOwnDeadlines)
+{
+    // A handler that runs during a wait waits itself: each wait ends on its
+    // own terms.
+    bool done = false;
+    bool innerResult = true;
+    qint64 innerTook = 0;
+    QTimer::singleShot(10, [&] {
+        QElapsedTimer clock;
+        clock.start();
+        innerResult = k9link::Pump_Until([] { return false; }, 30);
+        innerTook = clock.elapsed();
+    });
+    QTimer::singleShot(100, [&] { done = true; });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(k9link::Pump_Until([&] { return done; }, 5000));
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_FALSE(innerResult);
+    EXPECT_GE(innerTook, 29);
+    EXPECT_LT(innerTook, 1000);
+}
+
+TEST(LinkWait, SignalOfAnotherThreadWakesTheWait)
+{
+    std::atomic<bool> done{false};
+    QThread *worker = QThread::create([&] {
+        QThread::msleep(20);
+        done = true;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    worker->start();
+    EXPECT_TRUE(k9link::Pump_Until([&] { return done.load(); }, 5000, {k9link::Wake_On(worker, &QThread::finished)}));
+    EXPECT_LT(clock.elapsed(), 1000);
+    worker->wait();
+    delete worker;
+}
+
+TEST(LinkEngine, IdleSerialLinkKeepsNoFloodOfInput)
+{
+    // A drive (or a noisy line) that keeps sending while no transaction
+    // runs: what comes is dropped as it comes, not kept until the next one.
+    Pty_Pair pty;
+    ASSERT_TRUE(pty.Ready);
+    Raw_Pty_Peer peer(pty.B, [](const QByteArray &rq) { return Rtu_Read_Reply(rq, 0x1234); });
+    Engine e(Serial_Setup(pty.A));
+    ASSERT_TRUE(e.link.Open_Link());
+    const QSerialPort *port = static_cast<Serial_Transport *>(e.link.Transport(Medium_Serial))->Port();
+    const QByteArray noise(4096, '\x55');
+    qint64 sent = 0;
+    qint64 kept = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (sent < 2 * 1024 * 1024 && clock.elapsed() < 20000) {
+        sent += peer.Write_Some(noise);
+        QCoreApplication::processEvents();
+        kept = std::max(kept, port->bytesAvailable());
+    }
+    EXPECT_GE(sent, 2 * 1024 * 1024);
+    EXPECT_LT(kept, 64 * 1024);
+    // The flood over, the link works as before.
+    QTest::qWait(20);
+    uint16_t v = 0;
+    EXPECT_TRUE(e.link.Read_Register(e.link.Active_Comm_Setup, 0x0020, v, "Drive", 3, true));
+    EXPECT_EQ(v, 0x1234);
 }
 
 TEST(LinkEngine, TriesRetryIgnoreAbort)
