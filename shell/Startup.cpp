@@ -288,10 +288,12 @@ void Create_Program_Windows()
     // Help of the windows that ask for a topic; F1 presses their help button.
     const auto help = [](const QString &topic) { Mainform1->GetHelp(topic); };
     GroupPRM2->Help_Hook = help;
+    Drive_Select_Serial_Setup->Help_Hook = help;
     ADVPRM->Help_Hook = help;
     PSetup->Help_Requested = help;
     Project_Information->Get_Help = help;
     Install_Help_Key(GroupPRM2, QStringLiteral("Help_Button"));
+    Install_Help_Key(Drive_Select_Serial_Setup, QStringLiteral("HelpButton"));
     Install_Help_Key(ADVPRM, QStringLiteral("Help_Button"));
     Install_Help_Key(PSetup, QStringLiteral("Help"));
     Install_Help_Key(Project_Information, QStringLiteral("HelpButton"));
