@@ -2,81 +2,27 @@
 // drive, read all parameters into the project, change a value, compare (the
 // difference is marked), write it, and find the new value in the drive.
 
-#include "DataModel.h"
 #include "LinkEngine.h"
-#include "Main.h"
 #include "PRMGRP2.h"
-#include "PSetup.h"
 #include "ParamValues.h"
-#include "Serial.h"
-#include "Startup.h"
-#include "StatusProgress.h"
-#include "comm/drive_selection_support.h"
-#include "comm/fake_drive.h"
-#include "comm/link_peers.h"
 #include "comm/transfer_support.h"
-#include "core/test_database_fixture.h"
-
-#include <QComboBox>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
+#include "online_project_fixture.h"
 
 namespace {
 
-class TransferEndToEnd : public fixture::DatabaseTest {
-protected:
-    void SetUp() override
-    {
-        DatabaseTest::SetUp();
-        Set_Status_Window(&status);
-        ASSERT_TRUE(Use_Built_Sample());
-        ASSERT_TRUE(Open());
-        Select_Drive(1);
-        ASSERT_TRUE(DDB->Create_Drive_Data(1, false));
-        Project_Active = true;
-        Database_Open = true;
-        Create_Program_Windows();
-        PSetup->Show_Scan_Information = false;
-    }
-    void TearDown() override
-    {
-        Destroy_Program_Windows();
-        Project_Active = false;
-        Database_Open = false;
-        Set_Status_Window(nullptr);
-        DatabaseTest::TearDown();
-    }
-    THeadlessStatus status;
-};
-
+using TransferEndToEnd = OnlineProjectTest;
 
 } // namespace
 
 TEST_F(TransferEndToEnd, ReadChangeCompareWrite)
 {
-    const Drive_Series_Rec *s = Series_List[1];
-    Pty_Pair pty;
-    ASSERT_TRUE(pty.Ready);
     const QString record = pty.dir.filePath("record.txt");
     // b1-01 is 3 in the drive.
     ASSERT_GT(Index_Of(*Drive_Slot(1), "b1-01"), 0);
     const int32_t reg = Drive_Slot(1)->Parameters[Index_Of(*Drive_Slot(1), "b1-01")]->Address;
-    auto drive = Modbus_Peer::Rtu(pty.B, 0x1F,
-                                  Fake_Drive_Options(*s, 1, 1, 1) +
-                                      QStringList{"--record", record, "--set", "0x0020=0x0040", "--set",
-                                                  QStringLiteral("%1=3").arg(reg)});
-    ASSERT_TRUE(drive->Ready);
-
-    Dialog_Answer answer;
-    answer.When_Shown(Drive_Select_Serial_Setup, [&](TDrive_Select_Serial_Setup &d) {
-        d.SER1->click();
-        d.Comport_Selection->setCurrentText(pty.A);
-        d.findChild<QLineEdit *>("Transmission_Delay_Comm")->setText("0");
-        d.ScanDrive->click();
-    });
-    ASSERT_EQ(Mainform1->Change_drive_setup(1, false), 1);
-    ASSERT_TRUE(DDB->Create_Drive_Data(1, false));
+    ASSERT_NO_FATAL_FAILURE(Start_Drive(
+        {"--record", record, "--set", "0x0020=0x0040", "--set", QStringLiteral("%1=3").arg(reg)}));
+    ASSERT_EQ(Go_Online(), 1);
     Drive_Prm_Array &d = *Drive_Slot(1);
     ASSERT_EQ(d.CommSetup.Online, 1);
     // the drive was built anew for the drive's version
