@@ -1,12 +1,18 @@
 // From the program's windows to the drive and back: go online with the fake
 // drive, read all parameters into the project, change a value, compare (the
-// difference is marked), write it, and find the new value in the drive.
+// difference is marked), write it, and find the new value in the drive; a
+// read that does not complete.
 
+#include "Commerr.h"
 #include "LinkEngine.h"
 #include "PRMGRP2.h"
 #include "ParamValues.h"
+#include "ParameterTransfer.h"
+#include "StatusDialog.h"
 #include "comm/transfer_support.h"
 #include "online_project_fixture.h"
+
+#include <QProgressBar>
 
 namespace {
 
@@ -51,3 +57,63 @@ TEST_F(TransferEndToEnd, ReadChangeCompareWrite)
     ASSERT_TRUE(Drive_Select_Serial_Setup->Link->Read_Register(d.CommSetup, static_cast<uint16_t>(reg), held, "K9300", 2, true));
     EXPECT_EQ(held, 2);
 }
+
+// A read of all parameters that does not complete (Abort in "Data Transfer",
+// or the drive going silent and Abort in "Error Detected") tells the user so
+// and leaves the project as it was: identity, values and modified marks.
+TEST_F(TransferEndToEnd, AnAbortedOrFailedReadKeepsTheProject)
+{
+    ASSERT_NO_FATAL_FAILURE(Start_Drive({"--set", "0x0020=0x0040"}));
+    ASSERT_EQ(Go_Online(), 1);
+    Drive_Prm_Array &d = *Drive_Slot(1);
+    const int32_t b101 = Index_Of(d, "b1-01");
+    ASSERT_GT(b101, 0);
+    struct Case {
+        const char *what;
+        bool silent; // the drive goes away, else Abort is pressed
+        QString notice;
+    };
+    const Case cases[] = {
+        {"abort", false, Parameter_Transfer::Read_Aborted + Parameter_Transfer::Read_Not_Taken},
+        {"drive gone", true, Parameter_Transfer::Read_Failed + Parameter_Transfer::Read_Not_Taken},
+    };
+    for (const Case &c : cases) {
+        // The project holds another rating than the drive and a change of
+        // its own: the read would take the drive's rating first.
+        ASSERT_TRUE(DDB->Set_Drive_Model(1, 2)) << c.what;
+        const int32_t own = d.Parameters[b101]->Value.Committed == 2 ? 1 : 2;
+        ASSERT_EQ(Set_Parameter_Value(1, d, b101, own, false, false), 0) << c.what;
+        Project_Modified = true;
+        std::vector<int32_t> values;
+        for (int32_t i = 1; i <= d.ParameterCount; ++i)
+            values.push_back(d.Parameters[i]->Value.Committed);
+        const uint8_t driveModified = d.Modified;
+        boxes.clear();
+        bool stopped = false;
+        Watch_Windows([&] {
+            if (ERRFORM && ERRFORM->isVisible())
+                ERRFORM->AbortB->click();
+            if (stopped || !StatusDlg->isVisible() || StatusDlg->ProgressBar1->value() < 5)
+                return;
+            stopped = true;
+            if (c.silent)
+                drive.reset();
+            else
+                StatusDlg->Cancel->click();
+        });
+        Mainform1->Read_Drive_Parameters(1, 0);
+        watcher.reset();
+        EXPECT_TRUE(stopped) << c.what;
+        EXPECT_EQ(boxes, QStringList{c.notice}) << c.what;
+        EXPECT_EQ(d.ModelIndex, 2) << c.what;
+        std::vector<int32_t> after;
+        for (int32_t i = 1; i <= d.ParameterCount; ++i)
+            after.push_back(d.Parameters[i]->Value.Committed);
+        EXPECT_TRUE(after == values) << c.what;
+        EXPECT_EQ(d.Parameters[b101]->Value.Committed, own) << c.what;
+        EXPECT_EQ(d.Modified, driveModified) << c.what;
+        EXPECT_TRUE(Project_Modified) << c.what;
+        EXPECT_TRUE(Mainform1->RibbonMenu->isEnabled()) << c.what;
+    }
+}
+
