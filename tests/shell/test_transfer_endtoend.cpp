@@ -1,7 +1,7 @@
 // From the program's windows to the drive and back: go online with the fake
 // drive, read all parameters into the project, change a value, compare (the
 // difference is marked), write it, and find the new value in the drive; a
-// read that does not complete.
+// read that does not complete; the parameter stick read into the project.
 
 #include "Commerr.h"
 #include "LinkEngine.h"
@@ -9,10 +9,13 @@
 #include "ParamValues.h"
 #include "ParameterTransfer.h"
 #include "StatusDialog.h"
+#include "comm/fake_stick.h"
 #include "comm/transfer_support.h"
 #include "online_project_fixture.h"
+#include "test_project_support.h"
 
 #include <QProgressBar>
+#include <QToolButton>
 
 namespace {
 
@@ -117,3 +120,97 @@ TEST_F(TransferEndToEnd, AnAbortedOrFailedReadKeepsTheProject)
     }
 }
 
+// The compare is offered on the "Parameter Operations" page and the ribbon
+// once the project is online; it marks the parameter the drive holds
+// otherwise.
+TEST_F(TransferEndToEnd, CompareFromTheOperationsPage)
+{
+    QToolButton *link = nullptr;
+    for (auto *b : Mainform1->findChild<QWidget *>("OperationsPage")->findChildren<QToolButton *>())
+        if (b->defaultAction() == Mainform1->CompareButton)
+            link = b;
+    ASSERT_NE(link, nullptr);
+    Mainform1->StatusBarInfoUpdateTimer();
+    EXPECT_FALSE(Mainform1->CompareButton->isEnabled()); // offline
+
+    const int32_t reg = Drive_Slot(1)->Parameters[Index_Of(*Drive_Slot(1), "b1-01")]->Address;
+    ASSERT_NO_FATAL_FAILURE(Start_Drive({"--set", "0x0020=0x0040", "--set", QStringLiteral("%1=3").arg(reg)}));
+    ASSERT_EQ(Go_Online(), 1);
+    Drive_Prm_Array &d = *Drive_Slot(1);
+    PRM_Rec &p = *d.Parameters[Index_Of(d, "b1-01")];
+    ASSERT_NE(p.Value.Committed, 3);
+    Mainform1->StatusBarInfoUpdateTimer();
+    ASSERT_TRUE(Mainform1->CompareButton->isEnabled());
+    Watch_Windows();
+    Mainform1->ParameterOperationsClick();
+    link->click();
+    EXPECT_EQ(p.CompareVal, 3);
+    EXPECT_NE(p.Value.Committed, 3); // the working value stays
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+}
+
+// The stick commands: offered while a serial link can reach the stick (or
+// it was found on the bus); the stick on a pty is read into the open project
+// and into a new one, and values its data put outside their limits are
+// listed as a project file's are.
+TEST_F(TransferEndToEnd, StickIntoTheProjectAndANewProject)
+{
+    Dialogs_Guard guard;
+    Drive_Prm_Array &d = *Drive_Slot(1);
+    const int32_t b101 = Index_Of(d, "b1-01"), l401 = Index_Of(d, "L4-01"), e104 = Index_Of(d, "E1-04");
+    ASSERT_GT(b101, 0);
+    ASSERT_GT(l401, 0);
+    ASSERT_GT(e104, 0);
+    const auto reg = [&d](int32_t i) { return static_cast<uint16_t>(d.Parameters[i]->Address); };
+    const uint16_t own = d.Parameters[b101]->Value.Committed == 2 ? 1 : 2;
+    // A speed agreement level of 50 Hz, then a maximum frequency of 40 Hz,
+    // which lowers the level's upper limit below it.
+    Stick stick(pty.B, Image_For(d, {{reg(b101), own}, {reg(l401), 5000}, {reg(e104), 4000}}));
+
+    TDrive_Select_Serial_Setup &link = *Drive_Select_Serial_Setup;
+    struct Case {
+        const char *what;
+        QRadioButton *medium;
+        bool onBus;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"Ethernet", link.SER2, false, false},
+        {"Ethernet, the stick on the bus", link.SER2, true, true},
+        {"serial", link.SER1, false, true},
+    };
+    for (const Case &c : cases) {
+        c.medium->click();
+        link.Vexil_Present = c.onBus;
+        Mainform1->StatusBarInfoUpdateTimer();
+        EXPECT_EQ(Mainform1->StickOverwriteButton->isEnabled(), c.offered) << c.what;
+        EXPECT_EQ(Mainform1->StickNewProjectButton->isEnabled(), c.offered) << c.what;
+    }
+    // The stick's port, stored as "Select Drive" stores it.
+    link.Comport_Selection->setCurrentText(pty.A);
+    link.Save_Comm_Settings();
+
+    Mainform1->StickOverwriteButton->trigger();
+    EXPECT_EQ(stick.Requests.size(), 39);
+    EXPECT_EQ(d.Parameters[b101]->Value.Committed, own);
+    EXPECT_EQ(d.Parameters[l401]->Value.Committed, 5000);
+    EXPECT_EQ(d.Parameters[e104]->Value.Committed, 4000);
+    EXPECT_EQ(Drives.ProjectNotes, "Vexil Project");
+    const QString listed = guard.Dialogs.Texts();
+    EXPECT_TRUE(listed.contains("The Vexil holds values outside the limits of these parameters:")) << listed.toStdString();
+    EXPECT_TRUE(listed.contains("L4-01 = 5000 (limits 0 .. 4000)")) << listed.toStdString();
+
+    // A new project from the stick: the unsaved project is not saved (No).
+    guard.Dialogs.Messages.clear();
+    guard.Dialogs.Answers = {QMessageBox::No};
+    Drives.ProjectName = "Pump 3";
+    Mainform1->StickNewProjectButton->trigger();
+    EXPECT_EQ(stick.Requests.size(), 78);
+    ASSERT_TRUE(Project_Active);
+    Drive_Prm_Array &n = *Drive_Slot(1);
+    EXPECT_EQ(n.SeriesIndex, 1);
+    EXPECT_EQ(n.Parameters[Index_Of(n, "b1-01")]->Value.Committed, own);
+    EXPECT_EQ(n.Parameters[Index_Of(n, "E1-04")]->Value.Committed, 4000);
+    EXPECT_EQ(Drives.ProjectName, "");
+    EXPECT_TRUE(guard.Dialogs.Texts().contains("L4-01 = 5000 (limits 0 .. 4000)")) << guard.Dialogs.Texts().toStdString();
+}
