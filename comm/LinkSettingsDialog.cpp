@@ -7,6 +7,7 @@
 
 #include "DrvDatabase.h"
 #include "LinkEngine.h"
+#include "StatusProgress.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -99,8 +100,7 @@ void TDrive_Select_Serial_Setup::Setup_Link_Controls()
         c->setMinimumContentsLength(16);
     }
     ui->SerialSetupLayout->setRowStretch(8, 1);
-    // Help topics are not part of this build yet.
-    ui->HelpButton->setEnabled(false);
+    connect(ui->HelpButton, &QPushButton::clicked, this, &TDrive_Select_Serial_Setup::HelpButtonClick);
     // Alt+S and Alt+C belong to "Select Drive" and "Cancel"; the buttons of
     // the window that would share them keep their captions without the key.
     for (QPushButton *b : {ui->Scanbutton, ui->ConfigureConnection, ui->ScanDrive})
@@ -446,6 +446,30 @@ void TDrive_Select_Serial_Setup::Scan_Message(const QString &headline, const QSt
     Scan_Message_Box(this, headline, text);
 }
 
+namespace {
+
+// The database module's "Status" window over a scan of `series` series.
+void Show_Scan_Status(int32_t series)
+{
+    if (DDB)
+        DDB->Start_Progress(series);
+    IStatusWindow &w = Status_Window();
+    w.Set_Status_Label(QStringLiteral("Please wait scanning drive..."));
+    w.Set_Popup_Parent(TStatusOwner::MainWindow);
+    w.Show_Status();
+    Process_Messages();
+}
+
+void Hide_Scan_Status()
+{
+    if (DDB)
+        DDB->Set_Progress(0);
+    Status_Window().Hide_Status();
+    Process_Messages();
+}
+
+} // namespace
+
 void TDrive_Select_Serial_Setup::ScanbuttonClick()
 {
     ScanDriveSerialSetup(false);
@@ -480,8 +504,8 @@ bool TDrive_Select_Serial_Setup::ScanDriveSerialSetup(bool showProgress)
         Link->Show_Link_Error();
         return done(false);
     }
-    if (showProgress && DDB)
-        DDB->Start_Progress(Series_Count);
+    if (showProgress)
+        Show_Scan_Status(Series_Count);
     const comm_setup_record rec = Link->Active_Comm_Setup;
     Identity id;
     for (int32_t i = 1; i <= Series_Count; ++i) {
@@ -553,8 +577,8 @@ bool TDrive_Select_Serial_Setup::ScanDriveSerialSetup(bool showProgress)
         if (id.ControlMethod > 0 && id.InitMode > 0)
             break;
     }
-    if (showProgress && DDB)
-        DDB->Set_Progress(0);
+    if (showProgress)
+        Hide_Scan_Status();
     QCoreApplication::processEvents();
     Communication_test_bar->setValue(0);
     // In this form a method or mode that was not found fails the scan.
@@ -576,11 +600,16 @@ bool TDrive_Select_Serial_Setup::Scan_Project_Form(int32_t slot, int32_t onlySer
     if (!drive)
         return false;
     const auto progress = [showProgress](int32_t position, int32_t maximum) {
-        if (!showProgress || !DDB)
+        if (!showProgress)
             return;
+        if (position == 0) { // after the last series
+            Hide_Scan_Status();
+            return;
+        }
         if (position == 1)
-            DDB->Start_Progress(maximum);
-        DDB->Set_Progress(position);
+            Show_Scan_Status(maximum);
+        if (DDB)
+            DDB->Set_Progress(position);
     };
     return drive_scan::Scan_Drive_Identity(
         *Link, drive->CommSetup, onlySeries, id,

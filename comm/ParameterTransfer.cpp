@@ -32,6 +32,10 @@ void Pause(int ms)
 } // namespace
 
 const QString Parameter_Transfer::Read_Mismatch_Headline = QStringLiteral("Drive configuration does not match.");
+const QString Parameter_Transfer::Read_Aborted = QStringLiteral("Data Transmission Operation Aborted!");
+const QString Parameter_Transfer::Read_Failed = QStringLiteral("Reading the parameters from the drive failed.");
+const QString Parameter_Transfer::Read_Not_Taken =
+    QStringLiteral("\n\nNo value was taken from the drive: the project keeps the values it had before the read.");
 const QString Parameter_Transfer::No_Differences =
     QStringLiteral("There are no differences between the working values and drive parameters for the selected mode "
                    "and access level.");
@@ -184,12 +188,32 @@ bool Parameter_Transfer::Read_Drive_Parameters(int32_t slot)
         return false;
     }
     Drive_Prm_Array &d = *f.Drive;
+    // The project as it is before the read: a read that does not complete
+    // leaves it so, values, identity and modified marks alike.
+    const Drive_Prm_Array before = d;
+    const bool modifiedBefore = Project_Modified;
+    const auto keep_project = [&] {
+        const bool rebuilt = d.SeriesIndex != before.SeriesIndex || d.VersionIndex != before.VersionIndex;
+        // What was read stays in DriveVal, outside the project's values.
+        std::vector<int32_t> read;
+        if (!rebuilt)
+            for (int32_t i = 1; i <= d.ParameterCount; ++i)
+                read.push_back(d.Parameters[i] ? d.Parameters[i]->DriveVal : 0);
+        d = before;
+        for (int32_t i = 1; i <= d.ParameterCount && i <= static_cast<int32_t>(read.size()); ++i)
+            if (PRM_Rec *p = d.Parameters[i])
+                p->DriveVal = read[static_cast<size_t>(i - 1)];
+        Project_Modified = modifiedBefore;
+        if (rebuilt && Drive_Rebuilt)
+            Drive_Rebuilt(slot);
+        Enable(true);
+    };
     const bool same = f.Id.Series == d.SeriesIndex && f.Id.Version == d.VersionIndex;
     if (!Take_Identity(slot, d, f.Id, same, Read_Mismatch_Headline,
                        QStringLiteral("The drive connected does not match the drive selection in the active project, "
                                       "would you like to update the active project and read the ") +
                            f.Name + QStringLiteral(" parameters?"))) {
-        Enable(true);
+        keep_project();
         return false;
     }
     int32_t count = 0;
@@ -197,13 +221,17 @@ bool Parameter_Transfer::Read_Drive_Parameters(int32_t slot)
         count += Readable(d, i) ? 1 : 0;
     if (count == 0) {
         Tell(Notice_Kind::Error, QStringLiteral("No parameters to read."));
-        Enable(true);
+        keep_project();
         return false;
     }
     std::vector<int32_t> ignored;
     if (!Read_All(slot, f, QStringLiteral("Reading parameters from the ") + f.Name + QStringLiteral(", ") + f.Model,
-                  ignored))
+                  ignored)) {
+        const bool aborted = progress_.Aborted();
+        keep_project();
+        Tell(Notice_Kind::Warning, (aborted ? Read_Aborted : Read_Failed) + Read_Not_Taken);
         return false;
+    }
     Enable(false);
     // First pass: every value the drive gave that lies within its limits
     // becomes the working value, with its dependencies.

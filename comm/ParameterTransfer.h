@@ -91,6 +91,11 @@ public:
 
     static const QString Read_Mismatch_Headline;
     static const QString No_Differences;
+    // The notice of a read of all parameters that did not complete: aborted
+    // or failed, then what became of the project.
+    static const QString Read_Aborted;
+    static const QString Read_Failed;
+    static const QString Read_Not_Taken;
 
 private:
     struct Found {

@@ -113,3 +113,9 @@ void TDrive_Select_Serial_Setup::CancelButtonClick()
     ModalResultValue = Result_Cancelled;
     reject();
 }
+
+void TDrive_Select_Serial_Setup::HelpButtonClick()
+{
+    if (Help_Hook)
+        Help_Hook(QStringLiteral("Establish_Communication"));
+}

@@ -73,6 +73,10 @@ public:
     void FormShow();
     void OKButtonClick();
     void CancelButtonClick();
+    // The help topic of the window, through Help_Hook.
+    void HelpButtonClick();
+    // The program's help for a topic; set by the program.
+    std::function<void(const QString &topic)> Help_Hook;
 
     int Dialog_Result() const { return ModalResultValue; }
     int32_t Drive_Row() const { return Edit_Row; }

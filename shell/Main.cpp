@@ -295,6 +295,15 @@ void TMainform1::Build_Ribbon()
     CheckForUpdateButton = act("CheckForUpdateButton", "Check for Update", "Check if an update of this software is available", "update");
     RibbonHelpButton = act("RibbonHelpButton", "Help", "Program help", "help");
     DriveDocumentationLink = act("URL28", "Drive Documentation", "View the available drive documentation", "documentation");
+    CompareButton = act("CompareButton", "&Compare with Drive", "Compare the working values with the drive's parameters", "drive");
+    StickNewProjectButton = act("StickNewProjectButton", "New Project from Stic&k",
+                                "Start a new project from the data of the Vexil parameter stick", "new");
+    StickOverwriteButton = act("StickOverwriteButton", "Over&write from Stick",
+                               "Overwrite the active project's parameters with the data of the Vexil parameter stick", "open");
+
+    // Enabled by the status refresh once the link allows them.
+    for (QAction *a : {CompareButton, StickNewProjectButton, StickOverwriteButton})
+        a->setEnabled(false);
 
     RibbonMenu = new QWidget(this);
     RibbonMenu->setObjectName(QStringLiteral("RibbonMenu"));
@@ -431,6 +440,7 @@ void TMainform1::Build_Ribbon()
     addGroup(TabEdit, "GroupParameters", QStringLiteral("Parameters"),
              {DriveSelectionButton, ParameterOverviewButton, ModifiedParameterButton, RestoreDefaultButton,
               ButtonFindParameters, ExportButton, EmailButton});
+    addGroup(TabEdit, "GroupDrive", QStringLiteral("Drive"), {CompareButton, StickNewProjectButton, StickOverwriteButton});
     static_cast<QHBoxLayout *>(TabEdit->layout())->addStretch(1);
 
     TabHelp = makeTab("TabHelp", QStringLiteral("Help"));
@@ -443,6 +453,9 @@ void TMainform1::Build_Ribbon()
     static_cast<QVBoxLayout *>(ui->centralwidget->layout())->setStretch(1, 1);
 
     connect(WelcomeMenuButton, &QAction::triggered, this, &TMainform1::WelcomeWindowClick);
+    connect(CompareButton, &QAction::triggered, this, &TMainform1::CompareParametersClick);
+    connect(StickNewProjectButton, &QAction::triggered, this, &TMainform1::NewProjectFromStickClick);
+    connect(StickOverwriteButton, &QAction::triggered, this, &TMainform1::OverwriteFromStickClick);
     connect(ParameterOperationsButton, &QAction::triggered, this, &TMainform1::ParameterOperationsClick);
     connect(OptionsButton, &QAction::triggered, this, &TMainform1::PreferencesClick);
     connect(SimulatorOptionsButton, &QAction::triggered, this, &TMainform1::PreferencesClick);
@@ -546,7 +559,10 @@ void TMainform1::Build_Pages()
               {PrintParametersLink, QStringLiteral("Print the parameter overview of the active project.")},
               {ExportPdfButton, QStringLiteral("Save the parameter overview as a PDF document.")},
               {RestoreDefaultButton, QStringLiteral("Set the parameters of the active project to factory default.")},
-              {DriveSelectionButton, QStringLiteral("Change the drive of the project and its link.")}});
+              {DriveSelectionButton, QStringLiteral("Change the drive of the project and its link.")},
+              {CompareButton, QStringLiteral("Read the drive's parameters and show where they differ from the working values.")},
+              {StickNewProjectButton, QStringLiteral("Read the Vexil parameter stick and start a new project with its data.")},
+              {StickOverwriteButton, QStringLiteral("Read the Vexil parameter stick into the parameters of the active project.")}});
     linkPage(ui->HelpPage, ui->HelpLayout, QStringLiteral("Help"),
              QStringLiteral("Program help and available documentation."),
              {{ProgramHelpButton, QStringLiteral("Open the program help.")},
@@ -798,6 +814,12 @@ void TMainform1::StatusBarInfoUpdateTimer()
 {
     Drive_Prm_Array &drive = Active_Drive();
     const bool online = Project_Active && drive.CommSetup.Online != 0;
+    // The drive commands follow the link: the compare needs the drive
+    // online, the stick commands a stick within reach.
+    Set_Enabled(CompareButton, online);
+    const bool stick = Stick_Readable && Stick_Readable();
+    Set_Enabled(StickNewProjectButton, stick);
+    Set_Enabled(StickOverwriteButton, stick && Project_Active);
     // 1. link quality
     if (online) {
         Set_Shown(CommunicationStrength, true);

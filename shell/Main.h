@@ -5,6 +5,7 @@
 // (Main_Project.cpp, Main_Overview.cpp, Main_Edit.cpp) and declare their
 // members in the marked sections below.
 
+#include <QByteArray>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
@@ -140,6 +141,9 @@ public:
     QAction *VersionButton = nullptr;         // "Version"
     QAction *CheckForUpdateButton = nullptr;  // "Check for Update"
     QAction *RibbonHelpButton = nullptr;      // the ribbon's help button
+    QAction *CompareButton = nullptr;         // "&Compare with Drive"
+    QAction *StickNewProjectButton = nullptr; // "New Project from Stic&k"
+    QAction *StickOverwriteButton = nullptr;  // "Over&write from Stick"
 
     // The ribbon and its parts.
     QWidget *RibbonMenu = nullptr;
@@ -203,6 +207,10 @@ public:
     bool Ask_Save_Active_Project();
     // New project with (true) or without the project information window.
     void Start_New_Project(bool withInformation);
+    // The new project's steps in project slot 1, emptied first, with the
+    // window locked: `build` gives the drive its identity and data (false:
+    // no project, the slot is emptied again). True when the project opened.
+    bool Open_New_Project(const std::function<bool(int32_t slot)> &build);
     void NewProjectClick();
     void start_new_project_no_startup();
     void CloseProjectClick();
@@ -214,6 +222,10 @@ public:
     void projectInformationButtonClick();
     void SimulatorClick();
     void ApplicationMenuExtraPaneItemClick(int index);
+    // The parameter stick: a new project from its data, or the open
+    // project's parameters overwritten with them.
+    void NewProjectFromStickClick();
+    void OverwriteFromStickClick();
     void Load_Project_History();
     void Save_Project_History();
     void Add_Recent_File_to_History(const QString &path);
@@ -238,6 +250,13 @@ public:
     std::function<int(int32_t slot, bool quiet)> Change_drive_setup;
     std::function<void(int32_t slot)> Load_Drive_Comm_Setup;
     std::function<void(int32_t slot, int mode)> Read_Drive_Parameters;
+    // The parameter stick through the drive link: whether it can be read (it
+    // is on the bus, or the link is a serial one that can reach its port);
+    // reading its image, the drive selection taking the identity the image
+    // names (false after its own message); importing an image into a drive.
+    std::function<bool()> Stick_Readable;
+    std::function<bool(QByteArray &image)> Read_Stick;
+    std::function<bool(int32_t slot, const QByteArray &image)> Load_Stick_Parameters;
     // The simulator window: shown modally; switched off when a project closes.
     std::function<void()> Show_Simulator;
     std::function<void()> Simulator_Project_Closed;
@@ -269,8 +288,8 @@ public:
     void ModifiedParameterOverviewClick();
     void FindParametersClick();
     void FindParametersMenuClick();
-    // Not offered by the ribbon; runs the drive compare registered by the
-    // drive link and shows its result.
+    // Runs the drive compare registered by the drive link and shows its
+    // result.
     void CompareParametersClick();
     void Show_Compare_Result();
     void set_email_subject(const QString &subject);

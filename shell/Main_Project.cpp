@@ -43,6 +43,25 @@ void Tell(const QString &text, IProjectDialogs::Kind kind = IProjectDialogs::Inf
     Project_Dialogs().Message(kind, text, QMessageBox::Ok);
 }
 
+// The parameters whose values a load (of a project file, or of the stick's
+// data) put outside their limits; `source` names where they came from.
+void Tell_Values_Outside_Limits(const Drive_Prm_Array &drive, const QString &source)
+{
+    const QStringList outside = Values_Outside_Limits(drive);
+    if (outside.isEmpty())
+        return;
+    QStringList shown = outside.mid(0, 25);
+    for (QString &line : shown)
+        line = Quoted_Text(line);
+    if (outside.size() > shown.size())
+        shown << QStringLiteral("... and %1 more").arg(outside.size() - shown.size());
+    Tell(source + QStringLiteral(" holds values outside the limits of these parameters:\r\r") +
+             shown.join(QLatin1Char('\r')) +
+             QStringLiteral("\r\rThe values were loaded as they are. Check them before writing the "
+                            "parameters to a drive."),
+         IProjectDialogs::Warning);
+}
+
 // The drive's identity indexes.
 struct Drive_Identity {
     int32_t Series, Version, Model, ControlMethod, InitMode;
@@ -167,6 +186,31 @@ void TMainform1::start_new_project_no_startup()
 
 void TMainform1::Start_New_Project(bool withInformation)
 {
+    const bool opened = Open_New_Project([&](int32_t slot) {
+        if (withInformation && Show_Project_Info &&
+            Show_Project_Info(Drives.ProjectName, Drives.UserName, Drives.ProjectNotes) != 1)
+            return false;
+        if (!Change_drive_setup) {
+            Tell(Not_Built_Text(QStringLiteral("The drive selection")));
+            return false;
+        }
+        if (!withInformation && Load_Drive_Comm_Setup)
+            Load_Drive_Comm_Setup(slot);
+        if (Change_drive_setup(slot, false) != 1)
+            return false;
+        WelcomeWindowClick();
+        Process_Messages();
+        if (!Create_Drive_Data(slot))
+            return false;
+        Clear_Drive_Modified();
+        return true;
+    });
+    if (opened)
+        startup_window();
+}
+
+bool TMainform1::Open_New_Project(const std::function<bool(int32_t slot)> &build)
+{
     const int32_t slot = Active_Drive_Slot;
     WelcomeWindowClick();
     Reset_Project_Info();
@@ -183,23 +227,9 @@ void TMainform1::Start_New_Project(bool withInformation)
         }
         enable_menu_functions(true);
     });
-    if (withInformation && Show_Project_Info &&
-        Show_Project_Info(Drives.ProjectName, Drives.UserName, Drives.ProjectNotes) != 1)
-        return;
-    if (!Change_drive_setup) {
-        Tell(Not_Built_Text(QStringLiteral("The drive selection")));
-        return;
-    }
-    if (!withInformation && Load_Drive_Comm_Setup)
-        Load_Drive_Comm_Setup(slot);
-    if (Change_drive_setup(slot, false) != 1)
-        return;
-    WelcomeWindowClick();
-    Process_Messages();
-    if (!Create_Drive_Data(slot))
-        return;
+    if (!build(slot))
+        return false;
     opened = true;
-    Clear_Drive_Modified();
     Clear_Parameter_Overview();
     Initialize_parameter_tree(slot);
     Set_Project_Status(true);
@@ -207,7 +237,53 @@ void TMainform1::Start_New_Project(bool withInformation)
     clear_email_form();
     clear_drive_setting_overview();
     enable_menu_functions(true);
-    startup_window();
+    return true;
+}
+
+void TMainform1::NewProjectFromStickClick()
+{
+    if (!Read_Stick || !Load_Stick_Parameters || !Change_drive_setup) {
+        Tell(Not_Built_Text(QStringLiteral("The parameter stick")));
+        return;
+    }
+    if (!Check_Project_Active_Save())
+        return;
+    // The link dialog reads the stick with its serial settings and takes
+    // the identity the stick names; the drive is built for it, then filled.
+    const bool opened = Open_New_Project([this](int32_t slot) {
+        if (Load_Drive_Comm_Setup)
+            Load_Drive_Comm_Setup(slot);
+        QByteArray image;
+        if (!Read_Stick(image) || Change_drive_setup(slot, true) != 1)
+            return false;
+        Process_Messages();
+        return Create_Drive_Data(slot) && Load_Stick_Parameters(slot, image);
+    });
+    if (!opened)
+        return;
+    Tell_Values_Outside_Limits(Active_Drive(), QStringLiteral("The Vexil"));
+    ParameterOverviewClick();
+}
+
+void TMainform1::OverwriteFromStickClick()
+{
+    if (No_Project_Active_Message())
+        return;
+    if (!Read_Stick || !Load_Stick_Parameters) {
+        Tell(Not_Built_Text(QStringLiteral("The parameter stick")));
+        return;
+    }
+    const int32_t slot = Active_Drive_Slot;
+    QByteArray image;
+    if (!Read_Stick(image))
+        return;
+    enable_menu_functions(false);
+    const bool loaded = Load_Stick_Parameters(slot, image);
+    enable_menu_functions(true);
+    if (!loaded)
+        return;
+    Tell_Values_Outside_Limits(*Drive_Slot(slot), QStringLiteral("The Vexil"));
+    ParameterOverviewClick();
 }
 
 void TMainform1::CloseProjectClick()
@@ -506,19 +582,7 @@ void TMainform1::OpenFile(const QString &fileName)
         clear_email_form();
         enable_menu_functions(true);
         Add_Recent_File_to_History(fileName);
-        const QStringList outside = Values_Outside_Limits(*Drive_Slot(1));
-        if (!outside.isEmpty()) {
-            QStringList shown = outside.mid(0, 25);
-            for (QString &line : shown)
-                line = Quoted_Text(line);
-            if (outside.size() > shown.size())
-                shown << QStringLiteral("... and %1 more").arg(outside.size() - shown.size());
-            Tell(QStringLiteral("The project file holds values outside the limits of these parameters:\r\r") +
-                     shown.join(QLatin1Char('\r')) +
-                     QStringLiteral("\r\rThe values were loaded as they are. Check them before writing the "
-                                    "parameters to a drive."),
-                 IProjectDialogs::Warning);
-        }
+        Tell_Values_Outside_Limits(*Drive_Slot(1), QStringLiteral("The project file"));
         if (Options().Open_Info_After_Load) {
             const int confirmed =
                 Show_Project_Info ? Show_Project_Info(Drives.ProjectName, Drives.UserName, Drives.ProjectNotes) : 1;

@@ -30,6 +30,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QRadioButton>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -206,14 +207,27 @@ static void Create_Transfer()
     Write_Drive_Parameters_Hook = [](int32_t slot, const std::vector<Write_List_Item> &list) {
         return Transfer->Write_Drive_Parameters(slot, list);
     };
+    // The stick is read through its virtual serial port: found on the bus,
+    // or any serial link the user points at it.
+    Mainform1->Stick_Readable = [] {
+        return Drive_Select_Serial_Setup->Vexil_Present || Drive_Select_Serial_Setup->SER1->isChecked();
+    };
+    Mainform1->Read_Stick = [](QByteArray &image) { return Drive_Select_Serial_Setup->ScanAndReadVexilSetup(image, true); };
+    Mainform1->Load_Stick_Parameters = [](int32_t slot, const QByteArray &image) {
+        return Transfer->Load_Vexil_Parameters(slot, image);
+    };
 }
 
 static void Destroy_Transfer()
 {
     Write_Drive_Parameters_Hook = nullptr;
     TMainform1::Compare_Drive_Parameters_Hook = nullptr;
-    if (Mainform1)
+    if (Mainform1) {
         Mainform1->Read_Drive_Parameters = nullptr;
+        Mainform1->Stick_Readable = nullptr;
+        Mainform1->Read_Stick = nullptr;
+        Mainform1->Load_Stick_Parameters = nullptr;
+    }
     delete Transfer;
     Transfer = nullptr;
     delete StatusDlg; // clears StatusDlg
@@ -288,10 +302,12 @@ void Create_Program_Windows()
     // Help of the windows that ask for a topic; F1 presses their help button.
     const auto help = [](const QString &topic) { Mainform1->GetHelp(topic); };
     GroupPRM2->Help_Hook = help;
+    Drive_Select_Serial_Setup->Help_Hook = help;
     ADVPRM->Help_Hook = help;
     PSetup->Help_Requested = help;
     Project_Information->Get_Help = help;
     Install_Help_Key(GroupPRM2, QStringLiteral("Help_Button"));
+    Install_Help_Key(Drive_Select_Serial_Setup, QStringLiteral("HelpButton"));
     Install_Help_Key(ADVPRM, QStringLiteral("Help_Button"));
     Install_Help_Key(PSetup, QStringLiteral("Help"));
     Install_Help_Key(Project_Information, QStringLiteral("HelpButton"));

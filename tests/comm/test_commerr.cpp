@@ -3,10 +3,12 @@
 
 #include "Commerr.h"
 #include "PSetup.h"
+#include "StatusDialog.h"
 #include "WindowTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -153,4 +155,34 @@ TEST(CommErrorDialog, OptionSuppressesOnlyTheLinkMode)
     EXPECT_TRUE(shown);
     PSetup = before;
     delete ERRFORM;
+}
+
+// The "Data Transfer" window stays on top; a failure during a transfer shows
+// the dialog above it (owned by it and stacked like it while shown), so the
+// transfer window never covers the explanation or the trace.
+TEST(CommErrorDialog, StandsAboveTheWindowOnTop)
+{
+    QWidget main;
+    main.show();
+    TStatusDlg transfer(&main);
+    transfer.Open_Status(10, QStringLiteral("Reading parameters"), false);
+    ASSERT_TRUE(transfer.isVisible());
+    TERRFORM dialog(&main);
+    QWidget *owner = nullptr;
+    bool onTop = false, modal = false;
+    When_Shown(dialog, [&] {
+        owner = dialog.parentWidget();
+        onTop = dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        modal = QApplication::activeModalWidget() == &dialog;
+        dialog.AbortB->click();
+    });
+    EXPECT_EQ(dialog.Show_Report(QStringLiteral("Received CRC does not match!"), 5, 2, QString()), 3);
+    EXPECT_EQ(owner, &transfer);
+    EXPECT_TRUE(onTop);
+    EXPECT_TRUE(modal);
+    // Afterwards it is the program's dialog again, and not on top.
+    EXPECT_EQ(dialog.parentWidget(), &main);
+    EXPECT_FALSE(dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(dialog.windowFlags().testFlag(Qt::Dialog));
+    transfer.Close_Status();
 }

@@ -123,6 +123,42 @@ TEST_F(GoOnline, ASilentOrMissingDriveStaysOffline)
     EXPECT_EQ(Drive_Slot(1)->CommSetup.Online, 0);
 }
 
+// Both scan forms show the "Status" window while they scan and hide it after.
+TEST_F(GoOnline, ScansShowTheStatusWindow)
+{
+    // Notes what the window shows at every step of the bar.
+    class Watching_Status : public THeadlessStatus {
+    public:
+        void Set_Bar_Position(int position) override
+        {
+            THeadlessStatus::Set_Bar_Position(position);
+            if (position > 0)
+                Steps << QStringLiteral("%1 %2").arg(Status_Visible() ? "shown" : "hidden", Status_Label());
+        }
+        QStringList Steps;
+    } watch;
+    Set_Status_Window(&watch);
+    Point_At(*dialog, pty.A);
+    EXPECT_TRUE(dialog->ScanDriveSerialSetup(true));
+    ASSERT_FALSE(watch.Steps.isEmpty());
+    EXPECT_EQ(watch.Steps.first(), "shown Please wait scanning drive...");
+    EXPECT_EQ(watch.Steps.filter("hidden").size(), 0) << watch.Steps.join('\n').toStdString();
+    EXPECT_FALSE(watch.Status_Visible());
+    EXPECT_EQ(watch.Popup_Parent(), TStatusOwner::MainWindow);
+
+    watch.Steps.clear();
+    Drive_Prm_Array &d = *Drive_Slot(1);
+    d.CommSetup = dialog->Link->Active_Comm_Setup;
+    d.CommSetup.Online = 1;
+    drive_scan::Identity id;
+    EXPECT_TRUE(dialog->Scan_Drive_Identity(1, id, true));
+    ASSERT_FALSE(watch.Steps.isEmpty());
+    EXPECT_EQ(watch.Steps.first(), "shown Please wait scanning drive...");
+    EXPECT_FALSE(watch.Status_Visible());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    Set_Status_Window(&status);
+}
+
 // The link test reads the status register ten times with the bar following;
 // the link stays open. A port that does not open shows kind 6.
 TEST_F(GoOnline, LinkTest)

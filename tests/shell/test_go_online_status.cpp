@@ -3,51 +3,16 @@
 // pressed, and the main window's status bar shows the drive ONLINE with its
 // identity.
 
-#include "DataModel.h"
 #include "LinkEngine.h"
-#include "Main.h"
-#include "Serial.h"
-#include "Startup.h"
-#include "StatusProgress.h"
-#include "comm/drive_selection_support.h"
-#include "comm/fake_drive.h"
-#include "comm/link_peers.h"
-#include "core/test_database_fixture.h"
+#include "online_project_fixture.h"
 
-#include <QComboBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QProgressBar>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QToolButton>
 
 namespace {
 
-class GoOnlineStatus : public fixture::DatabaseTest {
-protected:
-    void SetUp() override
-    {
-        DatabaseTest::SetUp();
-        Set_Status_Window(&status);
-        ASSERT_TRUE(Use_Built_Sample());
-        ASSERT_TRUE(Open());
-        Select_Drive(1);
-        ASSERT_TRUE(DDB->Create_Drive_Data(1, false));
-        Project_Active = true;
-        Database_Open = true;
-        Create_Program_Windows();
-    }
-    void TearDown() override
-    {
-        Destroy_Program_Windows();
-        Project_Active = false;
-        Database_Open = false;
-        Set_Status_Window(nullptr);
-        DatabaseTest::TearDown();
-    }
-    THeadlessStatus status;
-};
+using GoOnlineStatus = OnlineProjectTest;
 
 } // namespace
 
@@ -55,23 +20,12 @@ TEST_F(GoOnlineStatus, StatusBarGoesOnlineWithTheDrive)
 {
     const Drive_Series_Rec *s = Series_List[1];
     const Inverter_Flash_Version_Rec *v = s->Versions[s->VersionCount];
-    Pty_Pair pty;
-    ASSERT_TRUE(pty.Ready);
-    auto drive = Modbus_Peer::Rtu(pty.B, 0x1F, Fake_Drive_Options(*s, 1, 1, 1));
-    ASSERT_TRUE(drive->Ready);
+    ASSERT_NO_FATAL_FAILURE(Start_Drive());
 
     Mainform1->StatusBarInfoUpdateTimer();
     EXPECT_EQ(Mainform1->btnOnlineOffline->text(), "OFFLINE");
 
-    Dialog_Answer answer;
-    answer.When_Shown(Drive_Select_Serial_Setup, [&](TDrive_Select_Serial_Setup &d) {
-        d.SER1->click();
-        d.Comport_Selection->setCurrentText(pty.A);
-        d.findChild<QLineEdit *>("Transmission_Delay_Comm")->setText("0");
-        d.ScanDrive->click();
-    });
-    EXPECT_EQ(Mainform1->Change_drive_setup(1, false), 1);
-    ASSERT_TRUE(DDB->Create_Drive_Data(1, false)); // the caller rebuilds the drive for its new version
+    EXPECT_EQ(Go_Online(), 1);
 
     Mainform1->StatusBarInfoUpdateTimer();
     EXPECT_EQ(Mainform1->btnOnlineOffline->text(), "ONLINE");

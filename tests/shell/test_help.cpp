@@ -9,6 +9,7 @@
 #include "HelpTopics.h"
 #include "Main.h"
 #include "PSetup.h"
+#include "Serial.h"
 #include "Startup.h"
 #include "TestSupport.h"
 #include "opened_urls.h"
@@ -150,6 +151,31 @@ TEST_F(HelpWindowTest, CommandsAndHelpButtonsOpenTheirTopics)
     Help_Window()->Show_Topic(Built_Help_File(), help_topic::Welcome);
     Mainform1->RibbonHelpButton->trigger();
     EXPECT_EQ(Help_Window()->Current_Page().path(), "/Welcome.htm");
+    Destroy_Program_Windows();
+    EXPECT_TRUE(guard.Dialogs.Messages.empty()) << guard.Dialogs.Texts().toStdString();
+}
+
+// "Drive Selection": its Help button and F1 open the page on communication.
+TEST_F(HelpWindowTest, DriveSelectionHelpOpensTheCommunicationTopic)
+{
+    Database_Open = true;
+    Create_Program_Windows();
+    Program_Folder = Test_Bin_Dir();
+    auto *help = Drive_Select_Serial_Setup->findChild<QPushButton *>("HelpButton");
+    ASSERT_NE(help, nullptr);
+    Drive_Select_Serial_Setup->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Drive_Select_Serial_Setup));
+    ASSERT_TRUE(help->isEnabled());
+    help->click();
+    ASSERT_NE(Help_Window(), nullptr);
+    EXPECT_EQ(Help_Window()->Current_Page().path(), "/Establish_Communication.htm");
+
+    Help_Window()->Show_Topic(Built_Help_File(), help_topic::Welcome);
+    Drive_Select_Serial_Setup->activateWindow();
+    QTest::keyClick(Drive_Select_Serial_Setup, Qt::Key_F1);
+    EXPECT_EQ(Help_Window()->Current_Page().path(), "/Establish_Communication.htm");
+    Drive_Select_Serial_Setup->hide();
+    delete Help_Window();
     Destroy_Program_Windows();
     EXPECT_TRUE(guard.Dialogs.Messages.empty()) << guard.Dialogs.Texts().toStdString();
 }

@@ -419,6 +419,9 @@ TEST_F(MainFormTest, ProjectInformationCommandOpensTheWindow)
 TEST_F(MainFormTest, RibbonLettersRunTheirCommands)
 {
     Project_Active = true;
+    // Online, with the stick in reach: the drive commands are offered.
+    Active_Drive().CommSetup.Online = 1;
+    form->Stick_Readable = [] { return true; };
     form->StatusBarInfoUpdateTimer();
     Show_Active(form);
     struct Case {
@@ -440,6 +443,9 @@ TEST_F(MainFormTest, RibbonLettersRunTheirCommands)
         {form->TabEdit, Qt::Key_O, form->ParameterOverviewButton},
         {form->TabEdit, Qt::Key_U, form->RestoreDefaultButton},
         {form->TabEdit, Qt::Key_F, form->ButtonFindParameters},
+        {form->TabEdit, Qt::Key_C, form->CompareButton},
+        {form->TabEdit, Qt::Key_K, form->StickNewProjectButton},
+        {form->TabEdit, Qt::Key_W, form->StickOverwriteButton},
         {form->TabHelp, Qt::Key_I, form->OptionsButton},
     };
     for (const Case &c : cases) {

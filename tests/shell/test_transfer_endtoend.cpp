@@ -1,82 +1,37 @@
 // From the program's windows to the drive and back: go online with the fake
 // drive, read all parameters into the project, change a value, compare (the
-// difference is marked), write it, and find the new value in the drive.
+// difference is marked), write it, and find the new value in the drive; a
+// read that does not complete; the parameter stick read into the project.
 
-#include "DataModel.h"
+#include "Commerr.h"
 #include "LinkEngine.h"
-#include "Main.h"
 #include "PRMGRP2.h"
-#include "PSetup.h"
 #include "ParamValues.h"
-#include "Serial.h"
-#include "Startup.h"
-#include "StatusProgress.h"
-#include "comm/drive_selection_support.h"
-#include "comm/fake_drive.h"
-#include "comm/link_peers.h"
+#include "ParameterTransfer.h"
+#include "StatusDialog.h"
+#include "comm/fake_stick.h"
 #include "comm/transfer_support.h"
-#include "core/test_database_fixture.h"
+#include "online_project_fixture.h"
+#include "test_project_support.h"
 
-#include <QComboBox>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
+#include <QProgressBar>
+#include <QToolButton>
 
 namespace {
 
-class TransferEndToEnd : public fixture::DatabaseTest {
-protected:
-    void SetUp() override
-    {
-        DatabaseTest::SetUp();
-        Set_Status_Window(&status);
-        ASSERT_TRUE(Use_Built_Sample());
-        ASSERT_TRUE(Open());
-        Select_Drive(1);
-        ASSERT_TRUE(DDB->Create_Drive_Data(1, false));
-        Project_Active = true;
-        Database_Open = true;
-        Create_Program_Windows();
-        PSetup->Show_Scan_Information = false;
-    }
-    void TearDown() override
-    {
-        Destroy_Program_Windows();
-        Project_Active = false;
-        Database_Open = false;
-        Set_Status_Window(nullptr);
-        DatabaseTest::TearDown();
-    }
-    THeadlessStatus status;
-};
-
+using TransferEndToEnd = OnlineProjectTest;
 
 } // namespace
 
 TEST_F(TransferEndToEnd, ReadChangeCompareWrite)
 {
-    const Drive_Series_Rec *s = Series_List[1];
-    Pty_Pair pty;
-    ASSERT_TRUE(pty.Ready);
     const QString record = pty.dir.filePath("record.txt");
     // b1-01 is 3 in the drive.
     ASSERT_GT(Index_Of(*Drive_Slot(1), "b1-01"), 0);
     const int32_t reg = Drive_Slot(1)->Parameters[Index_Of(*Drive_Slot(1), "b1-01")]->Address;
-    auto drive = Modbus_Peer::Rtu(pty.B, 0x1F,
-                                  Fake_Drive_Options(*s, 1, 1, 1) +
-                                      QStringList{"--record", record, "--set", "0x0020=0x0040", "--set",
-                                                  QStringLiteral("%1=3").arg(reg)});
-    ASSERT_TRUE(drive->Ready);
-
-    Dialog_Answer answer;
-    answer.When_Shown(Drive_Select_Serial_Setup, [&](TDrive_Select_Serial_Setup &d) {
-        d.SER1->click();
-        d.Comport_Selection->setCurrentText(pty.A);
-        d.findChild<QLineEdit *>("Transmission_Delay_Comm")->setText("0");
-        d.ScanDrive->click();
-    });
-    ASSERT_EQ(Mainform1->Change_drive_setup(1, false), 1);
-    ASSERT_TRUE(DDB->Create_Drive_Data(1, false));
+    ASSERT_NO_FATAL_FAILURE(Start_Drive(
+        {"--record", record, "--set", "0x0020=0x0040", "--set", QStringLiteral("%1=3").arg(reg)}));
+    ASSERT_EQ(Go_Online(), 1);
     Drive_Prm_Array &d = *Drive_Slot(1);
     ASSERT_EQ(d.CommSetup.Online, 1);
     // the drive was built anew for the drive's version
@@ -104,4 +59,158 @@ TEST_F(TransferEndToEnd, ReadChangeCompareWrite)
     uint16_t held = 0;
     ASSERT_TRUE(Drive_Select_Serial_Setup->Link->Read_Register(d.CommSetup, static_cast<uint16_t>(reg), held, "K9300", 2, true));
     EXPECT_EQ(held, 2);
+}
+
+// A read of all parameters that does not complete (Abort in "Data Transfer",
+// or the drive going silent and Abort in "Error Detected") tells the user so
+// and leaves the project as it was: identity, values and modified marks.
+TEST_F(TransferEndToEnd, AnAbortedOrFailedReadKeepsTheProject)
+{
+    ASSERT_NO_FATAL_FAILURE(Start_Drive({"--set", "0x0020=0x0040"}));
+    ASSERT_EQ(Go_Online(), 1);
+    Drive_Prm_Array &d = *Drive_Slot(1);
+    const int32_t b101 = Index_Of(d, "b1-01");
+    ASSERT_GT(b101, 0);
+    struct Case {
+        const char *what;
+        bool silent; // the drive goes away, else Abort is pressed
+        QString notice;
+    };
+    const Case cases[] = {
+        {"abort", false, Parameter_Transfer::Read_Aborted + Parameter_Transfer::Read_Not_Taken},
+        {"drive gone", true, Parameter_Transfer::Read_Failed + Parameter_Transfer::Read_Not_Taken},
+    };
+    for (const Case &c : cases) {
+        // The project holds another rating than the drive and a change of
+        // its own: the read would take the drive's rating first.
+        ASSERT_TRUE(DDB->Set_Drive_Model(1, 2)) << c.what;
+        const int32_t own = d.Parameters[b101]->Value.Committed == 2 ? 1 : 2;
+        ASSERT_EQ(Set_Parameter_Value(1, d, b101, own, false, false), 0) << c.what;
+        Project_Modified = true;
+        std::vector<int32_t> values;
+        for (int32_t i = 1; i <= d.ParameterCount; ++i)
+            values.push_back(d.Parameters[i]->Value.Committed);
+        const uint8_t driveModified = d.Modified;
+        boxes.clear();
+        bool stopped = false;
+        Watch_Windows([&] {
+            if (ERRFORM && ERRFORM->isVisible())
+                ERRFORM->AbortB->click();
+            if (stopped || !StatusDlg->isVisible() || StatusDlg->ProgressBar1->value() < 5)
+                return;
+            stopped = true;
+            if (c.silent)
+                drive.reset();
+            else
+                StatusDlg->Cancel->click();
+        });
+        Mainform1->Read_Drive_Parameters(1, 0);
+        watcher.reset();
+        EXPECT_TRUE(stopped) << c.what;
+        EXPECT_EQ(boxes, QStringList{c.notice}) << c.what;
+        EXPECT_EQ(d.ModelIndex, 2) << c.what;
+        std::vector<int32_t> after;
+        for (int32_t i = 1; i <= d.ParameterCount; ++i)
+            after.push_back(d.Parameters[i]->Value.Committed);
+        EXPECT_TRUE(after == values) << c.what;
+        EXPECT_EQ(d.Parameters[b101]->Value.Committed, own) << c.what;
+        EXPECT_EQ(d.Modified, driveModified) << c.what;
+        EXPECT_TRUE(Project_Modified) << c.what;
+        EXPECT_TRUE(Mainform1->RibbonMenu->isEnabled()) << c.what;
+    }
+}
+
+// The compare is offered on the "Parameter Operations" page and the ribbon
+// once the project is online; it marks the parameter the drive holds
+// otherwise.
+TEST_F(TransferEndToEnd, CompareFromTheOperationsPage)
+{
+    QToolButton *link = nullptr;
+    for (auto *b : Mainform1->findChild<QWidget *>("OperationsPage")->findChildren<QToolButton *>())
+        if (b->defaultAction() == Mainform1->CompareButton)
+            link = b;
+    ASSERT_NE(link, nullptr);
+    Mainform1->StatusBarInfoUpdateTimer();
+    EXPECT_FALSE(Mainform1->CompareButton->isEnabled()); // offline
+
+    const int32_t reg = Drive_Slot(1)->Parameters[Index_Of(*Drive_Slot(1), "b1-01")]->Address;
+    ASSERT_NO_FATAL_FAILURE(Start_Drive({"--set", "0x0020=0x0040", "--set", QStringLiteral("%1=3").arg(reg)}));
+    ASSERT_EQ(Go_Online(), 1);
+    Drive_Prm_Array &d = *Drive_Slot(1);
+    PRM_Rec &p = *d.Parameters[Index_Of(d, "b1-01")];
+    ASSERT_NE(p.Value.Committed, 3);
+    Mainform1->StatusBarInfoUpdateTimer();
+    ASSERT_TRUE(Mainform1->CompareButton->isEnabled());
+    Watch_Windows();
+    Mainform1->ParameterOperationsClick();
+    link->click();
+    EXPECT_EQ(p.CompareVal, 3);
+    EXPECT_NE(p.Value.Committed, 3); // the working value stays
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+}
+
+// The stick commands: offered while a serial link can reach the stick (or
+// it was found on the bus); the stick on a pty is read into the open project
+// and into a new one, and values its data put outside their limits are
+// listed as a project file's are.
+TEST_F(TransferEndToEnd, StickIntoTheProjectAndANewProject)
+{
+    Dialogs_Guard guard;
+    Drive_Prm_Array &d = *Drive_Slot(1);
+    const int32_t b101 = Index_Of(d, "b1-01"), l401 = Index_Of(d, "L4-01"), e104 = Index_Of(d, "E1-04");
+    ASSERT_GT(b101, 0);
+    ASSERT_GT(l401, 0);
+    ASSERT_GT(e104, 0);
+    const auto reg = [&d](int32_t i) { return static_cast<uint16_t>(d.Parameters[i]->Address); };
+    const uint16_t own = d.Parameters[b101]->Value.Committed == 2 ? 1 : 2;
+    // A speed agreement level of 50 Hz, then a maximum frequency of 40 Hz,
+    // which lowers the level's upper limit below it.
+    Stick stick(pty.B, Image_For(d, {{reg(b101), own}, {reg(l401), 5000}, {reg(e104), 4000}}));
+
+    TDrive_Select_Serial_Setup &link = *Drive_Select_Serial_Setup;
+    struct Case {
+        const char *what;
+        QRadioButton *medium;
+        bool onBus;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"Ethernet", link.SER2, false, false},
+        {"Ethernet, the stick on the bus", link.SER2, true, true},
+        {"serial", link.SER1, false, true},
+    };
+    for (const Case &c : cases) {
+        c.medium->click();
+        link.Vexil_Present = c.onBus;
+        Mainform1->StatusBarInfoUpdateTimer();
+        EXPECT_EQ(Mainform1->StickOverwriteButton->isEnabled(), c.offered) << c.what;
+        EXPECT_EQ(Mainform1->StickNewProjectButton->isEnabled(), c.offered) << c.what;
+    }
+    // The stick's port, stored as "Select Drive" stores it.
+    link.Comport_Selection->setCurrentText(pty.A);
+    link.Save_Comm_Settings();
+
+    Mainform1->StickOverwriteButton->trigger();
+    EXPECT_EQ(stick.Requests.size(), 39);
+    EXPECT_EQ(d.Parameters[b101]->Value.Committed, own);
+    EXPECT_EQ(d.Parameters[l401]->Value.Committed, 5000);
+    EXPECT_EQ(d.Parameters[e104]->Value.Committed, 4000);
+    EXPECT_EQ(Drives.ProjectNotes, "Vexil Project");
+    const QString listed = guard.Dialogs.Texts();
+    EXPECT_TRUE(listed.contains("The Vexil holds values outside the limits of these parameters:")) << listed.toStdString();
+    EXPECT_TRUE(listed.contains("L4-01 = 5000 (limits 0 .. 4000)")) << listed.toStdString();
+
+    // A new project from the stick: the unsaved project is not saved (No).
+    guard.Dialogs.Messages.clear();
+    guard.Dialogs.Answers = {QMessageBox::No};
+    Drives.ProjectName = "Pump 3";
+    Mainform1->StickNewProjectButton->trigger();
+    EXPECT_EQ(stick.Requests.size(), 78);
+    ASSERT_TRUE(Project_Active);
+    Drive_Prm_Array &n = *Drive_Slot(1);
+    EXPECT_EQ(n.SeriesIndex, 1);
+    EXPECT_EQ(n.Parameters[Index_Of(n, "b1-01")]->Value.Committed, own);
+    EXPECT_EQ(n.Parameters[Index_Of(n, "E1-04")]->Value.Committed, 4000);
+    EXPECT_EQ(Drives.ProjectName, "");
+    EXPECT_TRUE(guard.Dialogs.Texts().contains("L4-01 = 5000 (limits 0 .. 4000)")) << guard.Dialogs.Texts().toStdString();
 }
