@@ -153,3 +153,25 @@ TEST_F(HelpWindowTest, CommandsAndHelpButtonsOpenTheirTopics)
     Destroy_Program_Windows();
     EXPECT_TRUE(guard.Dialogs.Messages.empty()) << guard.Dialogs.Texts().toStdString();
 }
+
+// "Starting a new project" lists the windows in the order the program shows
+// them: the project information first, then the drive selection.
+TEST(HelpFile, NewProjectStepsFollowTheProgram)
+{
+    TChmFile chm;
+    ASSERT_TRUE(chm.Open(Built_Help_File()));
+    QByteArray page;
+    ASSERT_TRUE(chm.Read(help_topic::Starting_a_New_Project + ".htm", page));
+    QString text = QString::fromUtf8(page);
+    text.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    const qsizetype steps = text.indexOf(QStringLiteral("New project\n"));
+    const qsizetype later = text.indexOf(QStringLiteral("Changing the drive later"));
+    ASSERT_GE(steps, 0);
+    ASSERT_GT(later, steps);
+    const QString list = text.mid(steps, later - steps);
+    const qsizetype info = list.indexOf(QStringLiteral("Project Information"), 0, Qt::CaseInsensitive);
+    const qsizetype drive = list.indexOf(QStringLiteral("Drive Selection"), 0, Qt::CaseInsensitive);
+    ASSERT_GE(info, 0);
+    ASSERT_GE(drive, 0);
+    EXPECT_LT(info, drive) << list.toStdString();
+}
