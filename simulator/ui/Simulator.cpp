@@ -6,6 +6,7 @@
 #include "Instruments.h"
 #include "OperatorPanel.h"
 #include "PSetup.h"
+#include "PdfViewer.h"
 #include "SimFaults.h"
 #include "SimInfo.h"
 #include "SimState.h"
@@ -558,6 +559,10 @@ void TSimForm2::SimInfoClick()
 
 void TSimForm2::PDFClick(const QString &fileName)
 {
+    if (!Pdf_Viewer_Available || !Pdf_Viewer_Available()) {
+        Message(this, Message_Kind::Information, Pdf_Viewer_Missing_Text);
+        return;
+    }
     // Only a file of the program folder itself is opened, by the desktop's
     // viewer; nothing is built into a command line.
     const QString folder = QDir(Program_Folder).canonicalPath();
@@ -568,6 +573,6 @@ void TSimForm2::PDFClick(const QString &fileName)
         return;
     }
     ui->PDFLINK->setText(path);
-    if (!Open_Url(QUrl::fromLocalFile(path)))
-        Message(this, Message_Kind::Information, QStringLiteral("This option requires a PDF viewer to be installed on your PC."));
+    if (Open_Url)
+        Open_Url(QUrl::fromLocalFile(path));
 }

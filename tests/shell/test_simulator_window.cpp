@@ -7,6 +7,7 @@
 #include "Main.h"
 #include "OperatorPanel.h"
 #include "PSetup.h"
+#include "PdfViewer.h"
 #include "ParamValues.h"
 #include "SimAccess.h"
 #include "SimInfo.h"
@@ -22,6 +23,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -278,12 +281,18 @@ TEST_F(SimulatorWindow, TheInformationWindowStoresItsOptionOrSaysWhenItsTextIsMi
 
 TEST_F(SimulatorWindow, ManualsOpenOnlyFromTheProgramFolder)
 {
+    // The desktop's opener answers true even where no program takes PDF
+    // files: the viewer check comes first and is the one the drive
+    // documentation uses.
     QList<QUrl> opened;
-    bool viewer = true;
     TSimForm2::Open_Url = [&](const QUrl &url) {
         opened << url;
-        return viewer;
+        return true;
     };
+    bool viewer = true;
+    const auto savedViewer = Pdf_Viewer_Available;
+    Pdf_Viewer_Available = [&] { return viewer; };
+    const auto restore = qScopeGuard([&] { Pdf_Viewer_Available = savedViewer; });
     const QString folder = QDir(Program_Folder).canonicalPath();
     QFile(QDir(folder).filePath(TSimForm2::Quick_Start_File)).open(QIODevice::WriteOnly);
     QTemporaryDir outside;
@@ -297,6 +306,7 @@ TEST_F(SimulatorWindow, ManualsOpenOnlyFromTheProgramFolder)
     } cases[] = {
         {TSimForm2::Quick_Start_File, true, {}},
         {TSimForm2::Quick_Start_File, false, QStringLiteral("This option requires a PDF viewer to be installed on your PC.")},
+        {TSimForm2::Cheat_Sheet_Open_File, false, QStringLiteral("This option requires a PDF viewer to be installed on your PC.")},
         {TSimForm2::Cheat_Sheet_Open_File, true, QStringLiteral("PDF File not found!")},
         {TSimForm2::Brochure_File, true, QStringLiteral("PDF File not found!")}, // leads out of the folder
         {QStringLiteral("../") + QFileInfo(folder).fileName() + QStringLiteral("/") + TSimForm2::Quick_Start_File, true, {}},
@@ -308,7 +318,7 @@ TEST_F(SimulatorWindow, ManualsOpenOnlyFromTheProgramFolder)
         SimForm2->PDFClick(c.file);
         SCOPED_TRACE(c.file.toStdString());
         EXPECT_EQ(shown, c.message.isEmpty() ? QStringList() : QStringList{c.message});
-        if (c.message.isEmpty() || c.viewer == false) {
+        if (c.message.isEmpty()) {
             ASSERT_EQ(opened.size(), 1);
             EXPECT_EQ(opened.first(), QUrl::fromLocalFile(QDir(folder).filePath(TSimForm2::Quick_Start_File)));
         } else {
@@ -329,3 +339,36 @@ TEST_F(SimulatorWindow, ADriveWithoutGroupsClosesTheWindowAfterItsShow)
 }
 
 } // namespace
+
+// Every manual of the help page is in the built program folder, a PDF whose
+// text fits its title.
+TEST(SimulatorManuals, ShippedInTheProgramFolder)
+{
+    struct Case {
+        QString file;
+        QStringList words; // in the text, in this order
+    } cases[] = {
+        {TSimForm2::Quick_Start_File, {"K9300", "Quick Start Guide", "parameters"}},
+        {TSimForm2::Cheat_Sheet_Open_File, {"K9300 Cheat Sheet", "Open Loop", "A1-02"}},
+        {TSimForm2::Cheat_Sheet_Closed_File, {"K9300 Cheat Sheet", "Closed Loop", "PG", "F1-01"}},
+        {TSimForm2::Brochure_File, {"K9300", "Brochure", "Control methods", "Features"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const QString path = QDir(Test_Bin_Dir()).filePath(c.file);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.read(5) == "%PDF-");
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+        ASSERT_TRUE(text.waitForFinished(10000));
+        ASSERT_EQ(text.exitCode(), 0) << text.readAllStandardError().toStdString();
+        const QString out = QString::fromUtf8(text.readAllStandardOutput());
+        qsizetype from = 0;
+        for (const QString &w : c.words) {
+            const qsizetype at = out.indexOf(w, from);
+            EXPECT_GE(at, 0) << w.toStdString() << " in " << out.toStdString();
+            from = std::max(from, at);
+        }
+    }
+}
