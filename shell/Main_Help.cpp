@@ -16,11 +16,11 @@
 #include "ProgramInfo.h"
 #include "TnsAutoUpdate.h"
 #include "uLink.h"
+#include "WindowConventions.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 void TMainform1::Setup_Help()
@@ -29,8 +29,7 @@ void TMainform1::Setup_Help()
     connect(RibbonHelpButton, &QAction::triggered, this, &TMainform1::RibbonMenuHelpButtonClick);
     connect(DriveDocumentationLink, &QAction::triggered, this, &TMainform1::DrivePDFClick);
     connect(VersionButton, &QAction::triggered, this, &TMainform1::ProgramVersionClick);
-    auto *f1 = new QShortcut(QKeySequence::HelpContents, this);
-    connect(f1, &QShortcut::activated, this, &TMainform1::HelpContentsClick);
+    Set_Help_Key(this, [this] { HelpContentsClick(); });
 
     // Hidden links that open web documents and the feedback mail.
     PDFLINK = new TLink(this);

@@ -32,7 +32,7 @@ const QString TSimForm2::Cheat_Sheet_Open_File = QStringLiteral("K9300_CheatShee
 const QString TSimForm2::Cheat_Sheet_Closed_File = QStringLiteral("K9300_CheatSheet_ClosedLoop.pdf");
 const QString TSimForm2::Brochure_File = QStringLiteral("K9300_Brochure.pdf");
 
-std::function<void(const QString &)> TSimForm2::GetHelp;
+const QString TSimForm2::Help_Topic = QStringLiteral("Welcome");
 
 std::function<void(QWidget *, TSimForm2::Message_Kind, const QString &)> TSimForm2::Message =
     [](QWidget *parent, Message_Kind kind, const QString &text) {
@@ -147,6 +147,7 @@ void TSimForm2::Connect_Panel()
     connect(ui->dxBarButton9, &QAction::triggered, this, &QDialog::close);
     connect(ui->Help, &QAction::triggered, this, &TSimForm2::HelpClick);
     connect(ui->SimInfo, &QAction::triggered, this, &TSimForm2::SimInfoClick);
+    Set_Help_Topic(this, Help_Topic);
     connect(ui->OvcURL2, &QLabel::linkActivated, this, &TSimForm2::SimInfoClick);
 
     // Help page.
@@ -305,9 +306,9 @@ void TSimForm2::FormShow()
     }
     // The help commands need the program's help.
     for (QAction *a : {ui->Help})
-        a->setEnabled(static_cast<bool>(GetHelp));
-    ui->URL5->setEnabled(static_cast<bool>(GetHelp));
-    ui->Image20->setEnabled(static_cast<bool>(GetHelp));
+        a->setEnabled(static_cast<bool>(Help_Opener));
+    ui->URL5->setEnabled(static_cast<bool>(Help_Opener));
+    ui->Image20->setEnabled(static_cast<bool>(Help_Opener));
     // 3. The timers of the model and the keypad.
     Sim.ControlLoopTimer.Set_Enabled(true);
     Op->OperatorLedTimer.Set_Enabled(true);
@@ -546,8 +547,8 @@ void TSimForm2::Show_State()
 
 void TSimForm2::HelpClick()
 {
-    if (GetHelp)
-        GetHelp(QStringLiteral("Welcome"));
+    if (Help_Opener)
+        Help_Opener(Help_Topic);
 }
 
 void TSimForm2::SimInfoClick()

@@ -15,12 +15,14 @@
 #include "Simulator.h"
 #include "StatusProgress.h"
 #include "TrendChart.h"
+#include "WindowConventions.h"
 #include "WindowTestSupport.h"
 #include "core/test_database_fixture.h"
 #include "test_project_support.h"
 #include "ui_TSimForm2.h"
 #include "ui_TSimInformation.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -277,6 +279,33 @@ TEST_F(SimulatorWindow, TheInformationWindowStoresItsOptionOrSaysWhenItsTextIsMi
     SimInformation->exec();
     EXPECT_FALSE(PSetup->Show_Simulation_Info);
     EXPECT_EQ(PSetup->REGIST.ReadString(QStringLiteral("PRG"), QStringLiteral("L60"), QString()), QStringLiteral("0"));
+}
+
+// F1 in the simulator window and in its information window opens the
+// simulator's help topic.
+TEST_F(SimulatorWindow, F1OpensTheSimulatorHelp)
+{
+    QStringList topics;
+    const auto savedOpener = Help_Opener;
+    Help_Opener = [&](const QString &topic) { topics << topic; };
+    const auto restore = qScopeGuard([&] { Help_Opener = savedOpener; });
+    ASSERT_TRUE(QFile::copy(Test_Bin_Dir() + QStringLiteral("/") + Simulation_Info_File,
+                            QDir(Program_Folder).filePath(Simulation_Info_File)));
+    New_Project();
+    Open_Simulator([&] {
+        SimForm2->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() == SimForm2; }));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : SimForm2, Qt::Key_F1);
+        EXPECT_EQ(topics, QStringList{QStringLiteral("Welcome")});
+        QTimer::singleShot(0, SimInformation, [&] {
+            SimInformation->activateWindow();
+            ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() == SimInformation; }));
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : SimInformation, Qt::Key_F1);
+            SimInformation->close();
+        });
+        SimForm2->SimInfoClick();
+    });
+    EXPECT_EQ(topics, (QStringList{QStringLiteral("Welcome"), QStringLiteral("Welcome")}));
 }
 
 TEST_F(SimulatorWindow, ManualsOpenOnlyFromTheProgramFolder)
