@@ -21,11 +21,10 @@
 
 #include <QScreen>
 #include <QStyle>
-#include <QStyleFactory>
 
 static void Apply_Look(QApplication &app)
 {
-    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    app.setStyle(Program_Style());
     QPalette pal = app.style()->standardPalette();
     pal.setColor(QPalette::Window, QColor(0xe9, 0xf0, 0xf9));
     pal.setColor(QPalette::Base, Qt::white);

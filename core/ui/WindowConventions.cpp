@@ -8,9 +8,15 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QPointer>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
+#include <QStyleFactory>
+#include <QStyleOption>
+#include <QTextEdit>
 #include <vector>
 
 namespace {
@@ -23,6 +29,51 @@ bool Usable(const QAbstractButton *b)
 {
     return b && b->isVisible() && b->isEnabled();
 }
+
+// The dotted focus frame, inset from the control's edge.
+void Draw_Focus_Dots(const QStyleOption *option, QPainter *painter, int inset)
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->setPen(QPen(option->palette.color(QPalette::ButtonText), 1, Qt::DotLine));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(option->rect.adjusted(inset, inset, -inset - 1, -inset - 1));
+    painter->restore();
+}
+
+class TProgramStyle : public QProxyStyle {
+public:
+    TProgramStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    // A focused tool button is marked too: raised alone it would look as a
+    // button that is switched on.
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+                            const QWidget *widget) const override
+    {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        if (control == CC_ToolButton && (option->state & State_HasFocus))
+            Draw_Focus_Dots(option, painter, 2);
+    }
+
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override
+    {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        if (!(option->state & State_HasFocus))
+            return;
+        if (element == CE_PushButton) {
+            Draw_Focus_Dots(option, painter, 4);
+        } else if (element == CE_ShapedFrame &&
+                   (qobject_cast<const QTextEdit *>(widget) || qobject_cast<const QPlainTextEdit *>(widget))) {
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing, false);
+            painter->setPen(QPen(option->palette.color(QPalette::Highlight), 1));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+            painter->restore();
+        }
+    }
+};
 
 // Return and Escape of one dialog, seen after the focused control has had
 // its chance (a field or an open list keeps the keys it uses).
@@ -94,6 +145,11 @@ private:
 void Set_Program_Identity(const QString &applicationName)
 {
     QCoreApplication::setApplicationName(applicationName);
+}
+
+QStyle *Program_Style()
+{
+    return new TProgramStyle;
 }
 
 void Set_Caption(QWidget *window, const QString &caption)

@@ -12,11 +12,19 @@
 class QAbstractButton;
 class QDialog;
 class QPushButton;
+class QStyle;
 class QWidget;
 
 // The program's name for the system. No display name is set: on Linux the
 // system would append it to every caption ("Options - <name>").
 void Set_Program_Identity(const QString &applicationName);
+
+// The program's look: the Fusion style, with a mark on the control that has
+// the focus where Fusion draws none: a dotted frame inside a focused push
+// button (the default button looks the same with and without the focus
+// otherwise) and a highlighted frame round a focused text editor, as round a
+// focused line edit. The application takes it once at start-up.
+QStyle *Program_Style();
 
 // The caption exactly as designed. An empty caption stays empty: the system
 // would otherwise put the program's name there.
