@@ -465,6 +465,63 @@ TEST_F(MainFormTest, RibbonLettersRunTheirCommands)
     }
 }
 
+// On every page of the main window, under every ribbon tab, each underlined
+// letter is one control's and Alt and the letter reaches it.
+TEST_F(MainFormTest, EveryUnderlinedLetterIsUniqueAndWorksOnEveryPage)
+{
+    Project_Active = true;
+    form->StatusBarInfoUpdateTimer();
+    Show_Active(form);
+    for (int page = 0; page < form->ParameterTabs->count(); ++page) {
+        for (QWidget *tab : {form->TabHome, form->TabEdit, form->TabHelp}) {
+            form->ParameterTabs->setCurrentIndex(page);
+            form->RibbonTabs->setCurrentWidget(tab);
+            Expect_Accelerators_Work(form, "page " + std::to_string(page) + ", ribbon tab " + tab->objectName().toStdString());
+        }
+    }
+    // The links of the parameter operations page run their commands by their
+    // letters, whichever ribbon tab is open.
+    struct Case {
+        Qt::Key key;
+        QAction *command;
+    } cases[] = {
+        {Qt::Key_V, form->ParameterOverviewButton}, {Qt::Key_T, form->ButtonFindParameters},
+        {Qt::Key_X, form->ExportPdfButton},         {Qt::Key_L, form->RestoreDefaultButton},
+        {Qt::Key_C, form->DriveSelectionButton},
+    };
+    for (QWidget *tab : {form->TabHome, form->TabEdit, form->TabHelp}) {
+        for (const Case &c : cases) {
+            form->ParameterOperationsClick();
+            form->RibbonTabs->setCurrentWidget(tab);
+            // The command is observed, not run.
+            QObject::disconnect(c.command, &QAction::triggered, nullptr, nullptr);
+            int runs = 0;
+            const auto conn = QObject::connect(c.command, &QAction::triggered, form, [&runs] { ++runs; });
+            QTest::keyClick(form, c.key, Qt::AltModifier);
+            for (int i = 0; i < 30 && runs == 0; ++i)
+                QTest::qWait(10);
+            QObject::disconnect(conn);
+            EXPECT_EQ(runs, 1) << c.command->text().toStdString() << " on " << tab->objectName().toStdString();
+        }
+    }
+}
+
+// The letters of the program's dialogs, each shown on its own.
+TEST_F(MainFormTest, EveryUnderlinedLetterOfTheDialogsIsUniqueAndWorks)
+{
+    Project_Active = true;
+    for (QDialog *d : form->findChildren<QDialog *>()) {
+        // The simulator needs a project's drive to stay open; its own test
+        // walks it.
+        if (!d->isWindow() || d->inherits("TSimForm2"))
+            continue;
+        Show_Active(d);
+        if (d->isVisible())
+            Expect_Accelerators_Work(d, d->objectName().toStdString());
+        d->hide();
+    }
+}
+
 // The hint of the command under the mouse shows beside the status items,
 // not across them, and the status refresh keeps them readable.
 TEST_F(MainFormTest, StatusHintsCoverNoStatusItem)

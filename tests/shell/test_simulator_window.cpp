@@ -308,6 +308,23 @@ TEST_F(SimulatorWindow, F1OpensTheSimulatorHelp)
     EXPECT_EQ(topics, (QStringList{QStringLiteral("Welcome"), QStringLiteral("Welcome")}));
 }
 
+// Every page of the simulator window: each underlined letter is one
+// control's and reaches it.
+TEST_F(SimulatorWindow, EveryUnderlinedLetterIsUniqueAndWorks)
+{
+    New_Project();
+    Open_Simulator([] {
+        SimForm2->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() == SimForm2; }));
+        for (int page = 0; page < SimForm2->ui->cxPageControl1->count(); ++page)
+            for (int lower = 0; lower < SimForm2->ui->cxPageControl2->count(); ++lower) {
+                SimForm2->ui->cxPageControl1->setCurrentIndex(page);
+                SimForm2->ui->cxPageControl2->setCurrentIndex(lower);
+                Expect_Accelerators_Work(SimForm2, "page " + std::to_string(page) + ", lower page " + std::to_string(lower));
+            }
+    });
+}
+
 TEST_F(SimulatorWindow, ManualsOpenOnlyFromTheProgramFolder)
 {
     // The desktop's opener answers true even where no program takes PDF
