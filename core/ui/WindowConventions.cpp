@@ -41,9 +41,22 @@ void Draw_Focus_Dots(const QStyleOption *option, QPainter *painter, int inset)
     painter->restore();
 }
 
+bool Text_Editor(const QWidget *widget)
+{
+    return qobject_cast<const QTextEdit *>(widget) || qobject_cast<const QPlainTextEdit *>(widget);
+}
+
 class TProgramStyle : public QProxyStyle {
 public:
     TProgramStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    // Text editors get a frame wide enough for a mark that can be seen.
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        if (metric == PM_DefaultFrameWidth && Text_Editor(widget))
+            return 2;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
 
     // A focused tool button is marked too: raised alone it would look as a
     // button that is switched on.
@@ -63,13 +76,13 @@ public:
             return;
         if (element == CE_PushButton) {
             Draw_Focus_Dots(option, painter, 4);
-        } else if (element == CE_ShapedFrame &&
-                   (qobject_cast<const QTextEdit *>(widget) || qobject_cast<const QPlainTextEdit *>(widget))) {
+        } else if (element == CE_ShapedFrame && Text_Editor(widget)) {
             painter->save();
             painter->setRenderHint(QPainter::Antialiasing, false);
             painter->setPen(QPen(option->palette.color(QPalette::Highlight), 1));
             painter->setBrush(Qt::NoBrush);
             painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+            painter->drawRect(option->rect.adjusted(1, 1, -2, -2));
             painter->restore();
         }
     }
