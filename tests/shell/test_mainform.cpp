@@ -94,6 +94,19 @@ protected:
         d.MonitorCount = 1;
         d.Set_Monitor_Position(1015, withStatusMonitor ? 1 : -1);
     }
+    // Alt and the letter, and how often the command ran. The command is
+    // observed, not run (the form is not used for it afterwards).
+    int Runs_By_Letter(QAction *command, Qt::Key key)
+    {
+        QObject::disconnect(command, &QAction::triggered, nullptr, nullptr);
+        int runs = 0;
+        const auto conn = QObject::connect(command, &QAction::triggered, form, [&runs] { ++runs; });
+        QTest::keyClick(form, key, Qt::AltModifier);
+        for (int i = 0; i < 30 && runs == 0; ++i)
+            QTest::qWait(10);
+        QObject::disconnect(conn);
+        return runs;
+    }
     TMainform1 *form = nullptr;
     FakeLink link;
     QStringList messages;
@@ -444,15 +457,8 @@ TEST_F(MainFormTest, RibbonLettersRunTheirCommands)
     };
     for (const Case &c : cases) {
         form->RibbonTabs->setCurrentWidget(c.tab);
-        // The command is observed, not run (the form is not used afterwards).
-        QObject::disconnect(c.command, &QAction::triggered, nullptr, nullptr);
-        int runs = 0;
-        const auto conn = QObject::connect(c.command, &QAction::triggered, form, [&runs] { ++runs; });
-        QTest::keyClick(form, c.key, Qt::AltModifier);
-        for (int i = 0; i < 30 && runs == 0; ++i)
-            QTest::qWait(10);
-        QObject::disconnect(conn);
-        EXPECT_EQ(runs, 1) << c.command->text().toStdString() << " on " << c.tab->objectName().toStdString();
+        EXPECT_EQ(Runs_By_Letter(c.command, c.key), 1)
+            << c.command->text().toStdString() << " on " << c.tab->objectName().toStdString();
     }
     // No letter is underlined twice on one tab.
     for (QWidget *tab : {form->TabHome, form->TabEdit, form->TabHelp}) {
@@ -493,15 +499,8 @@ TEST_F(MainFormTest, EveryUnderlinedLetterIsUniqueAndWorksOnEveryPage)
         for (const Case &c : cases) {
             form->ParameterOperationsClick();
             form->RibbonTabs->setCurrentWidget(tab);
-            // The command is observed, not run.
-            QObject::disconnect(c.command, &QAction::triggered, nullptr, nullptr);
-            int runs = 0;
-            const auto conn = QObject::connect(c.command, &QAction::triggered, form, [&runs] { ++runs; });
-            QTest::keyClick(form, c.key, Qt::AltModifier);
-            for (int i = 0; i < 30 && runs == 0; ++i)
-                QTest::qWait(10);
-            QObject::disconnect(conn);
-            EXPECT_EQ(runs, 1) << c.command->text().toStdString() << " on " << tab->objectName().toStdString();
+            EXPECT_EQ(Runs_By_Letter(c.command, c.key), 1)
+                << c.command->text().toStdString() << " on " << tab->objectName().toStdString();
         }
     }
 }
