@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Writes the sample quick start guide K9300_QuickStart.pdf: a one-page PDF
-with the text of quickstart.txt (first line the title), so that the drive
-documentation window has a local document to open.
+"""Writes one of the sample manuals of the program folder (the quick start
+guide, the two cheat sheets, the brochure): a one-page PDF with the text of
+a source file (first line the title), so that the drive documentation window
+and the simulator's help page have local documents to open.
 
     python3 gen_quickstart_pdf.py quickstart.txt OUT.pdf
 """

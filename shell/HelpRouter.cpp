@@ -144,9 +144,8 @@ void Install_Help_Key(QWidget *window, const QString &helpButtonName)
     auto *button = window->findChild<QPushButton *>(helpButtonName);
     if (!button)
         return;
-    auto *key = new QShortcut(QKeySequence::HelpContents, window);
-    QObject::connect(key, &QShortcut::activated, button, [button] {
-        if (button->isEnabled() && button->isVisible())
+    Set_Help_Key(window, [button = QPointer<QPushButton>(button)] {
+        if (button && button->isEnabled() && button->isVisible())
             button->click();
     });
 }

@@ -511,8 +511,18 @@ void TMainform1::Build_Welcome_Page()
 
 void TMainform1::Build_Pages()
 {
-    // Pages 2 and 3: large links to the same commands as the ribbon.
-    auto linkPage = [](QWidget *page, QVBoxLayout *layout, const QString &title, const QString &text,
+    // Pages 2 and 3: large links to the same commands as the ribbon. A link
+    // whose command has a letter on a ribbon tab shows a letter of its own
+    // that no ribbon tab uses: the ribbon stays in view with any of its tabs
+    // open, and a letter shown twice would run neither command.
+    const std::map<QAction *, QString> pageCaptions = {
+        {ParameterOverviewButton, QStringLiteral("Parameter O&verview")},
+        {ButtonFindParameters, QStringLiteral("Find Parame&ters")},
+        {ExportPdfButton, QStringLiteral("E&xport to PDF")},
+        {RestoreDefaultButton, QStringLiteral("Restore to Defau&lt")},
+        {DriveSelectionButton, QStringLiteral("Drive Sele&ction")},
+    };
+    auto linkPage = [&pageCaptions](QWidget *page, QVBoxLayout *layout, const QString &title, const QString &text,
                        std::initializer_list<std::pair<QAction *, QString>> links) {
         page->setAutoFillBackground(true);
         QPalette pal = page->palette();
@@ -534,8 +544,12 @@ void TMainform1::Build_Pages()
             auto *row = new QHBoxLayout;
             auto *b = new QToolButton(page);
             b->setDefaultAction(action);
-            b->setText(action->text());
-            QObject::connect(action, &QAction::changed, b, [action, b] { b->setText(action->text()); });
+            const auto own = pageCaptions.find(action);
+            const auto caption = [action, own = own != pageCaptions.end() ? own->second : QString()] {
+                return own.isEmpty() ? action->text() : own;
+            };
+            b->setText(caption());
+            QObject::connect(action, &QAction::changed, b, [b, caption] { b->setText(caption()); });
             b->setIconSize(QSize(32, 32));
             b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
             b->setMinimumWidth(230);

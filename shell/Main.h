@@ -375,8 +375,6 @@ public:
     // the one named by the active drive database when it names one.
     void Init_Auto_Update();
     static QString Update_Control_Url(const QString &server, const QString &updateFileMain);
-    // Whether the desktop has a program for PDF files; tests replace it.
-    static std::function<bool()> Pdf_Viewer_Available;
     class TLink *PDFLINK = nullptr;        // hidden: opens web documents
     class TLink *FeedbackLink1 = nullptr;  // hidden: the feedback mail
     class TLink *DummyLink = nullptr;      // "Submit Comments, Suggestions or Bugs"

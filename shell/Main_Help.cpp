@@ -12,29 +12,16 @@
 #include "Helpers.h"
 #include "HelpRouter.h"
 #include "HelpTopics.h"
+#include "PdfViewer.h"
 #include "ProgramInfo.h"
 #include "TnsAutoUpdate.h"
 #include "uLink.h"
+#include "WindowConventions.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
-#include <QShortcut>
 #include <QVBoxLayout>
-
-std::function<bool()> TMainform1::Pdf_Viewer_Available = [] {
-    // The desktop's program for PDF files, as its MIME database names it.
-    QProcess query;
-    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("application/pdf")});
-    if (!query.waitForFinished(3000)) {
-        query.kill();
-        query.waitForFinished();
-        return false;
-    }
-    return query.exitStatus() == QProcess::NormalExit && query.exitCode() == 0 &&
-           !query.readAllStandardOutput().trimmed().isEmpty();
-};
 
 void TMainform1::Setup_Help()
 {
@@ -42,8 +29,7 @@ void TMainform1::Setup_Help()
     connect(RibbonHelpButton, &QAction::triggered, this, &TMainform1::RibbonMenuHelpButtonClick);
     connect(DriveDocumentationLink, &QAction::triggered, this, &TMainform1::DrivePDFClick);
     connect(VersionButton, &QAction::triggered, this, &TMainform1::ProgramVersionClick);
-    auto *f1 = new QShortcut(QKeySequence::HelpContents, this);
-    connect(f1, &QShortcut::activated, this, &TMainform1::HelpContentsClick);
+    Set_Help_Key(this, [this] { HelpContentsClick(); });
 
     // Hidden links that open web documents and the feedback mail.
     PDFLINK = new TLink(this);
@@ -104,8 +90,7 @@ void TMainform1::DummyLinkClick()
 void TMainform1::Open_PDF_File(const QString &name)
 {
     if (!Pdf_Viewer_Available || !Pdf_Viewer_Available()) {
-        Project_Dialogs().Message(IProjectDialogs::Information,
-                                  QStringLiteral("This option requires a PDF viewer to be installed on your PC."));
+        Project_Dialogs().Message(IProjectDialogs::Information, Pdf_Viewer_Missing_Text);
         return;
     }
     // Only documents inside the program folder are opened.

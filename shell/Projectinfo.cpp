@@ -10,6 +10,7 @@
 #include "ui_TProject_Information.h"
 
 #include <QButtonGroup>
+#include <QApplication>
 #include <QColorDialog>
 #include <QFontDatabase>
 #include <QFontDialog>
@@ -133,6 +134,10 @@ TProject_Information::TProject_Information(QWidget *parent, TSpellChecker *check
     connect(ui->cxButton7, &QToolButton::clicked, this, [this] { Clipboard(1); });
     connect(ui->cxButton8, &QToolButton::clicked, this, [this] { Clipboard(2); });
     connect(ui->cxButton9, &QToolButton::clicked, this, &TProject_Information::Clear_Click);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now == ui->ProjectName_Edit || now == ui->UserName_Edit || now == ui->info_rtf)
+            lastField_ = now;
+    });
 
     connect(ui->AcceptButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->ESCCANCEL, &QPushButton::clicked, this, &QDialog::reject);
@@ -295,7 +300,11 @@ void TProject_Information::Apply_Font_Size()
     QTextCharFormat fmt;
     fmt.setFontPointSize(Chosen_Font_Size);
     Apply_Text_Style(fmt);
-    if (isVisible())
+    // A size chosen in the box (Enter, the list) sends the typing back to the
+    // notes; leaving the box for another control (Tab, a click) keeps that
+    // control's focus.
+    const QWidget *focus = QApplication::focusWidget();
+    if (isVisible() && (!focus || focus == ui->cmbFontSize || ui->cmbFontSize->isAncestorOf(focus)))
         ui->info_rtf->setFocus();
 }
 
@@ -349,13 +358,18 @@ bool TProject_Information::eventFilter(QObject *watched, QEvent *event)
 
 void TProject_Information::Clipboard(int action)
 {
+    // A clipboard button reached by Tab works on the field the user left
+    // for it; a click leaves the focus in the field.
+    QWidget *field = QApplication::focusWidget();
+    if (field && (field == ui->cxButton6 || field == ui->cxButton7 || field == ui->cxButton8))
+        field = lastField_;
     for (QLineEdit *edit : {ui->ProjectName_Edit, ui->UserName_Edit}) {
-        if (edit->hasFocus()) {
+        if (field == edit) {
             action == 0 ? edit->copy() : action == 1 ? edit->cut() : edit->paste();
             return;
         }
     }
-    if (ui->info_rtf->hasFocus())
+    if (field == ui->info_rtf)
         action == 0 ? ui->info_rtf->copy() : action == 1 ? ui->info_rtf->cut() : ui->info_rtf->paste();
 }
 

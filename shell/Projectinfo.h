@@ -5,6 +5,7 @@
 // clipboard, live spelling with a suggestion menu and auto-correction.
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -67,6 +68,7 @@ private:
     QMenu *PopupMenu1 = nullptr;
     bool Updating_Style = false;
     bool sizeTyped_ = false;
+    QPointer<QWidget> lastField_; // the name or notes field that had the focus last
     QString Chosen_Font_Name;
     int32_t Chosen_Font_Size = 10;
 };

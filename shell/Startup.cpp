@@ -22,6 +22,7 @@
 #include "SimInfo.h"
 #include "Simulator.h"
 #include "WINMSG.h"
+#include "WindowConventions.h"
 #include "frmScriptEngineChanges.h"
 #include "seachit.h"
 #include "uReg.h"
@@ -267,7 +268,6 @@ void Create_Program_Windows()
     // 7 about box
     AboutBox = new TAboutBox(Mainform1);
     // 8 simulator, 9 its information window
-    TSimForm2::GetHelp = [](const QString &topic) { Mainform1->GetHelp(topic); };
     SimForm2 = new TSimForm2(Mainform1);
     SimInformation = new TSimInformation(SimForm2);
     Mainform1->Show_Simulator = [] { SimForm2->exec(); };
@@ -299,8 +299,10 @@ void Create_Program_Windows()
     DocForm = new TDocForm(Mainform1);
     DisclaimerInformation = new TDisclaimerInformation(Mainform1);
 
-    // Help of the windows that ask for a topic; F1 presses their help button.
-    const auto help = [](const QString &topic) { Mainform1->GetHelp(topic); };
+    // Help of the windows that ask for a topic; F1 presses their help button
+    // (the simulator's windows name their topic to the program's help).
+    Help_Opener = [](const QString &topic) { Mainform1->GetHelp(topic); };
+    const auto help = Help_Opener;
     GroupPRM2->Help_Hook = help;
     Drive_Select_Serial_Setup->Help_Hook = help;
     ADVPRM->Help_Hook = help;
@@ -339,7 +341,7 @@ void Destroy_Program_Windows()
         Mainform1->Simulator_Project_Closed = nullptr;
     }
     delete SimForm2; // with its information window
-    TSimForm2::GetHelp = nullptr;
+    Help_Opener = nullptr;
     delete PSetup;
     if (Mainform1)
         Mainform1->AutoUpdate_Click = nullptr;

@@ -1,12 +1,19 @@
 #pragma once
 // The window conventions as the tests see them: the frame of a fixed dialog,
-// the controls Tab visits, and keys sent to the focused control.
+// the controls Tab visits, keys sent to the focused control, and the
+// underlined letters.
 
 #include "WindowConventions.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QShortcutEvent>
+#include <QTabBar>
 #include <QTest>
 #include <QWidget>
 #include <vector>
@@ -93,4 +100,80 @@ inline void Expect_Key_Results(QDialog *d, const std::vector<TDialogKeyCase> &ca
 {
     for (const TDialogKeyCase &c : cases)
         EXPECT_EQ(Key_Result(d, c.focus, c.key, c.mods), c.result) << c.name;
+}
+
+// The underlined letters of the window's shown controls: each letter belongs
+// to one control only, and Alt and the letter reaches that control (as an
+// unambiguous shortcut, which a button answers with a click). The shortcut is
+// seen and held back, so no command runs. where names the window's state.
+inline void Expect_Accelerators_Work(QWidget *window, const std::string &where)
+{
+    SCOPED_TRACE(where);
+    struct Letter {
+        QKeySequence key;
+        QObject *owner;
+        QString text;
+    };
+    std::vector<Letter> letters;
+    const auto add = [&](QObject *owner, const QString &text) {
+        const QKeySequence k = QKeySequence::mnemonic(text);
+        if (!k.isEmpty())
+            letters.push_back({k, owner, text});
+    };
+    const auto shown = [window](QWidget *w) { return w->isVisible() && w->isEnabled() && w->window() == window; };
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (!shown(w))
+            continue;
+        if (auto *b = qobject_cast<QAbstractButton *>(w))
+            add(b, b->text());
+        else if (auto *l = qobject_cast<QLabel *>(w); l && l->buddy())
+            add(l, l->text());
+        else if (auto *g = qobject_cast<QGroupBox *>(w); g && g->isCheckable())
+            add(g, g->title());
+        else if (auto *m = qobject_cast<QMenuBar *>(w))
+            for (QAction *a : m->actions()) {
+                if (a->isVisible() && a->isEnabled())
+                    add(m, a->text());
+            }
+        else if (auto *t = qobject_cast<QTabBar *>(w))
+            for (int i = 0; i < t->count(); ++i)
+                if (t->isTabVisible(i) && t->isTabEnabled(i))
+                    add(t, t->tabText(i));
+    }
+    for (size_t i = 0; i < letters.size(); ++i)
+        for (size_t j = i + 1; j < letters.size(); ++j)
+            EXPECT_NE(letters[i].key, letters[j].key)
+                << letters[i].text.toStdString() << " and " << letters[j].text.toStdString() << " share "
+                << letters[i].key.toString().toStdString();
+
+    // Every letter reaches its control alone.
+    struct Seen {
+        QObject *receiver;
+        bool ambiguous;
+    };
+    std::vector<Seen> seen;
+    class Catch : public QObject {
+    public:
+        explicit Catch(std::vector<Seen> &s) : seen_(s) {}
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (e->type() != QEvent::Shortcut)
+                return false;
+            seen_.push_back({o, static_cast<QShortcutEvent *>(e)->isAmbiguous()});
+            return true;
+        }
+        std::vector<Seen> &seen_;
+    } filter(seen);
+    qApp->installEventFilter(&filter);
+    for (const Letter &l : letters) {
+        seen.clear();
+        const QKeyCombination k = l.key[0];
+        QTest::keyClick(window, k.key(), k.keyboardModifiers());
+        EXPECT_EQ(seen.size(), 1u) << l.text.toStdString();
+        if (seen.size() == 1) {
+            EXPECT_EQ(seen[0].receiver, l.owner) << l.text.toStdString();
+            EXPECT_FALSE(seen[0].ambiguous) << l.text.toStdString();
+        }
+    }
+    qApp->removeEventFilter(&filter);
 }

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "ProgramLook.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,6 +28,8 @@ int main(int argc, char **argv)
     QFile::setPermissions(home.path() + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+    // The windows are drawn in the program's own style.
+    QApplication::setStyle(Create_Program_Style());
     const int rc = RUN_ALL_TESTS();
     g_home = nullptr;
     return rc;

@@ -6,29 +6,87 @@
 #include <QStyleOptionSlider>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 
 namespace {
 
-// Fusion draws a scroll bar's handle lighter than its groove, which on the
-// light palette reads as a hole rather than the part to drag: the handle is
-// drawn here in a darker shade of the button colour, the rest by Fusion.
+// The dotted focus frame, inset from the control's edge.
+void Draw_Focus_Dots(const QStyleOption *option, QPainter *painter, int inset)
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->setPen(QPen(option->palette.color(QPalette::ButtonText), 1, Qt::DotLine));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(option->rect.adjusted(inset, inset, -inset - 1, -inset - 1));
+    painter->restore();
+}
+
+bool Text_Editor(const QWidget *widget)
+{
+    return qobject_cast<const QTextEdit *>(widget) || qobject_cast<const QPlainTextEdit *>(widget);
+}
+
+// Fusion with two changes. A mark on the control that has the focus where
+// Fusion draws none: a dotted frame inside a focused push or tool button (the
+// default button looks the same with and without the focus otherwise) and a
+// highlighted frame round a focused text editor, as round a focused line edit.
+// And a scroll bar's handle darker than its groove: Fusion draws it lighter,
+// which on the light palette reads as a hole rather than the part to drag.
 class TProgramStyle final : public QProxyStyle {
 public:
     TProgramStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    // Text editors get a frame wide enough for a mark that can be seen.
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        if (metric == PM_DefaultFrameWidth && Text_Editor(widget))
+            return 2;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
 
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
                             const QWidget *widget) const override
     {
         const auto *bar = qstyleoption_cast<const QStyleOptionSlider *>(option);
-        if (control != CC_ScrollBar || !bar || !(bar->subControls & SC_ScrollBarSlider)) {
-            QProxyStyle::drawComplexControl(control, option, painter, widget);
+        if (control == CC_ScrollBar && bar && (bar->subControls & SC_ScrollBarSlider)) {
+            Draw_Scroll_Bar(bar, painter, widget);
             return;
         }
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        // A focused tool button is marked too: raised alone it would look as a
+        // button that is switched on.
+        if (control == CC_ToolButton && (option->state & State_HasFocus))
+            Draw_Focus_Dots(option, painter, 2);
+    }
+
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override
+    {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        if (!(option->state & State_HasFocus))
+            return;
+        if (element == CE_PushButton) {
+            Draw_Focus_Dots(option, painter, 4);
+        } else if (element == CE_ShapedFrame && Text_Editor(widget)) {
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing, false);
+            painter->setPen(QPen(option->palette.color(QPalette::Highlight), 1));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+            painter->drawRect(option->rect.adjusted(1, 1, -2, -2));
+            painter->restore();
+        }
+    }
+
+private:
+    void Draw_Scroll_Bar(const QStyleOptionSlider *bar, QPainter *painter, const QWidget *widget) const
+    {
         QStyleOptionSlider rest(*bar);
         rest.subControls &= ~SC_ScrollBarSlider;
-        QProxyStyle::drawComplexControl(control, &rest, painter, widget);
+        QProxyStyle::drawComplexControl(CC_ScrollBar, &rest, painter, widget);
 
-        const QRect handle = subControlRect(control, bar, SC_ScrollBarSlider, widget);
+        const QRect handle = subControlRect(CC_ScrollBar, bar, SC_ScrollBarSlider, widget);
         if (handle.isEmpty())
             return;
         const QColor button = bar->palette.color(QPalette::Button);

@@ -1,7 +1,7 @@
 #pragma once
 // The look of every window of the program, set once at start-up: the Fusion
-// style in the program's light blue palette, with scroll bar handles drawn
-// darker than their grooves so that they read as the part to drag.
+// style in the program's light blue palette, with focus marks where Fusion
+// draws none and scroll bar handles drawn darker than their grooves.
 
 #include <QPalette>
 

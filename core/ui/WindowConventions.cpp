@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <vector>
 
 namespace {
@@ -22,6 +23,7 @@ bool Usable(const QAbstractButton *b)
 {
     return b && b->isVisible() && b->isEnabled();
 }
+
 
 // Return and Escape of one dialog, seen after the focused control has had
 // its chance (a field or an open list keeps the keys it uses).
@@ -166,4 +168,22 @@ void Set_Tab_Order(std::initializer_list<QWidget *> chain)
         if (w)
             previous = w;
     }
+}
+
+std::function<void(const QString &topic)> Help_Opener;
+
+void Set_Help_Key(QWidget *window, std::function<void()> help)
+{
+    auto *key = new QShortcut(QKeySequence::HelpContents, window);
+    key->setObjectName(QStringLiteral("HelpKey"));
+    key->setContext(Qt::WindowShortcut);
+    QObject::connect(key, &QShortcut::activated, window, std::move(help));
+}
+
+void Set_Help_Topic(QWidget *window, const QString &topic)
+{
+    Set_Help_Key(window, [topic] {
+        if (Help_Opener)
+            Help_Opener(topic);
+    });
 }

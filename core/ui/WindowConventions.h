@@ -6,6 +6,7 @@
 
 #include <QSize>
 #include <QString>
+#include <functional>
 #include <initializer_list>
 
 class QAbstractButton;
@@ -53,3 +54,13 @@ void Set_Escape_Ignored(QDialog *dialog);
 
 // Tab order: each widget is followed by the next one of the list.
 void Set_Tab_Order(std::initializer_list<QWidget *> chain);
+
+// Help: F1 in any window that has a help topic opens it.
+// The program's help, which shows a topic by name; the program sets it once
+// at start-up (while it is empty, help has nothing to show).
+extern std::function<void(const QString &topic)> Help_Opener;
+// F1 anywhere in the window (its controls included) runs help, the window's
+// help command.
+void Set_Help_Key(QWidget *window, std::function<void()> help);
+// F1 in the window opens topic through Help_Opener.
+void Set_Help_Topic(QWidget *window, const QString &topic);

@@ -35,6 +35,7 @@ TSimInformation::TSimInformation(QWidget *parent) : QDialog(parent), ui(std::mak
     ui->setupUi(this);
     Set_Fixed_Dialog(this, QStringLiteral("Simulator Information"), TTitleButtons::Close, QSize(680, 560));
     Set_Dialog_Keys(this, ui->CloseB, {ui->CloseB});
+    Set_Help_Topic(this, TSimForm2::Help_Topic);
     connect(ui->CloseB, &QPushButton::clicked, this, &TSimInformation::CloseBClick);
     ui->REVEDIT->setReadOnly(true);
     ui->REVEDIT->setFocus();

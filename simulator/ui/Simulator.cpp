@@ -6,6 +6,7 @@
 #include "Instruments.h"
 #include "OperatorPanel.h"
 #include "PSetup.h"
+#include "PdfViewer.h"
 #include "SimFaults.h"
 #include "SimInfo.h"
 #include "SimState.h"
@@ -32,7 +33,7 @@ const QString TSimForm2::Cheat_Sheet_Open_File = QStringLiteral("K9300_CheatShee
 const QString TSimForm2::Cheat_Sheet_Closed_File = QStringLiteral("K9300_CheatSheet_ClosedLoop.pdf");
 const QString TSimForm2::Brochure_File = QStringLiteral("K9300_Brochure.pdf");
 
-std::function<void(const QString &)> TSimForm2::GetHelp;
+const QString TSimForm2::Help_Topic = QStringLiteral("Welcome");
 
 std::function<void(QWidget *, TSimForm2::Message_Kind, const QString &)> TSimForm2::Message =
     [](QWidget *parent, Message_Kind kind, const QString &text) {
@@ -147,6 +148,7 @@ void TSimForm2::Connect_Panel()
     connect(ui->dxBarButton9, &QAction::triggered, this, &QDialog::close);
     connect(ui->Help, &QAction::triggered, this, &TSimForm2::HelpClick);
     connect(ui->SimInfo, &QAction::triggered, this, &TSimForm2::SimInfoClick);
+    Set_Help_Topic(this, Help_Topic);
     connect(ui->OvcURL2, &QLabel::linkActivated, this, &TSimForm2::SimInfoClick);
 
     // Help page.
@@ -305,9 +307,9 @@ void TSimForm2::FormShow()
     }
     // The help commands need the program's help.
     for (QAction *a : {ui->Help})
-        a->setEnabled(static_cast<bool>(GetHelp));
-    ui->URL5->setEnabled(static_cast<bool>(GetHelp));
-    ui->Image20->setEnabled(static_cast<bool>(GetHelp));
+        a->setEnabled(static_cast<bool>(Help_Opener));
+    ui->URL5->setEnabled(static_cast<bool>(Help_Opener));
+    ui->Image20->setEnabled(static_cast<bool>(Help_Opener));
     // 3. The timers of the model and the keypad.
     Sim.ControlLoopTimer.Set_Enabled(true);
     Op->OperatorLedTimer.Set_Enabled(true);
@@ -546,8 +548,8 @@ void TSimForm2::Show_State()
 
 void TSimForm2::HelpClick()
 {
-    if (GetHelp)
-        GetHelp(QStringLiteral("Welcome"));
+    if (Help_Opener)
+        Help_Opener(Help_Topic);
 }
 
 void TSimForm2::SimInfoClick()
@@ -559,6 +561,10 @@ void TSimForm2::SimInfoClick()
 
 void TSimForm2::PDFClick(const QString &fileName)
 {
+    if (!Pdf_Viewer_Available || !Pdf_Viewer_Available()) {
+        Message(this, Message_Kind::Information, Pdf_Viewer_Missing_Text);
+        return;
+    }
     // Only a file of the program folder itself is opened, by the desktop's
     // viewer; nothing is built into a command line.
     const QString folder = QDir(Program_Folder).canonicalPath();
@@ -569,6 +575,6 @@ void TSimForm2::PDFClick(const QString &fileName)
         return;
     }
     ui->PDFLINK->setText(path);
-    if (!Open_Url(QUrl::fromLocalFile(path)))
-        Message(this, Message_Kind::Information, QStringLiteral("This option requires a PDF viewer to be installed on your PC."));
+    if (Open_Url)
+        Open_Url(QUrl::fromLocalFile(path));
 }

@@ -82,9 +82,9 @@ public:
     static const QString Cheat_Sheet_Closed_File;
     static const QString Brochure_File;
 
-    // The help topic opener of the program (the main window's help); the
-    // help commands are greyed while there is none.
-    static std::function<void(const QString &topic)> GetHelp;
+    // The window's help topic (F1, "Help contents" and the help page's
+    // links); the help commands are greyed while the program has no help.
+    static const QString Help_Topic;
     // Plain message boxes of the window; tests replace them.
     enum class Message_Kind { Information, Error };
     static std::function<void(QWidget *, Message_Kind, const QString &)> Message;

@@ -8,8 +8,12 @@
 #include "HelpRouter.h"
 #include "HelpTopics.h"
 #include "Main.h"
+#include "PRMADV.h"
+#include "PRMGRP2.h"
 #include "PSetup.h"
+#include "Projectinfo.h"
 #include "Serial.h"
+#include "SimInfo.h"
 #include "Startup.h"
 #include "TestSupport.h"
 #include "opened_urls.h"
@@ -17,6 +21,7 @@
 #include "uLink.h"
 
 #include <QPushButton>
+#include <QShortcut>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -178,4 +183,67 @@ TEST_F(HelpWindowTest, DriveSelectionHelpOpensTheCommunicationTopic)
     delete Help_Window();
     Destroy_Program_Windows();
     EXPECT_TRUE(guard.Dialogs.Messages.empty()) << guard.Dialogs.Texts().toStdString();
+}
+
+// Every window with a help topic has one F1 key, and it opens that topic.
+TEST_F(HelpWindowTest, F1OpensTheTopicOfEachWindow)
+{
+    QSettings(QSettings::IniFormat, QSettings::UserScope, "VELMORA", "K9300SIM").clear();
+    Database_Open = true;
+    Create_Program_Windows();
+    Program_Folder = Test_Bin_Dir();
+    struct Case {
+        QWidget *window;
+        QString topic;
+    } cases[] = {
+        {Mainform1, help_topic::Welcome},
+        {PSetup, help_topic::Program_Setup},
+        {Project_Information, help_topic::Starting_a_New_Project},
+        {GroupPRM2, help_topic::Edit_Parameters},
+        {ADVPRM, help_topic::Edit_Parameters},
+        {SimInformation, help_topic::Welcome},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.window->objectName().toStdString());
+        const QList<QShortcut *> keys = c.window->findChildren<QShortcut *>(QString(), Qt::FindDirectChildrenOnly);
+        QShortcut *f1 = nullptr;
+        for (QShortcut *k : keys) {
+            if (k->key() == QKeySequence(QKeySequence::HelpContents)) {
+                EXPECT_EQ(f1, nullptr) << "one F1 key";
+                f1 = k;
+            }
+        }
+        ASSERT_NE(f1, nullptr);
+        if (Help_Window())
+            Help_Window()->Show_Topic(Built_Help_File(), "No_Such_Topic");
+        c.window->show();
+        emit f1->activated();
+        ASSERT_NE(Help_Window(), nullptr);
+        EXPECT_EQ(Help_Window()->Current_Page().path(), "/" + c.topic + ".htm");
+        c.window->hide();
+    }
+    Destroy_Program_Windows();
+    EXPECT_TRUE(guard.Dialogs.Messages.empty()) << guard.Dialogs.Texts().toStdString();
+}
+
+// "Starting a new project" lists the windows in the order the program shows
+// them: the project information first, then the drive selection.
+TEST(HelpFile, NewProjectStepsFollowTheProgram)
+{
+    TChmFile chm;
+    ASSERT_TRUE(chm.Open(Built_Help_File()));
+    QByteArray page;
+    ASSERT_TRUE(chm.Read(help_topic::Starting_a_New_Project + ".htm", page));
+    QString text = QString::fromUtf8(page);
+    text.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    const qsizetype steps = text.indexOf(QStringLiteral("New project\n"));
+    const qsizetype later = text.indexOf(QStringLiteral("Changing the drive later"));
+    ASSERT_GE(steps, 0);
+    ASSERT_GT(later, steps);
+    const QString list = text.mid(steps, later - steps);
+    const qsizetype info = list.indexOf(QStringLiteral("Project Information"), 0, Qt::CaseInsensitive);
+    const qsizetype drive = list.indexOf(QStringLiteral("Drive Selection"), 0, Qt::CaseInsensitive);
+    ASSERT_GE(info, 0);
+    ASSERT_GE(drive, 0);
+    EXPECT_LT(info, drive) << list.toStdString();
 }

@@ -12,6 +12,7 @@
 #include "REVHIS.h"
 #include "RtfText.h"
 #include "Startup.h"
+#include "PdfViewer.h"
 #include "TestSupport.h"
 #include "opened_urls.h"
 #include "test_project_support.h"
@@ -165,7 +166,7 @@ protected:
         Series_Count = 0;
         Database_List.Clear();
         Database_Count = 0;
-        TMainform1::Pdf_Viewer_Available = [this] { return viewer; };
+        ::Pdf_Viewer_Available = [this] { return viewer; };
         Create_Program_Windows();
     }
     void TearDown() override
@@ -175,7 +176,7 @@ protected:
         Series_Count = 0;
         Database_List.Clear();
         Database_Count = 0;
-        TMainform1::Pdf_Viewer_Available = savedViewer;
+        ::Pdf_Viewer_Available = savedViewer;
         Program_Folder = savedFolder;
     }
     void Add_Series(const QString &name, const QString &qs, const QString &tm)
@@ -187,7 +188,7 @@ protected:
     }
     QTemporaryDir folder;
     QString savedFolder = Program_Folder;
-    std::function<bool()> savedViewer = TMainform1::Pdf_Viewer_Available;
+    std::function<bool()> savedViewer = ::Pdf_Viewer_Available;
     bool viewer = true;
     Dialogs_Guard guard;
     Opened_Urls opened;

@@ -94,6 +94,19 @@ protected:
         d.MonitorCount = 1;
         d.Set_Monitor_Position(1015, withStatusMonitor ? 1 : -1);
     }
+    // Alt and the letter, and how often the command ran. The command is
+    // observed, not run (the form is not used for it afterwards).
+    int Runs_By_Letter(QAction *command, Qt::Key key)
+    {
+        QObject::disconnect(command, &QAction::triggered, nullptr, nullptr);
+        int runs = 0;
+        const auto conn = QObject::connect(command, &QAction::triggered, form, [&runs] { ++runs; });
+        QTest::keyClick(form, key, Qt::AltModifier);
+        for (int i = 0; i < 30 && runs == 0; ++i)
+            QTest::qWait(10);
+        QObject::disconnect(conn);
+        return runs;
+    }
     TMainform1 *form = nullptr;
     FakeLink link;
     QStringList messages;
@@ -450,15 +463,8 @@ TEST_F(MainFormTest, RibbonLettersRunTheirCommands)
     };
     for (const Case &c : cases) {
         form->RibbonTabs->setCurrentWidget(c.tab);
-        // The command is observed, not run (the form is not used afterwards).
-        QObject::disconnect(c.command, &QAction::triggered, nullptr, nullptr);
-        int runs = 0;
-        const auto conn = QObject::connect(c.command, &QAction::triggered, form, [&runs] { ++runs; });
-        QTest::keyClick(form, c.key, Qt::AltModifier);
-        for (int i = 0; i < 30 && runs == 0; ++i)
-            QTest::qWait(10);
-        QObject::disconnect(conn);
-        EXPECT_EQ(runs, 1) << c.command->text().toStdString() << " on " << c.tab->objectName().toStdString();
+        EXPECT_EQ(Runs_By_Letter(c.command, c.key), 1)
+            << c.command->text().toStdString() << " on " << c.tab->objectName().toStdString();
     }
     // No letter is underlined twice on one tab.
     for (QWidget *tab : {form->TabHome, form->TabEdit, form->TabHelp}) {
@@ -468,6 +474,56 @@ TEST_F(MainFormTest, RibbonLettersRunTheirCommands)
                 EXPECT_FALSE(letters.contains(k.toString())) << k.toString().toStdString() << " on " << tab->objectName().toStdString();
                 letters << k.toString();
             }
+    }
+}
+
+// On every page of the main window, under every ribbon tab, each underlined
+// letter is one control's and Alt and the letter reaches it.
+TEST_F(MainFormTest, EveryUnderlinedLetterIsUniqueAndWorksOnEveryPage)
+{
+    Project_Active = true;
+    form->StatusBarInfoUpdateTimer();
+    Show_Active(form);
+    for (int page = 0; page < form->ParameterTabs->count(); ++page) {
+        for (QWidget *tab : {form->TabHome, form->TabEdit, form->TabHelp}) {
+            form->ParameterTabs->setCurrentIndex(page);
+            form->RibbonTabs->setCurrentWidget(tab);
+            Expect_Accelerators_Work(form, "page " + std::to_string(page) + ", ribbon tab " + tab->objectName().toStdString());
+        }
+    }
+    // The links of the parameter operations page run their commands by their
+    // letters, whichever ribbon tab is open.
+    struct Case {
+        Qt::Key key;
+        QAction *command;
+    } cases[] = {
+        {Qt::Key_V, form->ParameterOverviewButton}, {Qt::Key_T, form->ButtonFindParameters},
+        {Qt::Key_X, form->ExportPdfButton},         {Qt::Key_L, form->RestoreDefaultButton},
+        {Qt::Key_C, form->DriveSelectionButton},
+    };
+    for (QWidget *tab : {form->TabHome, form->TabEdit, form->TabHelp}) {
+        for (const Case &c : cases) {
+            form->ParameterOperationsClick();
+            form->RibbonTabs->setCurrentWidget(tab);
+            EXPECT_EQ(Runs_By_Letter(c.command, c.key), 1)
+                << c.command->text().toStdString() << " on " << tab->objectName().toStdString();
+        }
+    }
+}
+
+// The letters of the program's dialogs, each shown on its own.
+TEST_F(MainFormTest, EveryUnderlinedLetterOfTheDialogsIsUniqueAndWorks)
+{
+    Project_Active = true;
+    for (QDialog *d : form->findChildren<QDialog *>()) {
+        // The simulator needs a project's drive to stay open; its own test
+        // walks it.
+        if (!d->isWindow() || d->inherits("TSimForm2"))
+            continue;
+        Show_Active(d);
+        if (d->isVisible())
+            Expect_Accelerators_Work(d, d->objectName().toStdString());
+        d->hide();
     }
 }
 

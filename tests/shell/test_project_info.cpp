@@ -155,8 +155,11 @@ TEST_F(ProjectInfoTest, KeyboardTabReturnAndEscape)
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(typed, "a\nb");
     EXPECT_EQ(notes, QString());
-    const QList<QWidget *> expected = {W("UserName_Edit"), W("cmbFont"), W("cmbFontSize"), W("info_rtf"),
-                                       W("AcceptButton"), W("ESCCANCEL"), W("HelpButton")};
+    const QList<QWidget *> expected = {W("UserName_Edit"), W("cmbFont"),   W("cmbFontSize"), W("btnBold"),
+                                       W("btnItalic"),     W("BtnUnderline"), W("btnLeft"),   W("cxButton1"),
+                                       W("cxButton2"),     W("cxButton6"),   W("cxButton7"),   W("cxButton8"),
+                                       W("cxButton9"),     W("info_rtf"),    W("AcceptButton"), W("ESCCANCEL"),
+                                       W("HelpButton")};
     EXPECT_EQ(chain, expected);
 
     // Return in a name field confirms the texts.
@@ -167,6 +170,67 @@ TEST_F(ProjectInfoTest, KeyboardTabReturnAndEscape)
         Key(window.get(), Qt::Key_Return);
     }, "HelpButton"), 1);
     EXPECT_EQ(user, "J. Doe");
+}
+
+// Tab reaches the formatting toolbar between the font size and the notes, and
+// the focused notes editor and the focused OK button are drawn marked.
+TEST_F(ProjectInfoTest, KeyboardFocusIsMarkedAndReachesTheToolbar)
+{
+    Show_Active(window.get());
+    window->Set_Project_Info("Pump station", "J. Doe", "{\\rtf1 notes}");
+    const auto look = [](QWidget *w) { return w->grab().toImage(); };
+    // The editor's frame: its top row (the caret blinks inside).
+    const auto frame = [](const QImage &image) { return image.copy(0, 0, image.width(), 1); };
+    const auto tabTo = [&](QWidget *target) {
+        for (int i = 0; i < 30 && QApplication::focusWidget() != target; ++i)
+            Key(window.get(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), target) << target->objectName().toStdString();
+    };
+    const QImage editorPlain = look(editor());
+    const QImage okPlain = look(W("AcceptButton"));
+    W("UserName_Edit")->setFocus();
+    const QList<QWidget *> chain = Tab_Chain(window.get());
+    // The alignment buttons are one group: Tab reaches the chosen one, the
+    // arrow keys move within the group.
+    const QList<QWidget *> toolbar = {W("btnBold"), W("btnItalic"), W("BtnUnderline"), W("btnLeft"), W("cxButton1"),
+                                      W("cxButton2"), W("cxButton6"), W("cxButton7"), W("cxButton8"), W("cxButton9")};
+    QList<QWidget *> expected = {W("cmbFont"), W("cmbFontSize")};
+    expected << toolbar << QList<QWidget *>{W("info_rtf"), W("AcceptButton"), W("ESCCANCEL"), W("HelpButton"),
+                                            W("ProjectName_Edit")};
+    EXPECT_EQ(chain, expected);
+
+    tabTo(editor());
+    const QImage editorFocused = look(editor());
+    tabTo(W("AcceptButton"));
+    const QImage okFocused = look(W("AcceptButton"));
+    EXPECT_NE(frame(editorFocused), frame(editorPlain)) << "the focused notes editor looks as without focus";
+    EXPECT_NE(okFocused, okPlain) << "the focused OK button looks as without focus";
+    if (qEnvironmentVariableIsSet("K9_GRAB_DIR")) {
+        tabTo(W("btnBold"));
+        window->grab().save(qEnvironmentVariable("K9_GRAB_DIR") + "/projectinfo_bold.png");
+        tabTo(editor());
+        window->grab().save(qEnvironmentVariable("K9_GRAB_DIR") + "/projectinfo_notes.png");
+        tabTo(W("AcceptButton"));
+        window->grab().save(qEnvironmentVariable("K9_GRAB_DIR") + "/projectinfo_ok.png");
+    }
+    tabTo(W("btnLeft"));
+    Key(window.get(), Qt::Key_Right);
+    EXPECT_EQ(QApplication::focusWidget(), W("btnCenter"));
+    // A toolbar button reached by Tab works on the notes' selection.
+    tabTo(editor());
+    editor()->selectAll();
+    tabTo(W("btnBold"));
+    Key(window.get(), Qt::Key_Space);
+    EXPECT_EQ(editor()->textCursor().charFormat().fontWeight(), QFont::Bold);
+    // Copy reached by Shift+Tab from the notes copies their selection.
+    QApplication::clipboard()->setText("before");
+    editor()->setFocus();
+    for (int i = 0; i < 4; ++i)
+        Key(window.get(), Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), W("cxButton6"));
+    Key(window.get(), Qt::Key_Space);
+    EXPECT_EQ(QApplication::clipboard()->text(), "notes");
+    window->hide();
 }
 
 TEST_F(ProjectInfoTest, OkWithoutEditKeepsTextsAndModifiedMark)

@@ -8,6 +8,7 @@
 #include "MessageBoxes.h"
 #include "OperatorPanel.h"
 #include "PSetup.h"
+#include "PdfViewer.h"
 #include "ParamValues.h"
 #include "SimAccess.h"
 #include "SimInfo.h"
@@ -15,14 +16,18 @@
 #include "Simulator.h"
 #include "StatusProgress.h"
 #include "TrendChart.h"
+#include "WindowConventions.h"
 #include "WindowTestSupport.h"
 #include "core/test_database_fixture.h"
 #include "test_project_support.h"
 #include "ui_TSimForm2.h"
 #include "ui_TSimInformation.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -277,14 +282,64 @@ TEST_F(SimulatorWindow, TheInformationWindowStoresItsOptionOrSaysWhenItsTextIsMi
     EXPECT_EQ(PSetup->REGIST.ReadString(QStringLiteral("PRG"), QStringLiteral("L60"), QString()), QStringLiteral("0"));
 }
 
+// F1 in the simulator window and in its information window opens the
+// simulator's help topic.
+TEST_F(SimulatorWindow, F1OpensTheSimulatorHelp)
+{
+    QStringList topics;
+    const auto savedOpener = Help_Opener;
+    Help_Opener = [&](const QString &topic) { topics << topic; };
+    const auto restore = qScopeGuard([&] { Help_Opener = savedOpener; });
+    ASSERT_TRUE(QFile::copy(Test_Bin_Dir() + QStringLiteral("/") + Simulation_Info_File,
+                            QDir(Program_Folder).filePath(Simulation_Info_File)));
+    New_Project();
+    Open_Simulator([&] {
+        SimForm2->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() == SimForm2; }));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : SimForm2, Qt::Key_F1);
+        EXPECT_EQ(topics, QStringList{QStringLiteral("Welcome")});
+        QTimer::singleShot(0, SimInformation, [&] {
+            SimInformation->activateWindow();
+            ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() == SimInformation; }));
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : SimInformation, Qt::Key_F1);
+            SimInformation->close();
+        });
+        SimForm2->SimInfoClick();
+    });
+    EXPECT_EQ(topics, (QStringList{QStringLiteral("Welcome"), QStringLiteral("Welcome")}));
+}
+
+// Every page of the simulator window: each underlined letter is one
+// control's and reaches it.
+TEST_F(SimulatorWindow, EveryUnderlinedLetterIsUniqueAndWorks)
+{
+    New_Project();
+    Open_Simulator([] {
+        SimForm2->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() == SimForm2; }));
+        for (int page = 0; page < SimForm2->ui->cxPageControl1->count(); ++page)
+            for (int lower = 0; lower < SimForm2->ui->cxPageControl2->count(); ++lower) {
+                SimForm2->ui->cxPageControl1->setCurrentIndex(page);
+                SimForm2->ui->cxPageControl2->setCurrentIndex(lower);
+                Expect_Accelerators_Work(SimForm2, "page " + std::to_string(page) + ", lower page " + std::to_string(lower));
+            }
+    });
+}
+
 TEST_F(SimulatorWindow, ManualsOpenOnlyFromTheProgramFolder)
 {
+    // The desktop's opener answers true even where no program takes PDF
+    // files: the viewer check comes first and is the one the drive
+    // documentation uses.
     QList<QUrl> opened;
-    bool viewer = true;
     TSimForm2::Open_Url = [&](const QUrl &url) {
         opened << url;
-        return viewer;
+        return true;
     };
+    bool viewer = true;
+    const auto savedViewer = Pdf_Viewer_Available;
+    Pdf_Viewer_Available = [&] { return viewer; };
+    const auto restore = qScopeGuard([&] { Pdf_Viewer_Available = savedViewer; });
     const QString folder = QDir(Program_Folder).canonicalPath();
     QFile(QDir(folder).filePath(TSimForm2::Quick_Start_File)).open(QIODevice::WriteOnly);
     QTemporaryDir outside;
@@ -298,6 +353,7 @@ TEST_F(SimulatorWindow, ManualsOpenOnlyFromTheProgramFolder)
     } cases[] = {
         {TSimForm2::Quick_Start_File, true, {}},
         {TSimForm2::Quick_Start_File, false, QStringLiteral("This option requires a PDF viewer to be installed on your PC.")},
+        {TSimForm2::Cheat_Sheet_Open_File, false, QStringLiteral("This option requires a PDF viewer to be installed on your PC.")},
         {TSimForm2::Cheat_Sheet_Open_File, true, QStringLiteral("PDF File not found!")},
         {TSimForm2::Brochure_File, true, QStringLiteral("PDF File not found!")}, // leads out of the folder
         {QStringLiteral("../") + QFileInfo(folder).fileName() + QStringLiteral("/") + TSimForm2::Quick_Start_File, true, {}},
@@ -309,7 +365,7 @@ TEST_F(SimulatorWindow, ManualsOpenOnlyFromTheProgramFolder)
         SimForm2->PDFClick(c.file);
         SCOPED_TRACE(c.file.toStdString());
         EXPECT_EQ(shown, c.message.isEmpty() ? QStringList() : QStringList{c.message});
-        if (c.message.isEmpty() || c.viewer == false) {
+        if (c.message.isEmpty()) {
             ASSERT_EQ(opened.size(), 1);
             EXPECT_EQ(opened.first(), QUrl::fromLocalFile(QDir(folder).filePath(TSimForm2::Quick_Start_File)));
         } else {
@@ -377,3 +433,36 @@ TEST_F(SimulatorWindow, MessagesCarryTheCaptionsOfTheMainWindowsMessages)
 }
 
 } // namespace
+
+// Every manual of the help page is in the built program folder, a PDF whose
+// text fits its title.
+TEST(SimulatorManuals, ShippedInTheProgramFolder)
+{
+    struct Case {
+        QString file;
+        QStringList words; // in the text, in this order
+    } cases[] = {
+        {TSimForm2::Quick_Start_File, {"K9300", "Quick Start Guide", "parameters"}},
+        {TSimForm2::Cheat_Sheet_Open_File, {"K9300 Cheat Sheet", "Open Loop", "A1-02"}},
+        {TSimForm2::Cheat_Sheet_Closed_File, {"K9300 Cheat Sheet", "Closed Loop", "PG", "F1-01"}},
+        {TSimForm2::Brochure_File, {"K9300", "Brochure", "Control methods", "Features"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const QString path = QDir(Test_Bin_Dir()).filePath(c.file);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.read(5) == "%PDF-");
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+        ASSERT_TRUE(text.waitForFinished(10000));
+        ASSERT_EQ(text.exitCode(), 0) << text.readAllStandardError().toStdString();
+        const QString out = QString::fromUtf8(text.readAllStandardOutput());
+        qsizetype from = 0;
+        for (const QString &w : c.words) {
+            const qsizetype at = out.indexOf(w, from);
+            EXPECT_GE(at, 0) << w.toStdString() << " in " << out.toStdString();
+            from = std::max(from, at);
+        }
+    }
+}
