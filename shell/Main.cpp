@@ -295,8 +295,8 @@ void TMainform1::Build_Ribbon()
     CheckForUpdateButton = act("CheckForUpdateButton", "Check for Update", "Check if an update of this software is available", "update");
     RibbonHelpButton = act("RibbonHelpButton", "Help", "Program help", "help");
     DriveDocumentationLink = act("URL28", "Drive Documentation", "View the available drive documentation", "documentation");
-    CompareButton = act("CompareButton", "&Compare with Drive", "Compare the working values with the drive's parameters", "drive");
-    StickNewProjectButton = act("StickNewProjectButton", "New Project from Stic&k",
+    CompareButton = act("CompareButton", "Compare wit&h Drive", "Compare the working values with the drive's parameters", "drive");
+    StickNewProjectButton = act("StickNewProjectButton", "New Pro&ject from Stick",
                                 "Start a new project from the data of the Vexil parameter stick", "new");
     StickOverwriteButton = act("StickOverwriteButton", "Over&write from Stick",
                                "Overwrite the active project's parameters with the data of the Vexil parameter stick", "open");
@@ -521,6 +521,9 @@ void TMainform1::Build_Pages()
         {ExportPdfButton, QStringLiteral("E&xport to PDF")},
         {RestoreDefaultButton, QStringLiteral("Restore to Defau&lt")},
         {DriveSelectionButton, QStringLiteral("Drive Sele&ction")},
+        {CompareButton, QStringLiteral("Compare Settin&gs with Drive")},
+        {StickNewProjectButton, QStringLiteral("New Project from Stic&k")},
+        {StickOverwriteButton, QStringLiteral("Cop&y Stick into Project")},
     };
     auto linkPage = [&pageCaptions](QWidget *page, QVBoxLayout *layout, const QString &title, const QString &text,
                        std::initializer_list<std::pair<QAction *, QString>> links) {

@@ -71,8 +71,9 @@ protected:
             d.ScanDrive->click();
         });
         const int result = Mainform1->Change_drive_setup(1, false);
-        if (result == 1)
+        if (result == 1) {
             EXPECT_TRUE(DDB->Create_Drive_Data(1, false));
+        }
         return result;
     }
 

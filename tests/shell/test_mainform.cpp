@@ -456,8 +456,8 @@ TEST_F(MainFormTest, RibbonLettersRunTheirCommands)
         {form->TabEdit, Qt::Key_O, form->ParameterOverviewButton},
         {form->TabEdit, Qt::Key_U, form->RestoreDefaultButton},
         {form->TabEdit, Qt::Key_F, form->ButtonFindParameters},
-        {form->TabEdit, Qt::Key_C, form->CompareButton},
-        {form->TabEdit, Qt::Key_K, form->StickNewProjectButton},
+        {form->TabEdit, Qt::Key_H, form->CompareButton},
+        {form->TabEdit, Qt::Key_J, form->StickNewProjectButton},
         {form->TabEdit, Qt::Key_W, form->StickOverwriteButton},
         {form->TabHelp, Qt::Key_I, form->OptionsButton},
     };

@@ -207,8 +207,9 @@ TEST_F(OperatorDisplay, StatusPanelDescribesWhatTheDisplayShows)
     op->press(OperatorKey::Esc);
     for (int k = 1; k <= 3; ++k) {
         sim->Tick();
-        if (op->Lcd.EditText(7, 11) == QStringLiteral(" HBB "))
+        if (op->Lcd.EditText(7, 11) == QStringLiteral(" HBB ")) {
             EXPECT_EQ(panel(), "Drive Fault/Safe Disable Signal Input") << k;
+        }
     }
     EXPECT_EQ(op->Lcd.EditText(7, 11), QStringLiteral(" HBB "));
 }
