@@ -319,7 +319,7 @@ bool Parameter_Transfer::Check_Drive_Ready(int32_t slot, const QString &name)
     const bool known = !link_.Last_Ignored;
     if (known)
         m->RawValue = status;
-    if (known && (status & 0x40))
+    if (known && (status & Status_Word_Ready))
         return true;
     Ask(QStringLiteral("The ") + name + QStringLiteral(" is not ready!"),
         QStringLiteral("Please check the digital operator and verify the ") + name +

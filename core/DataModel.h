@@ -338,6 +338,13 @@ struct MON_Rec {
     uint8_t Available2 = 0;
 };
 
+// The drive status word, the value of the drive's status monitor (fixed_id
+// 1015): the bits the drive database's own bit monitors name on it. Every
+// reader and writer of the word uses these.
+constexpr uint16_t Status_Word_Running = 0x0001; // bit 0
+constexpr uint16_t Status_Word_Ready = 0x0040;   // bit 6
+constexpr uint16_t Status_Word_Fault = 0x4000;   // bit 14
+
 struct ALARM_Rec {
     int32_t AlarmID = 0;
     QString AlarmName;
