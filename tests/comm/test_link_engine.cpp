@@ -146,6 +146,9 @@ TEST(LinkEngine, TcpConnectFailsWithNetworkKind)
     EXPECT_EQ(e.link.Last_Link_Error, 3);
     EXPECT_FALSE(e.link.Link_Open);
     EXPECT_TRUE(e.link.Status_Lines.first().startsWith("Connecting to Drive 1 (IP:127.0.0.1:"));
+    // The status list says why, as the connect's failure.
+    ASSERT_EQ(e.link.Status_Lines.size(), 2) << e.link.Status_Lines.join(" | ").toStdString();
+    EXPECT_TRUE(e.link.Status_Lines[1].startsWith("Connection failed: ")) << e.link.Status_Lines[1].toStdString();
     // Shown as the network kind with Abort only.
     e.link.Show_Link_Error();
     EXPECT_EQ(e.Reports, QStringList{QString()});
