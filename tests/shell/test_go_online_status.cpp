@@ -15,6 +15,11 @@
 #include "core/test_database_fixture.h"
 
 #include <QComboBox>
+#include <QTest>
+#include <QTimer>
+#include <QFileInfo>
+#include <QFile>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -46,6 +51,12 @@ protected:
         Set_Status_Window(nullptr);
         DatabaseTest::TearDown();
     }
+    // "Connect to Drive / Go Online" with the drive on serial device `port`.
+    static int Go_Online(const QString &port)
+    {
+        return Go_Online_Serial(Drive_Select_Serial_Setup, [] { return Mainform1->Change_drive_setup(1, false); },
+                                port);
+    }
     THeadlessStatus status;
 };
 
@@ -63,14 +74,7 @@ TEST_F(GoOnlineStatus, StatusBarGoesOnlineWithTheDrive)
     Mainform1->StatusBarInfoUpdateTimer();
     EXPECT_EQ(Mainform1->btnOnlineOffline->text(), "OFFLINE");
 
-    Dialog_Answer answer;
-    answer.When_Shown(Drive_Select_Serial_Setup, [&](TDrive_Select_Serial_Setup &d) {
-        d.SER1->click();
-        d.Comport_Selection->setCurrentText(pty.A);
-        d.findChild<QLineEdit *>("Transmission_Delay_Comm")->setText("0");
-        d.ScanDrive->click();
-    });
-    EXPECT_EQ(Mainform1->Change_drive_setup(1, false), 1);
+    EXPECT_EQ(Go_Online(pty.A), 1);
     ASSERT_TRUE(DDB->Create_Drive_Data(1, false)); // the caller rebuilds the drive for its new version
 
     Mainform1->StatusBarInfoUpdateTimer();
@@ -94,4 +98,102 @@ TEST_F(GoOnlineStatus, StatusBarGoesOnlineWithTheDrive)
     EXPECT_EQ(d.CommSetup.Online, 0);
     Mainform1->StatusBarInfoUpdateTimer();
     EXPECT_EQ(Mainform1->btnOnlineOffline->text(), "OFFLINE");
+}
+
+// An online drive that goes away while nothing else uses the link: the
+// heartbeat's status reads fail without a dialog, the link quality falls and
+// the status bar goes OFFLINE; a drive that answers again stays offline
+// until the user goes online.
+TEST_F(GoOnlineStatus, HeartbeatNoticesADriveThatWentAway)
+{
+    const Drive_Series_Rec *s = Series_List[1];
+    Pty_Pair pty;
+    ASSERT_TRUE(pty.Ready);
+    const QStringList options = Fake_Drive_Options(*s, 1, 1, 1) + QStringList{"--set", "0x0020=0x0040"};
+    auto drive = Modbus_Peer::Rtu(pty.B, 0x1F, options);
+    ASSERT_TRUE(drive->Ready);
+    ASSERT_EQ(Go_Online(pty.A), 1);
+    ASSERT_TRUE(DDB->Create_Drive_Data(1, false));
+    Drive_Prm_Array &d = *Drive_Slot(1);
+    ASSERT_EQ(d.CommSetup.Online, 1);
+    d.CommSetup.RespDelay = 1;
+    Link_Engine &link = *Drive_Select_Serial_Setup->Link;
+    link.Set_Watchdog_Interval(1);
+    int reports = 0;
+    link.Report = [&reports](const QString &, int, int, const QString &) {
+        ++reports;
+        return 3;
+    };
+
+    // The drive answers: its status shows, the quality stays full.
+    Mainform1->HeartbeatTimerTimer();
+    Mainform1->StatusBarInfoUpdateTimer();
+    EXPECT_EQ(Mainform1->btnOnlineOffline->text(), "ONLINE");
+    EXPECT_FALSE(Mainform1->stDriveReady->isHidden());
+    EXPECT_TRUE(Mainform1->stFaultLabel->isHidden());
+    EXPECT_EQ(Mainform1->CommunicationStrength->value(), 100);
+    EXPECT_TRUE(Mainform1->HeartbeatTimer->isActive() || !Mainform1->isVisible());
+
+    // The drive goes away.
+    drive.reset();
+    int polls = 0;
+    QList<int> quality;
+    while (d.CommSetup.Online && polls < 25) {
+        Mainform1->HeartbeatTimerTimer();
+        Mainform1->StatusBarInfoUpdateTimer();
+        quality << Mainform1->CommunicationStrength->value();
+        ++polls;
+    }
+    EXPECT_EQ(d.CommSetup.Online, 0) << "after " << polls << " polls";
+    EXPECT_GT(polls, 1) << "the quality falls before the link closes";
+    EXPECT_LT(quality.value(0), 100);
+    EXPECT_EQ(reports, 0) << "the heartbeat shows no dialog";
+    Mainform1->StatusBarInfoUpdateTimer();
+    EXPECT_EQ(Mainform1->btnOnlineOffline->text(), "OFFLINE");
+    EXPECT_TRUE(Mainform1->stDriveReady->isHidden()) << "a drive that is gone is not shown ready";
+
+    // The drive answers again: nothing takes it online by itself.
+    const QString record = pty.dir.filePath("again.txt");
+    drive = Modbus_Peer::Rtu(pty.B, 0x1F, options + QStringList{"--record", record});
+    ASSERT_TRUE(drive->Ready);
+    QTest::qWait(100); // the requests the pty kept while nobody listened arrive first
+    const qint64 before = QFileInfo(record).size();
+    for (int i = 0; i < 3; ++i) {
+        Mainform1->HeartbeatTimerTimer();
+        Mainform1->StatusBarInfoUpdateTimer();
+    }
+    QTest::qWait(50);
+    EXPECT_EQ(Mainform1->btnOnlineOffline->text(), "OFFLINE");
+    EXPECT_EQ(d.CommSetup.Online, 0);
+    EXPECT_FALSE(link.Link_Open);
+    EXPECT_EQ(QFileInfo(record).size(), before) << "the drive was polled while offline";
+}
+
+// While a transfer or a dialog owns the link the heartbeat leaves it alone.
+TEST_F(GoOnlineStatus, HeartbeatWaitsWhileADialogIsOpen)
+{
+    const Drive_Series_Rec *s = Series_List[1];
+    Pty_Pair pty;
+    ASSERT_TRUE(pty.Ready);
+    const QString record = pty.dir.filePath("record.txt");
+    auto drive = Modbus_Peer::Rtu(pty.B, 0x1F,
+                                  Fake_Drive_Options(*s, 1, 1, 1) + QStringList{"--record", record});
+    ASSERT_TRUE(drive->Ready);
+    ASSERT_EQ(Go_Online(pty.A), 1);
+    ASSERT_TRUE(DDB->Create_Drive_Data(1, false));
+    ASSERT_EQ(Drive_Slot(1)->CommSetup.Online, 1);
+    const auto lines = [&record] {
+        QFile f(record);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().count('\n') : 0;
+    };
+    const qsizetype before = lines();
+    QDialog modal(Mainform1);
+    QTimer::singleShot(0, [&] {
+        Mainform1->HeartbeatTimerTimer();
+        modal.reject();
+    });
+    modal.exec();
+    EXPECT_EQ(lines(), before) << "polled under a modal dialog";
+    Mainform1->HeartbeatTimerTimer();
+    EXPECT_EQ(lines(), before + 1) << "one status read when idle";
 }
