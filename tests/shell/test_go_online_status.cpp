@@ -197,3 +197,45 @@ TEST_F(GoOnlineStatus, HeartbeatWaitsWhileADialogIsOpen)
     Mainform1->HeartbeatTimerTimer();
     EXPECT_EQ(lines(), before + 1) << "one status read when idle";
 }
+
+// The same over Modbus TCP: the drive's server stops while the project is
+// online; the heartbeat's reads fail on the dropped link until the status bar
+// shows the drive OFFLINE.
+TEST_F(GoOnlineStatus, HeartbeatNoticesAStoppedTcpDrive)
+{
+    auto drive = Modbus_Peer::Tcp({"--set", "0x001F=0x0040"}); // status register 0x0020 is 0x001F on the wire
+    ASSERT_TRUE(drive->Ready);
+    Link_Engine &link = *Drive_Select_Serial_Setup->Link;
+    comm_setup_record &c = link.Active_Comm_Setup;
+    Reset_Comm_Setup_Record(c);
+    c.Medium = c.Protocol = 1;
+    c.RegisterOffset = -1;
+    c.Station = 1;
+    c.StationIP[1] = "127.0.0.1";
+    c.StationPort[1] = QString::number(drive->Port);
+    c.TxDelayIP.fill(0);
+    c.RespDelayIP.fill(5);
+    link.Set_Watchdog_Interval(5);
+    ASSERT_TRUE(link.Open_Link());
+    Drive_Prm_Array &d = *Drive_Slot(1);
+    d.CommSetup = c;
+    ASSERT_EQ(d.CommSetup.Online, 1);
+
+    Mainform1->HeartbeatTimerTimer();
+    Mainform1->StatusBarInfoUpdateTimer();
+    EXPECT_EQ(Mainform1->btnOnlineOffline->text(), "ONLINE");
+    EXPECT_FALSE(Mainform1->stDriveReady->isHidden());
+
+    drive.reset();
+    int polls = 0;
+    while (d.CommSetup.Online && polls < 25) {
+        QTest::qWait(5); // the drop reaches the link
+        Mainform1->HeartbeatTimerTimer();
+        Mainform1->StatusBarInfoUpdateTimer();
+        ++polls;
+    }
+    EXPECT_EQ(d.CommSetup.Online, 0) << "after " << polls << " polls";
+    Mainform1->StatusBarInfoUpdateTimer();
+    EXPECT_EQ(Mainform1->btnOnlineOffline->text(), "OFFLINE");
+    EXPECT_TRUE(Mainform1->stDriveReady->isHidden());
+}
