@@ -115,8 +115,8 @@ QString Usb_Ids::Vendor_Unset_Message()
     const QString section = line.section(QLatin1Char('/'), 0, 0);
     line = line.section(QLatin1Char('/'), 1).replace(QLatin1Char('/'), QLatin1Char('\\'));
     return QStringLiteral("No USB vendor id is set (USB_VENDOR_ID is 0000): no drive and no parameter stick can be "
-                          "found on USB.\n\nSet USB_VENDOR_ID to the drive's USB vendor id (hexadecimal) in the "
-                          "settings file\n%1\nunder [%2] as the line\n%3=<vendor id>")
+                          "found on USB.\n\nSet it to the drive's USB vendor id, in hexadecimal, in the settings "
+                          "file\n%1\nunder [%2] as the line\n%3=XXXX")
         .arg(reg.Store_File(), section, line);
 }
 
