@@ -463,6 +463,6 @@ int32_t Link_Engine::Read_Status_Bit(int32_t row, int tries)
     uint16_t v = 0;
     if (!Read_Register(l.Drive->CommSetup, static_cast<uint16_t>(m->Address), v, l.Name, tries, true))
         return -1;
-    m->RawValue = v;
+    l.Drive->Store_Status_Word(v);
     return Status_Bit(v, m->BitPosition);
 }

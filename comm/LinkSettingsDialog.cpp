@@ -406,8 +406,7 @@ void TDrive_Select_Serial_Setup::Drive_Heartbeat(int32_t row)
         else
             ++Link->Consecutive_Failures;
         // What the drive last said of itself no longer holds.
-        if (MON_Rec *m = drive->Monitor(drive->StatusMonitor()))
-            m->RawValue = 0;
+        drive->Store_Status_Word(0);
     } else {
         Link->Consecutive_Failures = 0;
     }

@@ -318,7 +318,7 @@ bool Parameter_Transfer::Check_Drive_Ready(int32_t slot, const QString &name)
         return false;
     const bool known = !link_.Last_Ignored;
     if (known)
-        m->RawValue = status;
+        d->Store_Status_Word(status);
     if (known && (status & Status_Word_Ready))
         return true;
     Ask(QStringLiteral("The ") + name + QStringLiteral(" is not ready!"),

@@ -470,6 +470,10 @@ struct Drive_Prm_Array {
     int32_t InitModeParam() const { return Special_Position(6); }
     int32_t ResetTriggerParam() const { return Special_Position(16); }
     int32_t StatusMonitor() const { return Monitor_Position(1015); }
+    // Stores the drive status word as the status monitor's value and as
+    // the value of the bit monitors on the same register, so that each of
+    // them shows its bit of the word; false without a status monitor.
+    bool Store_Status_Word(int32_t word);
 
     // Parameter i when 1 <= i <= ParameterCount and it exists, else nullptr.
     PRM_Rec *Parameter(int i) const { return (i >= 1 && i <= ParameterCount) ? Parameters[i] : nullptr; }
