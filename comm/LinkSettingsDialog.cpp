@@ -168,7 +168,10 @@ void TDrive_Select_Serial_Setup::Setup_Link_Controls()
     connect(ui->ConfigureConnection, &QPushButton::clicked, this, [open_setup] { open_setup(0); });
     connect(ui->LinkSerialSetup, &QLabel::linkActivated, this, [open_setup] { open_setup(0); });
     connect(ui->LinkEthernetSetup, &QLabel::linkActivated, this, [open_setup] { open_setup(1); });
-    connect(ui->LinkUSBSetup, &QLabel::linkActivated, this, [open_setup] { open_setup(2); });
+    connect(ui->LinkUSBSetup, &QLabel::linkActivated, this, [this, open_setup] {
+        open_setup(2);
+        Check_Usb_Vendor();
+    });
     connect(ui->CloseCommSetup, &QPushButton::clicked, this, [this] { MainPage->setCurrentWidget(DriveSelectionPage); });
     connect(TestCom, &QPushButton::clicked, this, &TDrive_Select_Serial_Setup::TestComClick);
     connect(Scanbutton, &QPushButton::clicked, this, &TDrive_Select_Serial_Setup::ScanbuttonClick);
@@ -504,12 +507,10 @@ void TDrive_Select_Serial_Setup::Enable_Link_Controls(bool on)
 
 void TDrive_Select_Serial_Setup::TestComClick()
 {
+    if (SER3->isChecked() && !Check_Usb_Vendor())
+        return;
     Enable_Link_Controls(false);
     Build_Comm_Setup();
-    if (Link->Active_Comm_Setup.Medium == 2 && !Check_Usb_Vendor()) {
-        Enable_Link_Controls(true);
-        return;
-    }
     Link->Close_Link();
     const int32_t medium = Link->Active_Comm_Setup.Medium;
     const int n = medium == 2 ? 25 : 10;
@@ -538,11 +539,15 @@ void TDrive_Select_Serial_Setup::Scan_Message(const QString &headline, const QSt
 
 void TDrive_Select_Serial_Setup::ScanbuttonClick()
 {
+    if (SER3->isChecked() && !Check_Usb_Vendor())
+        return;
     ScanDriveSerialSetup(false);
 }
 
 void TDrive_Select_Serial_Setup::ScanDriveClick()
 {
+    if (SER3->isChecked() && !Check_Usb_Vendor())
+        return;
     if (!ScanDriveSerialSetup(false))
         return;
     Save_Comm_Settings();

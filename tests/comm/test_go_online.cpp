@@ -215,12 +215,16 @@ TEST(LinkDialogUsb, UnsetVendorIdIsNamedWithItsSettingsFile)
         const QString file = QSettings(QSettings::IniFormat, QSettings::UserScope, "VELMORA", "K9300SIM").fileName();
         EXPECT_TRUE(warned[0].contains("USB_VENDOR_ID")) << warned[0].toStdString();
         EXPECT_TRUE(warned[0].contains(file)) << warned[0].toStdString();
-        // The test says the same instead of a failed open.
+        // The test and the scans say the same instead of a failed open.
         dialog.TestCom->click();
-        ASSERT_EQ(warned.size(), 2);
-        EXPECT_EQ(warned[1], warned[0]);
+        dialog.Scanbutton->click();
+        dialog.ScanDrive->click();
+        ASSERT_EQ(warned.size(), 4);
+        for (const QString &w : warned)
+            EXPECT_EQ(w, warned[0]);
         EXPECT_EQ(reports, 0);
         EXPECT_TRUE(dialog.TestCom->isEnabled());
+        EXPECT_FALSE(dialog.Online_checkbox->isChecked());
 
         // The line the message names is where the program reads the id.
         reg.WriteString(QString(), "USB_VENDOR_ID", "0A5B");
@@ -232,7 +236,7 @@ TEST(LinkDialogUsb, UnsetVendorIdIsNamedWithItsSettingsFile)
         EXPECT_TRUE(content.contains(line + "=0A5B")) << line.toStdString() << "\n" << content.toStdString();
         dialog.SER1->click();
         dialog.SER3->click();
-        EXPECT_EQ(warned.size(), 2) << "a vendor id is set";
+        EXPECT_EQ(warned.size(), 4) << "a vendor id is set";
     }
     reg.DeleteValue(QString(), "USB_VENDOR_ID");
     TDrive_Select_Serial_Setup::Message_Box = saved;
