@@ -6,6 +6,8 @@
 // turn order (one gauge per tick). Everything reads the simulation state
 // (SimState.h) and the frequency display record of the parameter model.
 
+#include "DataModel.h"
+
 #include <QString>
 #include <QStringList>
 #include <array>
