@@ -109,7 +109,8 @@ TEST_F(GoOnlineStatus, HeartbeatNoticesADriveThatWentAway)
     const Drive_Series_Rec *s = Series_List[1];
     Pty_Pair pty;
     ASSERT_TRUE(pty.Ready);
-    const QStringList options = Fake_Drive_Options(*s, 1, 1, 1) + QStringList{"--set", "0x0020=0x0040"};
+    // A drive in fault: status word 0x4000 (fault bit 14, not ready).
+    const QStringList options = Fake_Drive_Options(*s, 1, 1, 1) + QStringList{"--set", "0x0020=0x0040", "--fault"};
     auto drive = Modbus_Peer::Rtu(pty.B, 0x1F, options);
     ASSERT_TRUE(drive->Ready);
     ASSERT_EQ(Go_Online(pty.A), 1);
@@ -129,8 +130,8 @@ TEST_F(GoOnlineStatus, HeartbeatNoticesADriveThatWentAway)
     Mainform1->HeartbeatTimerTimer();
     Mainform1->StatusBarInfoUpdateTimer();
     EXPECT_EQ(Mainform1->btnOnlineOffline->text(), "ONLINE");
-    EXPECT_FALSE(Mainform1->stDriveReady->isHidden());
-    EXPECT_TRUE(Mainform1->stFaultLabel->isHidden());
+    EXPECT_TRUE(Mainform1->stDriveReady->isHidden());
+    EXPECT_FALSE(Mainform1->stFaultLabel->isHidden());
     EXPECT_EQ(Mainform1->CommunicationStrength->value(), 100);
     EXPECT_TRUE(Mainform1->HeartbeatTimer->isActive() || !Mainform1->isVisible());
 
@@ -150,7 +151,7 @@ TEST_F(GoOnlineStatus, HeartbeatNoticesADriveThatWentAway)
     EXPECT_EQ(reports, 0) << "the heartbeat shows no dialog";
     Mainform1->StatusBarInfoUpdateTimer();
     EXPECT_EQ(Mainform1->btnOnlineOffline->text(), "OFFLINE");
-    EXPECT_TRUE(Mainform1->stDriveReady->isHidden()) << "a drive that is gone is not shown ready";
+    EXPECT_TRUE(Mainform1->stFaultLabel->isHidden()) << "a drive that is gone shows no status";
 
     // The drive answers again: nothing takes it online by itself.
     const QString record = pty.dir.filePath("again.txt");
