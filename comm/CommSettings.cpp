@@ -69,67 +69,100 @@ bool Is_Dotted_Quad(const QString &text)
 
 namespace {
 
-// A number of the store: where it lies, which setting holds it, its default
-// and the range accepted when it is read.
-struct Number_Value {
+// One value of the store: where it lies, how it is read into the settings
+// (with its default and the range accepted), and its text when saved. Load
+// and save walk the same list.
+struct Stored_Value {
     QString Section;
     QString Name;
-    std::function<int32_t &(Comm_Settings &)> Field;
-    int32_t Default, Min, Max;
+    std::function<void(Comm_Settings &, const TReg &)> Load;
+    std::function<QString(Comm_Settings &)> Text;
 };
 
-std::vector<Number_Value> Number_Values()
+Stored_Value Number(const QString &section, const QString &name, std::function<int32_t &(Comm_Settings &)> field,
+                    int32_t def, int32_t lo, int32_t hi)
+{
+    return {section, name,
+            [=](Comm_Settings &s, const TReg &reg) { field(s) = Ranged(reg, section, name, def, lo, hi); },
+            [field](Comm_Settings &s) { return QString::number(field(s)); }};
+}
+
+Stored_Value Flag(const QString &section, const QString &name, bool Comm_Settings::*field)
+{
+    return {section, name, [=](Comm_Settings &s, const TReg &reg) { s.*field = reg.ReadBool(section, name, false); },
+            [field](Comm_Settings &s) { return s.*field ? QStringLiteral("1") : QStringLiteral("0"); }};
+}
+
+// A text of the store; `accept` turns what was read into the value kept.
+Stored_Value Text(const QString &section, const QString &name, std::function<QString &(Comm_Settings &)> field,
+                  const QString &def, std::function<QString(const QString &)> accept = {})
+{
+    return {section, name,
+            [=](Comm_Settings &s, const TReg &reg) {
+                const QString text = reg.ReadString(section, name, def);
+                field(s) = accept ? accept(text) : text;
+            },
+            [field](Comm_Settings &s) { return field(s); }};
+}
+
+const std::vector<Stored_Value> &Stored_Values()
 {
     using namespace comm_range;
     using S = Comm_Settings;
-    std::vector<Number_Value> v = {
-        {Main, QStringLiteral("MEDIUM"), [](S &s) -> int32_t & { return s.Medium; }, 0, 0, 2},
-        {Serial, QStringLiteral("PORT"), [](S &s) -> int32_t & { return s.ComPort; }, 0, 0, 99},
-        {Serial, QStringLiteral("PARITY"), [](S &s) -> int32_t & { return s.ParityIndex; }, 0, 0, 2},
-        {Serial, QStringLiteral("BAUDRATE"), [](S &s) -> int32_t & { return s.BaudIndex; }, 2, 0, 6},
-        {Serial, QStringLiteral("ADDRESS"), [](S &s) -> int32_t & { return s.DriveAddress; }, 31, Address_Min,
-         Address_Max},
-        {Serial, QStringLiteral("ADDRESS2"), [](S &s) -> int32_t & { return s.UsbAddress; }, 31, Address_Min,
-         Address_Max},
-        {Serial, QStringLiteral("TRANSMISSION_DELAY"), [](S &s) -> int32_t & { return s.TxDelay; }, 1, Tx_Delay_Min,
-         Tx_Delay_Max},
-        {Serial, QStringLiteral("RESPONSE_DELAY"), [](S &s) -> int32_t & { return s.RespDelay; }, 10, Resp_Delay_Min,
-         Resp_Delay_Max},
-    };
-    for (int k = 0; k <= 4; ++k) {
-        v.push_back({Ethernet, QStringLiteral("TRANSMISSION_DELAY_IP") + Suffix(k),
-                     [k](S &s) -> int32_t & { return s.TxDelayIP[k]; }, 0, Tx_Delay_Min, Tx_Delay_Max});
-        v.push_back({Ethernet, QStringLiteral("RESPONSE_DELAY_IP") + Suffix(k),
-                     [k](S &s) -> int32_t & { return s.RespDelayIP[k]; }, 200, Resp_Delay_Min, Resp_Delay_Max});
-    }
-    return v;
+    static const std::vector<Stored_Value> values = [] {
+        std::vector<Stored_Value> v = {
+            Number(Main, QStringLiteral("MEDIUM"), [](S &s) -> int32_t & { return s.Medium; }, 0, 0, 2),
+            Number(Serial, QStringLiteral("PORT"), [](S &s) -> int32_t & { return s.ComPort; }, 0, 0, 99),
+            Number(Serial, QStringLiteral("PARITY"), [](S &s) -> int32_t & { return s.ParityIndex; }, 0, 0, 2),
+            Number(Serial, QStringLiteral("BAUDRATE"), [](S &s) -> int32_t & { return s.BaudIndex; }, 2, 0, 6),
+            Number(Serial, QStringLiteral("ADDRESS"), [](S &s) -> int32_t & { return s.DriveAddress; }, 31,
+                   Address_Min, Address_Max),
+            Number(Serial, QStringLiteral("ADDRESS2"), [](S &s) -> int32_t & { return s.UsbAddress; }, 31,
+                   Address_Min, Address_Max),
+            Number(Serial, QStringLiteral("TRANSMISSION_DELAY"), [](S &s) -> int32_t & { return s.TxDelay; }, 1,
+                   Tx_Delay_Min, Tx_Delay_Max),
+            Number(Serial, QStringLiteral("RESPONSE_DELAY"), [](S &s) -> int32_t & { return s.RespDelay; }, 10,
+                   Resp_Delay_Min, Resp_Delay_Max),
+            Text(Serial, QStringLiteral("PORT_DEVICE"), [](S &s) -> QString & { return s.PortDevice; }, QString()),
+            Flag(Serial, QStringLiteral("ECHOBACK"), &S::Echo),
+            Flag(Serial, QStringLiteral("RTSCONTROL"), &S::RTS),
+            Number(Ethernet, QStringLiteral("IP_SELECT"), [](S &s) -> int32_t & { return s.Station; }, 0, 0, 8),
+        };
+        for (int k = 0; k <= 4; ++k) {
+            v.push_back(Number(Ethernet, QStringLiteral("TRANSMISSION_DELAY_IP") + Suffix(k),
+                               [k](S &s) -> int32_t & { return s.TxDelayIP[k]; }, 0, Tx_Delay_Min, Tx_Delay_Max));
+            v.push_back(Number(Ethernet, QStringLiteral("RESPONSE_DELAY_IP") + Suffix(k),
+                               [k](S &s) -> int32_t & { return s.RespDelayIP[k]; }, 200, Resp_Delay_Min,
+                               Resp_Delay_Max));
+        }
+        for (int i = 0; i <= 8; ++i) {
+            v.push_back(Text(Ethernet, QStringLiteral("IP") + Suffix(i), [i](S &s) -> QString & { return s.IP[i]; },
+                             Default_IP, [](const QString &ip) { return Is_Dotted_Quad(ip) ? ip : Default_IP; }));
+            v.push_back(Text(Ethernet, QStringLiteral("PORTNO") + Suffix(i),
+                             [i](S &s) -> QString & { return s.Port[i]; }, Default_Port, [](const QString &port) {
+                                 int32_t p = 0;
+                                 return Decimal(port, p) && p >= Port_Min && p <= Port_Max ? QString::number(p)
+                                                                                           : Default_Port;
+                             }));
+            if (i > 0)
+                v.push_back(Text(Ethernet, QStringLiteral("STATION") + Suffix(i),
+                                 [i](S &s) -> QString & { return s.StationName[i]; },
+                                 QStringLiteral("Drive %1").arg(i)));
+        }
+        return v;
+    }();
+    return values;
 }
 
 } // namespace
 
 Comm_Settings Load_Comm_Settings()
 {
-    using namespace comm_range;
     TReg reg(Comm_Settings_Key);
     Comm_Settings s;
-    for (const Number_Value &n : Number_Values())
-        n.Field(s) = Ranged(reg, n.Section, n.Name, n.Default, n.Min, n.Max);
-    s.PortDevice = reg.ReadString(Serial, QStringLiteral("PORT_DEVICE"), QString());
-    s.Echo = reg.ReadBool(Serial, QStringLiteral("ECHOBACK"), false);
-    s.RTS = reg.ReadBool(Serial, QStringLiteral("RTSCONTROL"), false);
-    for (int i = 0; i <= 8; ++i) {
-        const QString ip = reg.ReadString(Ethernet, QStringLiteral("IP") + Suffix(i), Default_IP);
-        s.IP[i] = Is_Dotted_Quad(ip) ? ip : Default_IP;
-        const QString port = reg.ReadString(Ethernet, QStringLiteral("PORTNO") + Suffix(i), Default_Port).trimmed();
-        int32_t p = 0;
-        s.Port[i] = Decimal(port, p) && p >= Port_Min && p <= Port_Max ? QString::number(p) : Default_Port;
-        if (i > 0)
-            s.StationName[i] =
-                reg.ReadString(Ethernet, QStringLiteral("STATION") + Suffix(i), QStringLiteral("Drive %1").arg(i));
-    }
-    s.Station = reg.ReadInteger(Ethernet, QStringLiteral("IP_SELECT"), 0);
-    if (s.Station < 0 || s.Station > 8)
-        s.Station = 0;
+    for (const Stored_Value &v : Stored_Values())
+        v.Load(s, reg);
+    // The station read is written back at once.
     reg.WriteInteger(Ethernet, QStringLiteral("IP_SELECT"), s.Station);
     return s;
 }
@@ -138,25 +171,19 @@ void Save_Comm_Settings(const Comm_Settings &settings)
 {
     // Every write goes through to the disk: only what changed is written.
     TReg reg(Comm_Settings_Key);
-    const auto put = [&reg](const QString &section, const QString &name, const QString &text) {
-        if (reg.ReadString(section, name, QString()) != text || text.isEmpty())
-            reg.WriteString(section, name, text);
-    };
     Comm_Settings s = settings;
     if (s.Medium < 0 || s.Medium > 2)
         s.Medium = 0;
-    for (const Number_Value &n : Number_Values())
-        put(n.Section, n.Name, QString::number(n.Field(s)));
-    put(Serial, QStringLiteral("PORT_DEVICE"), s.PortDevice);
-    put(Serial, QStringLiteral("ECHOBACK"), s.Echo ? QStringLiteral("1") : QStringLiteral("0"));
-    put(Serial, QStringLiteral("RTSCONTROL"), s.RTS ? QStringLiteral("1") : QStringLiteral("0"));
-    for (int i = 0; i <= 8; ++i) {
-        put(Ethernet, QStringLiteral("IP") + Suffix(i), s.IP[i]);
-        put(Ethernet, QStringLiteral("PORTNO") + Suffix(i), s.Port[i]);
-        if (i > 0)
-            put(Ethernet, QStringLiteral("STATION") + Suffix(i), s.StationName[i]);
+    for (const Stored_Value &v : Stored_Values()) {
+        const QString text = v.Text(s);
+        if (reg.ReadString(v.Section, v.Name, QString()) != text || text.isEmpty())
+            reg.WriteString(v.Section, v.Name, text);
     }
-    put(Ethernet, QStringLiteral("IP_SELECT"), QString::number(s.Station));
+}
+
+QString Dialled_Port(const comm_setup_record &r, int32_t station)
+{
+    return station == 0 ? QString::number(comm_range::Direct_Port) : r.StationPort[station];
 }
 
 comm_setup_record Build_Comm_Setup(const Comm_Settings &s, const comm_setup_record &previous)
@@ -201,7 +228,7 @@ comm_setup_record Build_Comm_Setup(const Comm_Settings &s, const comm_setup_reco
     }
     case 1: {
         const int n = r.Station;
-        const QString where = QStringLiteral("Ethernet [IP:%1:%2]").arg(r.StationIP[n], r.StationPort[n]);
+        const QString where = QStringLiteral("Ethernet [IP:%1:%2]").arg(r.StationIP[n], Dialled_Port(r, n));
         if (n >= 1 && !r.StationNames[n].isEmpty()) {
             r.LinkText = QStringLiteral("Ethernet <%1>").arg(r.StationNames[n]);
             r.LinkText2 = where;
@@ -275,6 +302,15 @@ Field_Check Check_Transmission_Delay(const QString &text)
         return {QString::number(v), QString()};
     return {QString::number(Tx_Delay_Max),
             QStringLiteral("Transmission delay range %1 - %2 ms").arg(Tx_Delay_Min).arg(Tx_Delay_Max)};
+}
+
+Field_Check Check_Port(const QString &text)
+{
+    using namespace comm_range;
+    int32_t v = 0;
+    if (Decimal(text, v) && v >= Port_Min && v <= Port_Max)
+        return {QString::number(v), QString()};
+    return {Default_Port, QStringLiteral("Port number range %1 - %2").arg(Port_Min).arg(Port_Max)};
 }
 
 int32_t Link_Quality_Step(int32_t &q, int32_t f, bool &close)

@@ -43,7 +43,9 @@ namespace comm_range {
 constexpr int32_t Address_Min = 1, Address_Max = 254;
 constexpr int32_t Tx_Delay_Min = 0, Tx_Delay_Max = 100;
 constexpr int32_t Resp_Delay_Min = 5, Resp_Delay_Max = 2000;
-constexpr int32_t Port_Min = 1, Port_Max = 32768;
+constexpr int32_t Port_Min = 1, Port_Max = 65535;
+// The direct Ethernet connection always dials the Modbus TCP port.
+constexpr int32_t Direct_Port = 502;
 } // namespace comm_range
 
 // The settings key and its sections.
@@ -58,6 +60,9 @@ comm_setup_record Build_Comm_Setup(const Comm_Settings &s, const comm_setup_reco
 // The controls' values for a link record (the selected station is not part
 // of a record: it stays as `current` has it).
 Comm_Settings Settings_From_Record(const comm_setup_record &r, const Comm_Settings &current);
+// The port a connection to Ethernet row `station` of the record dials: the
+// direct row (0) always the Modbus TCP port, a station its own port.
+QString Dialled_Port(const comm_setup_record &r, int32_t station);
 
 // Four groups of one to three decimal digits, each at most 255, separated by
 // three points, and nothing else.
@@ -72,6 +77,7 @@ struct Field_Check {
 Field_Check Check_Address(const QString &text);
 Field_Check Check_Response_Delay(const QString &text);
 Field_Check Check_Transmission_Delay(const QString &text);
+Field_Check Check_Port(const QString &text);
 
 // One step of the link quality: q (the quality steps, 20 down to -1) moves
 // by the failures f; returns q x 5 (percent). `close` is set when the link

@@ -37,6 +37,9 @@ struct Usb_Ids {
     uint8_t In_Endpoint = 0x82;
 
     static Usb_Ids Load();
+    // What the user is told when Vendor is unset (0000): nothing can be found
+    // on USB until USB_VENDOR_ID is set; names the setting and its file.
+    static QString Vendor_Unset_Message();
 };
 
 std::unique_ptr<CpUsb_Backend> Make_Libusb_Backend(const Usb_Ids &ids);

@@ -457,18 +457,18 @@ bool Link_Engine::Read_Drive_Register(int32_t row, int32_t reg, int32_t &value, 
 
 int32_t Link_Engine::Status_Bit(uint32_t status, int32_t bitPosition)
 {
-    return bitPosition < 0 || bitPosition > 31 ? 0 : static_cast<int32_t>((status >> bitPosition) & 1u);
+    return bitPosition < 1 || bitPosition > 32 ? 0 : static_cast<int32_t>((status >> (bitPosition - 1)) & 1u);
 }
 
 int32_t Link_Engine::Read_Status_Bit(int32_t row, int tries)
 {
     const Drive_Link l = Drive_Row(row);
     MON_Rec *m = l.Drive ? l.Drive->Monitor(l.Drive->StatusMonitor()) : nullptr;
-    if (!m || m->BitPosition < 0)
+    if (!m || m->BitPosition < 1)
         return 0;
     uint16_t v = 0;
     if (!Read_Register(l.Drive->CommSetup, static_cast<uint16_t>(m->Address), v, l.Name, tries, true))
         return -1;
-    m->RawValue = v;
+    l.Drive->Store_Status_Word(v);
     return Status_Bit(v, m->BitPosition);
 }

@@ -49,8 +49,9 @@ public:
     bool Read_Drive_Register(int32_t row, int32_t reg, int32_t &value, int tries);
     // -1 read failed; 0 no status monitor; else the status bit (0 or 1).
     int32_t Read_Status_Bit(int32_t row, int tries);
-    // The status bit of a status value for the monitor's bit position
-    // (0-based bit number, as the monitor display reads it).
+    // The status bit of a status value for the status monitor's bit
+    // position, counted from 1: position 1 is bit 0 (running on the drives
+    // of the database), position p bit p - 1; below 1 none (0).
     static int32_t Status_Bit(uint32_t status, int32_t bitPosition);
 
     // --- Timing ----------------------------------------------------------------

@@ -140,9 +140,8 @@ Reply_Check Check_Reply(const Link_Request &rq, const uint8_t *buf, int count, i
             return fail(2, QStringLiteral("Number ID incorrect!"));
         if (Word_At(b, 4) != expected - 6)
             return fail(2, QStringLiteral("Response length incorrect"));
-        // The unit id must be the request's: 0 for reads, 1 for writes.
-        if (b[6] != (read ? 0 : 1))
-            return fail(2, QStringLiteral("Unit ID incorrect!"));
+        // The unit id is not checked: a gateway answers with its own. The
+        // transaction id already rejects a reply to another request.
     } else if (b[0] != rq.Address) {
         return fail(2, QStringLiteral("Drive serial communication address returned does not match!"));
     }

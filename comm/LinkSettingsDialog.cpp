@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QSerialPortInfo>
+#include <QTabBar>
 #include <QTabWidget>
 
 #include <QSocketNotifier>
@@ -136,6 +137,10 @@ void TDrive_Select_Serial_Setup::Setup_Link_Controls()
             [this] { Check_Field(ui->Response_Delay_Comm, Check_Response_Delay); });
     connect(ui->Transmission_Delay_Comm, &QLineEdit::editingFinished, this,
             [this] { Check_Field(ui->Transmission_Delay_Comm, Check_Transmission_Delay); });
+    for (int i = 0; i <= 8; ++i) {
+        QLineEdit *port = Row_Of(this, i).Port;
+        connect(port, &QLineEdit::editingFinished, this, [this, port] { Check_Field(port, Check_Port); });
+    }
     for (int k = 0; k <= 4; ++k) {
         QLineEdit *resp = Delay_Edit(this, true, k);
         QLineEdit *tx = Delay_Edit(this, false, k);
@@ -146,7 +151,14 @@ void TDrive_Select_Serial_Setup::Setup_Link_Controls()
     // Medium and tabs always agree.
     connect(SER1, &QRadioButton::clicked, this, [this] { Show_Setup_Tab(0); });
     connect(SER2, &QRadioButton::clicked, this, [this] { Show_Setup_Tab(1); });
-    connect(SER3, &QRadioButton::clicked, this, [this] { Show_Setup_Tab(2); });
+    connect(SER3, &QRadioButton::clicked, this, [this] {
+        Show_Setup_Tab(2);
+        Check_Usb_Vendor();
+    });
+    connect(CommunicationPage->tabBar(), &QTabBar::tabBarClicked, this, [this](int tab) {
+        if (tab == 2)
+            Check_Usb_Vendor();
+    });
     connect(CommunicationPage, &QTabWidget::currentChanged, this, &TDrive_Select_Serial_Setup::CommunicationPageChange);
     connect(MainPage, &QTabWidget::currentChanged, this, [this] { MainPageChange(); });
     const auto open_setup = [this](int tab) {
@@ -156,7 +168,10 @@ void TDrive_Select_Serial_Setup::Setup_Link_Controls()
     connect(ui->ConfigureConnection, &QPushButton::clicked, this, [open_setup] { open_setup(0); });
     connect(ui->LinkSerialSetup, &QLabel::linkActivated, this, [open_setup] { open_setup(0); });
     connect(ui->LinkEthernetSetup, &QLabel::linkActivated, this, [open_setup] { open_setup(1); });
-    connect(ui->LinkUSBSetup, &QLabel::linkActivated, this, [open_setup] { open_setup(2); });
+    connect(ui->LinkUSBSetup, &QLabel::linkActivated, this, [this, open_setup] {
+        open_setup(2);
+        Check_Usb_Vendor();
+    });
     connect(ui->CloseCommSetup, &QPushButton::clicked, this, [this] { MainPage->setCurrentWidget(DriveSelectionPage); });
     connect(TestCom, &QPushButton::clicked, this, &TDrive_Select_Serial_Setup::TestComClick);
     connect(Scanbutton, &QPushButton::clicked, this, &TDrive_Select_Serial_Setup::ScanbuttonClick);
@@ -345,6 +360,62 @@ int TDrive_Select_Serial_Setup::Link_Quality(int32_t row)
     return percent;
 }
 
+namespace {
+
+// Holds the user's input back while it is installed: the heartbeat's read
+// lets events run, and a command started from within it would begin a
+// second transaction on the link.
+class Input_Hold : public QObject {
+public:
+    Input_Hold() { qApp->installEventFilter(this); }
+    ~Input_Hold() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::Wheel:
+        case QEvent::Close:
+            event->ignore();
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
+} // namespace
+
+void TDrive_Select_Serial_Setup::Drive_Heartbeat(int32_t row)
+{
+    Drive_Prm_Array *drive = row >= 1 && row <= Drives.DriveCount ? Drive_Slot(row) : nullptr;
+    if (!drive || Link->Link_Busy)
+        return;
+    const Input_Hold hold;
+    Link->Reply_Failures = 0;
+    const int32_t status = Link->Read_Status_Bit(row, 0);
+    if (status < 0) {
+        // The failed read has counted once; a silent drive counts twice, and
+        // a USB drive that is no longer on the bus at once as lost.
+        if (drive->CommSetup.Medium == 2 && !Link->USB_Drive_Present)
+            Link->Consecutive_Failures = 20;
+        else
+            ++Link->Consecutive_Failures;
+        // What the drive last said of itself no longer holds.
+        drive->Store_Status_Word(0);
+    } else {
+        Link->Consecutive_Failures = 0;
+    }
+    Link->Clear_Receive_Buffer();
+}
+
 void TDrive_Select_Serial_Setup::Check_USB_Devices()
 {
     // The drive's port and the stick by their vendor and product ids.
@@ -376,6 +447,14 @@ void TDrive_Select_Serial_Setup::Check_USB_Devices()
         Link->Close_Link();
 }
 
+bool TDrive_Select_Serial_Setup::Check_Usb_Vendor()
+{
+    if (Usb_Ids::Load().Vendor != 0)
+        return true;
+    Message_Box(this, QMessageBox::Warning, Usb_Ids::Vendor_Unset_Message(), QMessageBox::Ok);
+    return false;
+}
+
 bool TDrive_Select_Serial_Setup::USB_Drive_Present() const { return Usb_Drive_Found; }
 
 void TDrive_Select_Serial_Setup::MainPageChange()
@@ -385,16 +464,26 @@ void TDrive_Select_Serial_Setup::MainPageChange()
     ScanDrive->setEnabled(selection);
     lblComsetup->setText(QStringLiteral("[%1 :%2]").arg(Comport_Selection->currentText(), Comm_Address_Selection->text()));
     lblUSBComsetup->setText(QStringLiteral("[%1]").arg(ui->Comm_Address_Selection2->text()));
+    // The label names the connection dialled: the direct row always dials
+    // the Modbus TCP port, whatever its port field holds.
     QString text, hint;
-    for (int i = 1; i <= 8; ++i) {
+    const auto where = [](const Ethernet_Row &r, int i) {
+        return QStringLiteral("%1 :%2").arg(r.IP->text(), i == 0 ? QString::number(comm_range::Direct_Port)
+                                                                    : r.Port->text());
+    };
+    for (int i = 0; i <= 8; ++i) {
         const Ethernet_Row r = Row_Of(this, i);
-        if (r.Select->isChecked() && !r.Name->text().isEmpty()) {
+        if (!r.Select->isChecked())
+            continue;
+        if (i > 0 && !r.Name->text().isEmpty()) {
             text = QStringLiteral("[%1]").arg(r.Name->text());
-            hint = QStringLiteral("[IP:%1 :%2]").arg(r.IP->text(), r.Port->text());
+            hint = QStringLiteral("[IP:%1]").arg(where(r, i));
+        } else {
+            text = QStringLiteral("[%1]").arg(where(r, i));
         }
     }
     if (text.isEmpty())
-        text = QStringLiteral("[%1 :%2]").arg(ui->IPADDR->text(), ui->PortNo->text());
+        text = QStringLiteral("[%1]").arg(where(Row_Of(this, 0), 0));
     lblIPAddr->setText(text);
     lblIPAddr->setToolTip(hint);
 }
@@ -418,6 +507,8 @@ void TDrive_Select_Serial_Setup::Enable_Link_Controls(bool on)
 
 void TDrive_Select_Serial_Setup::TestComClick()
 {
+    if (SER3->isChecked() && !Check_Usb_Vendor())
+        return;
     Enable_Link_Controls(false);
     Build_Comm_Setup();
     Link->Close_Link();
@@ -472,11 +563,15 @@ void Hide_Scan_Status()
 
 void TDrive_Select_Serial_Setup::ScanbuttonClick()
 {
+    if (SER3->isChecked() && !Check_Usb_Vendor())
+        return;
     ScanDriveSerialSetup(false);
 }
 
 void TDrive_Select_Serial_Setup::ScanDriveClick()
 {
+    if (SER3->isChecked() && !Check_Usb_Vendor())
+        return;
     if (!ScanDriveSerialSetup(false))
         return;
     Save_Comm_Settings();

@@ -1,5 +1,6 @@
 #include "LinkTransport.h"
 
+#include "CommSettings.h"
 #include "CpUsb.h"
 #include "DataModel.h"
 #include "LinkWait.h"
@@ -184,7 +185,8 @@ Tcp_Transport::Tcp_Transport(QTcpSocket *socket, QObject *parent)
         emit Connect_Ended(false);
     });
     connect(socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
-        emit Status_Line(QStringLiteral("Error: ") + socket_->errorString());
+        emit Status_Line((connecting_ ? QStringLiteral("Connection failed: ") : QStringLiteral("Error: ")) +
+                         socket_->errorString());
         connect_failed_ = true;
         emit Connect_Ended(true);
     });
@@ -209,7 +211,7 @@ quint16 Tcp_Transport::Station_Port(const comm_setup_record &setup)
 {
     const int s = std::clamp(setup.Station, 0, 8);
     if (s == 0)
-        return 502;
+        return comm_range::Direct_Port;
     bool ok = false;
     const uint port = setup.StationPort[s].trimmed().toUInt(&ok);
     return ok && port <= 0xFFFF ? static_cast<quint16>(port) : 0;
@@ -224,9 +226,11 @@ bool Tcp_Transport::Open(const comm_setup_record &setup)
     const QString name = s == 0 ? QString() : setup.StationNames[s];
     emit Status_Line(QStringLiteral("Connecting to %1 (IP:%2:%3)").arg(name, host).arg(port));
     connect_failed_ = false;
+    connecting_ = true;
     socket_->connectToHost(host, port);
     const bool connected = k9link::Pump_Until(
         [this] { return socket_->state() == QAbstractSocket::ConnectedState || connect_failed_; }, Connect_Timeout_Ms);
+    connecting_ = false;
     if (connected && socket_->state() == QAbstractSocket::ConnectedState) {
         socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         return true;

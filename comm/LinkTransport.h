@@ -153,6 +153,7 @@ private:
     Tcp_Transport(QTcpSocket *socket, QObject *parent);
     QTcpSocket *socket_;
     bool connect_failed_ = false;
+    bool connecting_ = false; // an error now is the connect's failure
 };
 
 // The drive's own USB port through the device record of CpUsb.h.

@@ -346,8 +346,8 @@ bool Parameter_Transfer::Check_Drive_Ready(int32_t slot, const QString &name)
         return false;
     const bool known = !link_.Last_Ignored;
     if (known)
-        m->RawValue = status;
-    if (known && (status & 0x40))
+        d->Store_Status_Word(status);
+    if (known && (status & Status_Word_Ready))
         return true;
     Ask(QStringLiteral("The ") + name + QStringLiteral(" is not ready!"),
         QStringLiteral("Please check the digital operator and verify the ") + name +

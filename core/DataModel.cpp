@@ -175,6 +175,20 @@ bool Drive_Prm_Array::Set_Special_Position(int32_t fixedId, int32_t idx)
     return false;
 }
 
+bool Drive_Prm_Array::Store_Status_Word(int32_t word)
+{
+    const MON_Rec *status = Monitor(StatusMonitor());
+    if (!status)
+        return false;
+    const int32_t address = status->Address;
+    for (int i = 1; i <= MonitorCount; ++i) {
+        MON_Rec *m = Monitors[i];
+        if (m && (m == status || (m->Address == address && m->DispType == 6)))
+            m->RawValue = word;
+    }
+    return true;
+}
+
 int32_t Drive_Prm_Array::Monitor_Position(int32_t fixedId) const
 {
     for (size_t i = 0; i < Special_Monitor_Ids.size(); ++i)

@@ -338,6 +338,13 @@ struct MON_Rec {
     uint8_t Available2 = 0;
 };
 
+// The drive status word, the value of the drive's status monitor (fixed_id
+// 1015): the bits the drive database's own bit monitors name on it. Every
+// reader and writer of the word uses these.
+constexpr uint16_t Status_Word_Running = 0x0001; // bit 0
+constexpr uint16_t Status_Word_Ready = 0x0040;   // bit 6
+constexpr uint16_t Status_Word_Fault = 0x4000;   // bit 14
+
 struct ALARM_Rec {
     int32_t AlarmID = 0;
     QString AlarmName;
@@ -463,6 +470,10 @@ struct Drive_Prm_Array {
     int32_t InitModeParam() const { return Special_Position(6); }
     int32_t ResetTriggerParam() const { return Special_Position(16); }
     int32_t StatusMonitor() const { return Monitor_Position(1015); }
+    // Stores the drive status word as the status monitor's value and as
+    // the value of the bit monitors on the same register, so that each of
+    // them shows its bit of the word; false without a status monitor.
+    bool Store_Status_Word(int32_t word);
 
     // Parameter i when 1 <= i <= ParameterCount and it exists, else nullptr.
     PRM_Rec *Parameter(int i) const { return (i >= 1 && i <= ParameterCount) ? Parameters[i] : nullptr; }

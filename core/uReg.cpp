@@ -127,3 +127,8 @@ void TReg::CloseKey()
 {
     KeyOpen = false;
 }
+
+QString TReg::Store_File() const
+{
+    return Open_Store()->fileName();
+}

@@ -54,6 +54,9 @@ public:
 
     // The group path in the store for a section ("SOFTWARE/VELMORA/.../PRG").
     QString Key_Group(const QString &section) const;
+    // The file that holds the store of this root, for messages that tell the
+    // user where a setting lives.
+    QString Store_File() const;
 
 private:
     bool Read_Text(const QString &section, const QString &name, QString &text) const;

@@ -220,6 +220,7 @@ TMainform1::TMainform1(QWidget *parent)
     CheckUpdateStartTimer = makeTimer("CheckUpdateStartTimer", 5000, false);
     connect(StatusBarInfoUpdate, &QTimer::timeout, this, &TMainform1::StatusBarInfoUpdateTimer);
     connect(MultiFileTimer, &QTimer::timeout, this, &TMainform1::MultiFileTimerTimer);
+    connect(HeartbeatTimer, &QTimer::timeout, this, &TMainform1::HeartbeatTimerTimer);
     Setup_Overview();
     Setup_Edit();
     Setup_Report();
@@ -706,6 +707,7 @@ void TMainform1::Run_First_Show()
         StatusBarInfoUpdate->start();
         if (UpdateAvailableDialog)
             UpdateAvailableDialog->Startup_Notice();
+        HeartbeatTimer->start();
         // The file named on the program's own command line, then the files
         // later starts hand over: neither waits for the update server, whose
         // answer may take up to its deadline.
@@ -798,6 +800,16 @@ void TMainform1::MultiFileTimerTimer()
     MultiFileTimer->start();
 }
 
+void TMainform1::HeartbeatTimerTimer()
+{
+    if (!Project_Active || !LinkStatus || Active_Drive().CommSetup.Online == 0)
+        return;
+    // Held off while the poll runs: its read lets the timers run.
+    HeartbeatTimer->stop();
+    LinkStatus->Drive_Heartbeat(Active_Drive_Slot);
+    HeartbeatTimer->start();
+}
+
 void TMainform1::Bring_To_Front()
 {
     if (isMinimized())
@@ -857,8 +869,8 @@ void TMainform1::StatusBarInfoUpdateTimer()
             Set_Shown(stDriveReady, false);
             Set_Shown(stFaultLabel, false);
         } else {
-            Set_Shown(stDriveReady, (status->RawValue & 0x40) != 0);
-            Set_Shown(stFaultLabel, (status->RawValue & 0x4000) != 0);
+            Set_Shown(stDriveReady, (status->RawValue & Status_Word_Ready) != 0);
+            Set_Shown(stFaultLabel, (status->RawValue & Status_Word_Fault) != 0);
         }
         // 2.2 factory access level; a drive without an access-level parameter
         // is given full access for editing, but it is not in factory mode

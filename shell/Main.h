@@ -54,6 +54,9 @@ public:
     virtual int Link_Quality(int32_t slot) = 0; // 0..100
     virtual QString Link_Text() const = 0;       // status caption of the active link
     virtual QString Link_Text2() const = 0;      // its hint
+    // One poll of the online drive `slot` when the link is idle (no
+    // transaction, no transfer, no open dialog); nothing otherwise.
+    virtual void Drive_Heartbeat(int32_t /*slot*/) {}
 };
 
 // A welcome-page hot spot: a transparent click area over the background picture.
@@ -93,6 +96,9 @@ public:
     // Every 2000 ms from start-up: a file handed over by a second start is
     // opened and the window comes to the front.
     void MultiFileTimerTimer();
+    // Every 2500 ms from start-up: an online drive is polled while the link
+    // is idle, so a drive that went away takes the link offline.
+    void HeartbeatTimerTimer();
     // Shows the window over the others (restored when minimized).
     void Bring_To_Front();
     // The weekly update reminder; true when the update window is due.

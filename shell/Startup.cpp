@@ -27,6 +27,7 @@
 #include "seachit.h"
 #include "uReg.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -150,8 +151,25 @@ public:
     {
         return Drive_Select_Serial_Setup ? Drive_Select_Serial_Setup->Link->Active_Comm_Setup.LinkText2 : QString();
     }
+    void Drive_Heartbeat(int32_t slot) override
+    {
+        // Only a link at rest is polled: a transfer, a scan or a link test
+        // (their windows are modal or the "Data Transfer" window) owns it.
+        if (!Drive_Select_Serial_Setup || Link_Busy() || Transfers_Running > 0 || QApplication::activeModalWidget() ||
+            (StatusDlg && StatusDlg->Active()))
+            return;
+        Drive_Select_Serial_Setup->Drive_Heartbeat(slot);
+    }
+    // Transfers under way (each command counts itself while it runs).
+    static inline int Transfers_Running = 0;
 };
 TDialogLinkStatus Dialog_Link_Status;
+
+// Counts a transfer as running for its lifetime.
+struct Transfer_Running {
+    Transfer_Running() { ++TDialogLinkStatus::Transfers_Running; }
+    ~Transfer_Running() { --TDialogLinkStatus::Transfers_Running; }
+};
 
 } // namespace
 
@@ -201,11 +219,16 @@ static void Create_Transfer()
         Mainform1->clear_and_enable_search();
         Mainform1->clear_drive_setting_overview();
     };
-    Mainform1->Read_Drive_Parameters = [](int32_t slot, int) { Transfer->Read_Drive_Parameters(slot); };
+    Mainform1->Read_Drive_Parameters = [](int32_t slot, int) {
+        const Transfer_Running running;
+        Transfer->Read_Drive_Parameters(slot);
+    };
     TMainform1::Compare_Drive_Parameters_Hook = [](int32_t slot, int) {
+        const Transfer_Running running;
         return Transfer->Compare_Drive_Parameters(slot);
     };
     Write_Drive_Parameters_Hook = [](int32_t slot, const std::vector<Write_List_Item> &list) {
+        const Transfer_Running running;
         return Transfer->Write_Drive_Parameters(slot, list);
     };
     // The stick is read through its virtual serial port: found on the bus,

@@ -271,8 +271,5 @@ void Write_Drive_Status_Word()
     Drive_Prm_Array *d = Drive_Slot(Active_Drive_Slot);
     if (!d || d->CommSetup.Online != 0)
         return;
-    const int32_t m = d->StatusMonitor();
-    MON_Rec *rec = m >= 0 ? d->Monitor(m) : nullptr;
-    if (rec)
-        rec->RawValue = Drive_Status_Word();
+    d->Store_Status_Word(Drive_Status_Word());
 }

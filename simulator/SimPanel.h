@@ -6,6 +6,8 @@
 // turn order (one gauge per tick). Everything reads the simulation state
 // (SimState.h) and the frequency display record of the parameter model.
 
+#include "DataModel.h"
+
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -116,12 +118,9 @@ public:
 };
 
 // ---------------------------------------------------------------------------
-// The drive status word of the simulated drive, as the status monitor of the
-// active drive carries it for the main window's status bar: running 0x01,
-// ready 0x40, fault 0x4000; 0 while the main power is off.
-constexpr uint16_t Status_Word_Running = 0x01;
-constexpr uint16_t Status_Word_Ready = 0x40;
-constexpr uint16_t Status_Word_Fault = 0x4000;
+// The drive status word of the simulated drive (Status_Word_Running, _Ready
+// and _Fault), as the status monitor of the active drive carries it for the
+// main window's status bar; 0 while the main power is off.
 uint16_t Drive_Status_Word();
 // Writes it into the status monitor of the active drive, unless the drive is
 // online (then the link's reads own it) or has no status monitor.

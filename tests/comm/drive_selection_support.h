@@ -4,6 +4,10 @@
 
 #include "Serial.h"
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -30,3 +34,19 @@ public:
 private:
     std::unique_ptr<QTimer> poll;
 };
+
+// "Connect to Drive / Go Online" through the program's windows: the link
+// dialog of project drive `slot` is pointed at the serial device `port` (no
+// transmission delay) and its scan-and-go-online button pressed. Returns the
+// dialog's result.
+inline int Go_Online_Serial(TDrive_Select_Serial_Setup *dialog, const std::function<int()> &open, const QString &port)
+{
+    Dialog_Answer answer;
+    answer.When_Shown(dialog, [port](TDrive_Select_Serial_Setup &d) {
+        d.SER1->click();
+        d.Comport_Selection->setCurrentText(port);
+        d.findChild<QLineEdit *>(QStringLiteral("Transmission_Delay_Comm"))->setText(QStringLiteral("0"));
+        d.ScanDrive->click();
+    });
+    return open();
+}

@@ -3,6 +3,7 @@
 
 #include "CommSettings.h"
 #include "LinkEngine.h"
+#include "LinkTransport.h"
 #include "uReg.h"
 
 #include <gtest/gtest.h>
@@ -59,8 +60,12 @@ TEST(CommSettings, StoredValuesLoadWithinTheirRanges)
         {{"ETHERNET_MBTCP", "IP2", "10.0.0"}, ip(2), "192.168.1.20", "192.168.1.20"},
         {{"ETHERNET_MBTCP", "IP3", "10.0.0.1 "}, ip(3), "192.168.1.20", "192.168.1.20"},
         {{"ETHERNET_MBTCP", "IP8", "10.0.0.1"}, ip(8), "10.0.0.1", "10.0.0.1"},
-        {{"ETHERNET_MBTCP", "PORTNO1", "40000"}, port(1), "502", "502"},
+        {{"ETHERNET_MBTCP", "PORTNO1", "40000"}, port(1), "40000", "40000"},
         {{"ETHERNET_MBTCP", "PORTNO4", "32768"}, port(4), "32768", "32768"},
+        {{"ETHERNET_MBTCP", "PORTNO5", "35555"}, port(5), "35555", "35555"},
+        {{"ETHERNET_MBTCP", "PORTNO", "65535"}, port(0), "65535", "65535"},
+        {{"ETHERNET_MBTCP", "PORTNO2", "65536"}, port(2), "502", "502"},
+        {{"ETHERNET_MBTCP", "PORTNO3", "0"}, port(3), "502", "502"},
         {{"ETHERNET_MBTCP", "RESPONSE_DELAY_IP2", "2000"}, resp(2), "2000", "2000"},
         {{"ETHERNET_MBTCP", "RESPONSE_DELAY_IP", "2001"}, resp(0), "200", "200"},
         {{"ETHERNET_MBTCP", "TRANSMISSION_DELAY_IP4", "100"}, tx(4), "100", "100"},
@@ -89,6 +94,7 @@ TEST(CommSettings, EditChecksAgreeWithTheStore)
     const QString station = "Station number ranges from 1 - FEh";
     const QString resp = "Response delay range 5 - 2000 ms";
     const QString tx = "Transmission delay range 0 - 100 ms";
+    const QString port = "Port number range 1 - 65535";
     const Case cases[] = {
         {Check_Address, "FF", "1F", station},     {Check_Address, "0", "1F", station},
         {Check_Address, "1f", "1F", {}},          {Check_Address, "a", "0A", {}},
@@ -97,6 +103,9 @@ TEST(CommSettings, EditChecksAgreeWithTheStore)
         {Check_Response_Delay, "999", "999", {}}, {Check_Response_Delay, "5", "5", {}},
         {Check_Transmission_Delay, "101", "100", tx}, {Check_Transmission_Delay, "0", "0", {}},
         {Check_Transmission_Delay, "F", "100", tx},
+        {Check_Port, "35555", "35555", {}},       {Check_Port, "65535", "65535", {}},
+        {Check_Port, "1", "1", {}},               {Check_Port, "0", "502", port},
+        {Check_Port, "65536", "502", port},       {Check_Port, "", "502", port},
     };
     for (const Case &c : cases) {
         const Field_Check r = c.check(c.typed);
@@ -112,6 +121,13 @@ TEST(CommSettings, EditChecksAgreeWithTheStore)
         const Comm_Settings back = Load_Comm_Settings();
         EXPECT_EQ(back.RespDelay, s.RespDelay) << typed.toStdString();
         EXPECT_EQ(back.RespDelayIP[3], s.RespDelay) << typed.toStdString();
+    }
+    // Every port the edit accepts loads back as itself.
+    for (const QString typed : {"1", "502", "35555", "65535"}) {
+        Comm_Settings s;
+        s.Port[7] = Check_Port(typed).Text;
+        Save_Comm_Settings(s);
+        EXPECT_EQ(Load_Comm_Settings().Port[7], typed) << typed.toStdString();
     }
     // The serial address "1F" is stored as 31.
     Comm_Settings s;
@@ -143,6 +159,14 @@ TEST(CommSettings, LinkRecordFromTheSettings)
     EXPECT_EQ(Build_Comm_Setup(s, previous).LinkText, "Ethernet [IP:10.1.2.3:1502]");
     s.Station = 0;
     EXPECT_EQ(Link_Engine::Watchdog_Interval_For(Build_Comm_Setup(s, previous)), 200);
+    // The direct row dials 502 whatever its port field holds, and says so.
+    s.IP[0] = "10.1.2.9";
+    s.Port[0] = "1502";
+    r = Build_Comm_Setup(s, previous);
+    EXPECT_EQ(r.LinkText, "Ethernet [IP:10.1.2.9:502]");
+    EXPECT_EQ(Tcp_Transport::Station_Port(r), 502);
+    EXPECT_EQ(Dialled_Port(r, 0), "502");
+    EXPECT_EQ(Dialled_Port(r, 6), "1502");
 
     s.Medium = 0;
     s.DriveAddress = 0x1F;

@@ -11,9 +11,14 @@
 #include "drive_selection_support.h"
 #include "fake_drive.h"
 #include "link_peers.h"
+#include "uReg.h"
 
 #include <QCheckBox>
+#include <QFile>
+#include <QMessageBox>
+#include <QSettings>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -203,6 +208,9 @@ public:
 // a link on the USB medium is closed.
 TEST(LinkDialogUsb, UnpluggedDriveClosesTheUsbLink)
 {
+    const auto saved = TDrive_Select_Serial_Setup::Message_Box;
+    TDrive_Select_Serial_Setup::Message_Box = [](QWidget *, QMessageBox::Icon, const QString &,
+                                                 QMessageBox::StandardButtons) { return QMessageBox::Ok; };
     TDrive_Select_Serial_Setup dialog;
     dialog.Link->USB_Device.Backend = std::make_unique<Plugged_Usb>();
     dialog.Link->USB_Drive_Present = true;
@@ -214,4 +222,101 @@ TEST(LinkDialogUsb, UnpluggedDriveClosesTheUsbLink)
     EXPECT_FALSE(dialog.USB_Drive_Present());
     EXPECT_FALSE(dialog.Link->Link_Open);
     EXPECT_FALSE(dialog.Online_checkbox->isChecked());
+    TDrive_Select_Serial_Setup::Message_Box = saved;
+}
+
+// With no USB vendor id set nothing can be found on USB: choosing or testing
+// the USB medium says so and names the setting and the file that holds it.
+TEST(LinkDialogUsb, UnsetVendorIdIsNamedWithItsSettingsFile)
+{
+    TReg reg(Comm_Settings_Key);
+    reg.DeleteValue(QString(), "USB_VENDOR_ID");
+    QStringList warned;
+    const auto saved = TDrive_Select_Serial_Setup::Message_Box;
+    TDrive_Select_Serial_Setup::Message_Box = [&warned](QWidget *, QMessageBox::Icon icon, const QString &text,
+                                                        QMessageBox::StandardButtons) {
+        EXPECT_EQ(icon, QMessageBox::Warning);
+        warned << text;
+        return QMessageBox::Ok;
+    };
+    {
+        TDrive_Select_Serial_Setup dialog;
+        int reports = 0;
+        dialog.Link->Report = [&reports](const QString &, int, int, const QString &) {
+            ++reports;
+            return 3;
+        };
+        dialog.SER3->click();
+        ASSERT_EQ(warned.size(), 1);
+        const QString file = QSettings(QSettings::IniFormat, QSettings::UserScope, "VELMORA", "K9300SIM").fileName();
+        EXPECT_TRUE(warned[0].contains("USB_VENDOR_ID")) << warned[0].toStdString();
+        EXPECT_TRUE(warned[0].contains(file)) << warned[0].toStdString();
+        // The test and the scans say the same instead of a failed open.
+        dialog.TestCom->click();
+        dialog.Scanbutton->click();
+        dialog.ScanDrive->click();
+        ASSERT_EQ(warned.size(), 4);
+        for (const QString &w : warned)
+            EXPECT_EQ(w, warned[0]);
+        EXPECT_EQ(reports, 0);
+        EXPECT_TRUE(dialog.TestCom->isEnabled());
+        EXPECT_FALSE(dialog.Online_checkbox->isChecked());
+
+        // The line the message names is where the program reads the id.
+        reg.WriteString(QString(), "USB_VENDOR_ID", "0A5B");
+        EXPECT_EQ(Usb_Ids::Load().Vendor, 0x0A5B);
+        QFile ini(file);
+        ASSERT_TRUE(ini.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QString content = QString::fromUtf8(ini.readAll());
+        const QString line = warned[0].section('\n', -1).section('=', 0, 0);
+        EXPECT_TRUE(content.contains(line + "=0A5B")) << line.toStdString() << "\n" << content.toStdString();
+        dialog.SER1->click();
+        dialog.SER3->click();
+        EXPECT_EQ(warned.size(), 4) << "a vendor id is set";
+    }
+    reg.DeleteValue(QString(), "USB_VENDOR_ID");
+    TDrive_Select_Serial_Setup::Message_Box = saved;
+}
+
+// The Ethernet label names the connection dialled: the direct row always
+// dials 502; a station port is checked against 1..65535 when it is left.
+TEST(LinkDialogEthernet, LabelNamesThePortDialled)
+{
+    QStringList warned;
+    const auto saved = TDrive_Select_Serial_Setup::Message_Box;
+    TDrive_Select_Serial_Setup::Message_Box = [&warned](QWidget *, QMessageBox::Icon, const QString &text,
+                                                        QMessageBox::StandardButtons) {
+        warned << text;
+        return QMessageBox::Ok;
+    };
+    {
+        TDrive_Select_Serial_Setup dialog;
+        const auto edit = [&dialog](const char *name) { return dialog.findChild<QLineEdit *>(name); };
+        const auto select = [&dialog](const char *name) { dialog.findChild<QRadioButton *>(name)->setChecked(true); };
+        edit("IPADDR")->setText("10.0.0.5");
+        edit("PortNo")->setText("1502");
+        select("DEFAULT_IP");
+        dialog.MainPageChange();
+        EXPECT_EQ(dialog.lblIPAddr->text(), "[10.0.0.5 :502]");
+
+        edit("IPADDR3")->setText("10.0.0.7");
+        edit("PortNo3")->setText("35555");
+        edit("Station3")->setText("");
+        select("S3");
+        dialog.MainPageChange();
+        EXPECT_EQ(dialog.lblIPAddr->text(), "[10.0.0.7 :35555]");
+        edit("Station3")->setText("Pump");
+        dialog.MainPageChange();
+        EXPECT_EQ(dialog.lblIPAddr->text(), "[Pump]");
+        EXPECT_EQ(dialog.lblIPAddr->toolTip(), "[IP:10.0.0.7 :35555]");
+
+        edit("PortNo3")->setText("35555");
+        emit edit("PortNo3")->editingFinished();
+        EXPECT_TRUE(warned.isEmpty());
+        edit("PortNo3")->setText("70000");
+        emit edit("PortNo3")->editingFinished();
+        EXPECT_EQ(warned, QStringList{"Port number range 1 - 65535"});
+        EXPECT_EQ(edit("PortNo3")->text(), "502");
+    }
+    TDrive_Select_Serial_Setup::Message_Box = saved;
 }

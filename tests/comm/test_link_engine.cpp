@@ -120,6 +120,9 @@ TEST(LinkEngine, TcpConnectFailsWithNetworkKind)
     EXPECT_EQ(e.link.Last_Link_Error, 3);
     EXPECT_FALSE(e.link.Link_Open);
     EXPECT_TRUE(e.link.Status_Lines.first().startsWith("Connecting to Drive 1 (IP:127.0.0.1:"));
+    // The status list says why, as the connect's failure.
+    ASSERT_EQ(e.link.Status_Lines.size(), 2) << e.link.Status_Lines.join(" | ").toStdString();
+    EXPECT_TRUE(e.link.Status_Lines[1].startsWith("Connection failed: ")) << e.link.Status_Lines[1].toStdString();
     // Shown as the network kind with Abort only.
     e.link.Show_Link_Error();
     EXPECT_EQ(e.Reports, QStringList{QString()});
@@ -566,9 +569,12 @@ TEST(LinkEngine, StatusBitByPosition)
         int32_t position;
         int32_t bit;
     };
+    // Position p names bit p - 1: the status monitor of the drives holds 1
+    // for the running bit 0.
     const Case cases[] = {
-        {0x0001, 0, 1}, {0x0001, 1, 0}, {0x0002, 1, 1}, {0x0004, 2, 1}, {0x0003, 2, 0},
-        {0x8000, 15, 1}, {0xFFFF, 16, 0}, {0xFFFF, -1, 0}, {0xFFFF, 32, 0},
+        {0x0001, 1, 1}, {0x0040, 1, 0}, {0x0041, 1, 1}, {0x0002, 1, 0}, {0x0002, 2, 1}, {0x0001, 2, 0},
+        {0x0040, 7, 1}, {0x8000, 16, 1}, {0x80000000u, 32, 1}, {0xFFFFFFFFu, 0, 0}, {0xFFFF, -1, 0},
+        {0xFFFFFFFFu, 33, 0},
     };
     for (const Case &c : cases)
         EXPECT_EQ(Link_Engine::Status_Bit(c.status, c.position), c.bit) << c.status << " bit " << c.position;

@@ -168,7 +168,7 @@ TEST_F(TransferTest, CheckDriveReadyReadsTheStatus)
     const Case cases[] = {
         {"ready", 0x0040, 3, true},
         {"not ready", 0x0000, 3, false},
-        {"ready and running", 0x0042, 3, true},
+        {"ready and running", 0x0041, 3, true},
     };
     for (const Case &c : cases) {
         asked.clear();

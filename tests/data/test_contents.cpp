@@ -3,6 +3,9 @@
 
 #include "SampleDb.h"
 
+#include "DataModel.h"
+#include "LinkEngine.h"
+
 #include <QRegularExpression>
 #include <QSet>
 
@@ -205,6 +208,32 @@ TEST_F(SampleContents, MonitorsNameExistingParametersAndStatusBits)
 
 // Scripts are stored as the interpreter reads them: lines ending CR LF, a
 // name line first, then statements naming parameters of the drive.
+// Every user of the drive status word (the link's running test, the ready
+// test, the simulator, the status bar) agrees with the database: the status
+// monitor's position selects the running bit, and the bit monitors on the
+// same register name running, ready and fault where the program looks.
+TEST_F(SampleContents, StatusWordBitsAreThoseOfTheDatabase)
+{
+    const QVariantList status = db.rows("SELECT Address, BitPosition FROM K9300_Monitor WHERE fixed_id = 1015").value(0);
+    ASSERT_EQ(status.size(), 2);
+    const int32_t position = status[1].toInt();
+    EXPECT_EQ(Link_Engine::Status_Bit(Status_Word_Running, position), 1);
+    EXPECT_EQ(Link_Engine::Status_Bit(Status_Word_Ready | Status_Word_Fault, position), 0);
+    EXPECT_EQ(Link_Engine::Status_Bit(0x0041, position), 1) << "a running and ready drive";
+    const struct {
+        const char *code;
+        uint16_t bit;
+    } bits[] = {{"U6-20", Status_Word_Running}, {"U6-21", Status_Word_Ready}, {"U6-22", Status_Word_Fault}};
+    for (const auto &b : bits) {
+        const QVariantList m = db.rows("SELECT Address, BitPosition FROM K9300_Monitor WHERE Constant = ? AND DispType = 6",
+                                       {QString::fromLatin1(b.code)})
+                                   .value(0);
+        ASSERT_EQ(m.size(), 2) << b.code;
+        EXPECT_EQ(m[0], status[0]) << b.code;
+        EXPECT_EQ(1u << m[1].toInt(), b.bit) << b.code;
+    }
+}
+
 TEST_F(SampleContents, ScriptsHaveANameLineAndNameExistingParameters)
 {
     const QRegularExpression code("(?<![0-9A-Za-z])([A-Za-z][0-9]-[0-9]{2})(?![0-9A-Za-z])");

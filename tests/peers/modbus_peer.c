@@ -11,7 +11,9 @@
  *                     every request: the value written, or the count read
  *   --silent          answers nothing
  *   --busy            answers every request with the exception "busy"
- *   --running         the status register 0x0020 reports a running drive (bit 1)
+ *   --running         the status register 0x0020 reports a running drive (bit 0)
+ *   --fault           the status register 0x0020 reports a fault (bit 14 set,
+ *                     the ready bit 6 cleared)
  * Prints "READY" (RTU) or "PORT <n>" (TCP) once it serves, and runs until it
  * is terminated. */
 #include <modbus/modbus.h>
@@ -26,7 +28,7 @@
 #include <unistd.h>
 
 struct options {
-    int silent, busy, running;
+    int silent, busy, running, fault;
     FILE *record;
     int set_count;
     long set_reg[256], set_value[256];
@@ -42,8 +44,11 @@ static modbus_mapping_t *make_mapping(void)
         map->tab_registers[r] = (uint16_t)((r * 7 + 3) & 0xFFFF);
     for (int i = 0; i < opt.set_count; ++i)
         map->tab_registers[opt.set_reg[i] & 0xFFFF] = (uint16_t)opt.set_value[i];
+    /* The drive's status word: running bit 0, ready bit 6, fault bit 14. */
     if (opt.running)
-        map->tab_registers[0x0020] |= 0x0002;
+        map->tab_registers[0x0020] |= 0x0001;
+    if (opt.fault)
+        map->tab_registers[0x0020] = (uint16_t)((map->tab_registers[0x0020] | 0x4000) & ~0x0040);
     return map;
 }
 
@@ -77,6 +82,8 @@ static int read_options(int argc, char **argv, int first)
             opt.busy = 1;
         else if (strcmp(argv[i], "--running") == 0)
             opt.running = 1;
+        else if (strcmp(argv[i], "--fault") == 0)
+            opt.fault = 1;
         else if (strcmp(argv[i], "--record") == 0 && i + 1 < argc) {
             opt.record = fopen(argv[++i], "a");
             if (!opt.record)

@@ -63,14 +63,8 @@ protected:
     // drive was chosen anew and its data are rebuilt here as the caller does).
     int Go_Online()
     {
-        Dialog_Answer answer;
-        answer.When_Shown(Drive_Select_Serial_Setup, [this](TDrive_Select_Serial_Setup &d) {
-            d.SER1->click();
-            d.Comport_Selection->setCurrentText(pty.A);
-            d.findChild<QLineEdit *>("Transmission_Delay_Comm")->setText("0");
-            d.ScanDrive->click();
-        });
-        const int result = Mainform1->Change_drive_setup(1, false);
+        const int result = Go_Online_Serial(Drive_Select_Serial_Setup, [] { return Mainform1->Change_drive_setup(1, false); },
+                                            pty.A);
         if (result == 1) {
             EXPECT_TRUE(DDB->Create_Drive_Data(1, false));
         }

@@ -6,8 +6,13 @@
 #include "LinkEngine.h"
 #include "online_project_fixture.h"
 
+#include <QDialog>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -48,4 +53,137 @@ TEST_F(GoOnlineStatus, StatusBarGoesOnlineWithTheDrive)
     EXPECT_EQ(d.CommSetup.Online, 0);
     Mainform1->StatusBarInfoUpdateTimer();
     EXPECT_EQ(Mainform1->btnOnlineOffline->text(), "OFFLINE");
+}
+
+// An online drive that goes away while nothing else uses the link: the
+// heartbeat's status reads fail without a dialog, the link quality falls and
+// the status bar goes OFFLINE; a drive that answers again stays offline
+// until the user goes online.
+TEST_F(GoOnlineStatus, HeartbeatNoticesADriveThatWentAway)
+{
+    // A drive in fault: status word 0x4000 (fault bit 14, not ready).
+    const QStringList options = Fake_Drive_Options(*Series_List[1], 1, 1, 1) + QStringList{"--set", "0x0020=0x0040", "--fault"};
+    drive = Modbus_Peer::Rtu(pty.B, 0x1F, options);
+    ASSERT_TRUE(drive->Ready);
+    ASSERT_EQ(Go_Online(), 1);
+    Drive_Prm_Array &d = *Drive_Slot(1);
+    ASSERT_EQ(d.CommSetup.Online, 1);
+    d.CommSetup.RespDelay = 1;
+    Link_Engine &link = *Drive_Select_Serial_Setup->Link;
+    link.Set_Watchdog_Interval(1);
+    int reports = 0;
+    link.Report = [&reports](const QString &, int, int, const QString &) {
+        ++reports;
+        return 3;
+    };
+
+    // The drive answers: its status shows, the quality stays full.
+    Mainform1->HeartbeatTimerTimer();
+    Mainform1->StatusBarInfoUpdateTimer();
+    EXPECT_EQ(Mainform1->btnOnlineOffline->text(), "ONLINE");
+    EXPECT_TRUE(Mainform1->stDriveReady->isHidden());
+    EXPECT_FALSE(Mainform1->stFaultLabel->isHidden());
+    EXPECT_EQ(Mainform1->CommunicationStrength->value(), 100);
+    EXPECT_TRUE(Mainform1->HeartbeatTimer->isActive() || !Mainform1->isVisible());
+
+    // The drive goes away.
+    drive.reset();
+    int polls = 0;
+    QList<int> quality;
+    while (d.CommSetup.Online && polls < 25) {
+        Mainform1->HeartbeatTimerTimer();
+        Mainform1->StatusBarInfoUpdateTimer();
+        quality << Mainform1->CommunicationStrength->value();
+        ++polls;
+    }
+    EXPECT_EQ(d.CommSetup.Online, 0) << "after " << polls << " polls";
+    EXPECT_GT(polls, 1) << "the quality falls before the link closes";
+    EXPECT_LT(quality.value(0), 100);
+    EXPECT_EQ(reports, 0) << "the heartbeat shows no dialog";
+    Mainform1->StatusBarInfoUpdateTimer();
+    EXPECT_EQ(Mainform1->btnOnlineOffline->text(), "OFFLINE");
+    EXPECT_TRUE(Mainform1->stFaultLabel->isHidden()) << "a drive that is gone shows no status";
+
+    // The drive answers again: nothing takes it online by itself.
+    const QString record = pty.dir.filePath("again.txt");
+    drive = Modbus_Peer::Rtu(pty.B, 0x1F, options + QStringList{"--record", record});
+    ASSERT_TRUE(drive->Ready);
+    QTest::qWait(100); // the requests the pty kept while nobody listened arrive first
+    const qint64 before = QFileInfo(record).size();
+    for (int i = 0; i < 3; ++i) {
+        Mainform1->HeartbeatTimerTimer();
+        Mainform1->StatusBarInfoUpdateTimer();
+    }
+    QTest::qWait(50);
+    EXPECT_EQ(Mainform1->btnOnlineOffline->text(), "OFFLINE");
+    EXPECT_EQ(d.CommSetup.Online, 0);
+    EXPECT_FALSE(link.Link_Open);
+    EXPECT_EQ(QFileInfo(record).size(), before) << "the drive was polled while offline";
+}
+
+// While a transfer or a dialog owns the link the heartbeat leaves it alone.
+TEST_F(GoOnlineStatus, HeartbeatWaitsWhileADialogIsOpen)
+{
+    const QString record = pty.dir.filePath("record.txt");
+    drive = Modbus_Peer::Rtu(pty.B, 0x1F,
+                                  Fake_Drive_Options(*Series_List[1], 1, 1, 1) + QStringList{"--record", record});
+    ASSERT_TRUE(drive->Ready);
+    ASSERT_EQ(Go_Online(), 1);
+    ASSERT_EQ(Drive_Slot(1)->CommSetup.Online, 1);
+    const auto lines = [&record] {
+        QFile f(record);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().count('\n') : 0;
+    };
+    const qsizetype before = lines();
+    QDialog modal(Mainform1);
+    QTimer::singleShot(0, [&] {
+        Mainform1->HeartbeatTimerTimer();
+        modal.reject();
+    });
+    modal.exec();
+    EXPECT_EQ(lines(), before) << "polled under a modal dialog";
+    Mainform1->HeartbeatTimerTimer();
+    EXPECT_EQ(lines(), before + 1) << "one status read when idle";
+}
+
+// The same over Modbus TCP: the drive's server stops while the project is
+// online; the heartbeat's reads fail on the dropped link until the status bar
+// shows the drive OFFLINE.
+TEST_F(GoOnlineStatus, HeartbeatNoticesAStoppedTcpDrive)
+{
+    drive = Modbus_Peer::Tcp({"--set", "0x001F=0x0040"}); // status register 0x0020 is 0x001F on the wire
+    ASSERT_TRUE(drive->Ready);
+    Link_Engine &link = *Drive_Select_Serial_Setup->Link;
+    comm_setup_record &c = link.Active_Comm_Setup;
+    Reset_Comm_Setup_Record(c);
+    c.Medium = c.Protocol = 1;
+    c.RegisterOffset = -1;
+    c.Station = 1;
+    c.StationIP[1] = "127.0.0.1";
+    c.StationPort[1] = QString::number(drive->Port);
+    c.TxDelayIP.fill(0);
+    c.RespDelayIP.fill(5);
+    link.Set_Watchdog_Interval(5);
+    ASSERT_TRUE(link.Open_Link());
+    Drive_Prm_Array &d = *Drive_Slot(1);
+    d.CommSetup = c;
+    ASSERT_EQ(d.CommSetup.Online, 1);
+
+    Mainform1->HeartbeatTimerTimer();
+    Mainform1->StatusBarInfoUpdateTimer();
+    EXPECT_EQ(Mainform1->btnOnlineOffline->text(), "ONLINE");
+    EXPECT_FALSE(Mainform1->stDriveReady->isHidden());
+
+    drive.reset();
+    int polls = 0;
+    while (d.CommSetup.Online && polls < 25) {
+        QTest::qWait(5); // the drop reaches the link
+        Mainform1->HeartbeatTimerTimer();
+        Mainform1->StatusBarInfoUpdateTimer();
+        ++polls;
+    }
+    EXPECT_EQ(d.CommSetup.Online, 0) << "after " << polls << " polls";
+    Mainform1->StatusBarInfoUpdateTimer();
+    EXPECT_EQ(Mainform1->btnOnlineOffline->text(), "OFFLINE");
+    EXPECT_TRUE(Mainform1->stDriveReady->isHidden());
 }

@@ -123,7 +123,7 @@ TEST_F(MainFormTest, FrameHasTheDesignedPartsAndTitle)
     for (int i = 0; i < form->RibbonTabs->count(); ++i)
         tabs << form->RibbonTabs->tabText(i);
     EXPECT_EQ(tabs, QStringList({"Home", "Edit", "Help"}));
-    // No timer runs before the first showing; four of them never run.
+    // No timer runs before the first showing; three of them never run.
     for (QTimer *t : {form->HeartbeatTimer, form->MultiFileTimer, form->FlashTimer, form->TerminateAPP,
                       form->CheckUpdateStartTimer, form->StatusBarInfoUpdate, form->ParameterOverviewUpdateTimer})
         EXPECT_FALSE(t->isActive()) << t->objectName().toStdString();
@@ -138,7 +138,9 @@ TEST_F(MainFormTest, FirstShowWithDatabaseStartsTheRefresh)
     // The hand-over of later starts is looked at every two seconds.
     EXPECT_TRUE(form->MultiFileTimer->isActive());
     EXPECT_EQ(form->MultiFileTimer->interval(), 2000);
-    for (QTimer *t : {form->HeartbeatTimer, form->FlashTimer, form->TerminateAPP, form->CheckUpdateStartTimer})
+    // An online drive is polled while the link is idle.
+    EXPECT_TRUE(form->HeartbeatTimer->isActive());
+    for (QTimer *t : {form->FlashTimer, form->TerminateAPP, form->CheckUpdateStartTimer})
         EXPECT_FALSE(t->isActive()) << t->objectName().toStdString();
     EXPECT_FALSE(form->stProjectClosed->isHidden());
     EXPECT_TRUE(form->RibbonTabs->isTabVisible(0));

@@ -9,17 +9,28 @@
 #include "ParamValues.h"
 #include "ParameterTransfer.h"
 #include "StatusDialog.h"
+#include "WINMSG.h"
 #include "comm/fake_stick.h"
 #include "comm/transfer_support.h"
 #include "online_project_fixture.h"
 #include "test_project_support.h"
 
+#include <QFile>
 #include <QProgressBar>
 #include <QToolButton>
 
 namespace {
 
 using TransferEndToEnd = OnlineProjectTest;
+
+// The requests the fake drive recorded, one a line.
+QStringList Recorded_Requests(const QString &record)
+{
+    QFile f(record);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    return QString::fromLatin1(f.readAll()).split('\n', Qt::SkipEmptyParts);
+}
 
 } // namespace
 
@@ -213,4 +224,40 @@ TEST_F(TransferEndToEnd, StickIntoTheProjectAndANewProject)
     EXPECT_EQ(n.Parameters[Index_Of(n, "E1-04")]->Value.Committed, 4000);
     EXPECT_EQ(Drives.ProjectName, "");
     EXPECT_TRUE(guard.Dialogs.Texts().contains("L4-01 = 5000 (limits 0 .. 4000)")) << guard.Dialogs.Texts().toStdString();
+}
+
+// A running drive (status word 0x0041: running bit 0, ready bit 6) is asked
+// about before anything is written: the run-lock question comes up, and
+// after Cancel the drive received no write at all.
+TEST_F(TransferEndToEnd, RunningDriveGetsTheRunLockQuestionBeforeAnyWrite)
+{
+    const QString record = pty.dir.filePath("record.txt");
+    ASSERT_NO_FATAL_FAILURE(Start_Drive({"--record", record, "--set", "0x0020=0x0040", "--running"}));
+    ASSERT_EQ(Go_Online(), 1);
+    Drive_Prm_Array &d = *Drive_Slot(1);
+    const int32_t locked = Index_Of(d, "b1-01");
+    ASSERT_GT(locked, 0);
+    ASSERT_EQ(d.Parameters[locked]->Changeflg, 0);
+    uint16_t status = 0;
+    ASSERT_TRUE(Drive_Select_Serial_Setup->Link->Read_Register(d.CommSetup, 0x0020, status, "K9300", 2, true));
+    ASSERT_EQ(status, 0x0041);
+
+    QStringList asked;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!ShowMessageTN || !ShowMessageTN->isVisible())
+            return;
+        asked << ShowMessageTN->Headline();
+        ShowMessageTN->CancelButton()->click();
+    });
+    poll.start();
+    const qsizetype before = Recorded_Requests(record).size();
+    ASSERT_TRUE(Write_Drive_Parameters_Hook);
+    EXPECT_FALSE(Write_Drive_Parameters_Hook(1, {{locked, 0}}));
+    poll.stop();
+    ASSERT_EQ(asked.size(), 1) << asked.join(" | ").toStdString();
+    EXPECT_TRUE(asked[0].endsWith(" is currently running!")) << asked[0].toStdString();
+    for (const QString &r : Recorded_Requests(record).mid(before))
+        EXPECT_TRUE(r.startsWith("03 ")) << "written to a running drive: " << r.toStdString();
 }

@@ -4,6 +4,8 @@
 #include "SimAccess.h"
 #include "SimFaults.h"
 #include "SimModel.h"
+#include "SimPanel.h"
+#include "ParamPresentation.h"
 #include "SimState.h"
 #include "ParamValues.h"
 #include "core/test_database_fixture.h"
@@ -176,4 +178,43 @@ TEST_F(SampleSim, TerminalHintsNameTheFunctionOfTheirHexadecimalSetting)
     EXPECT_EQ(s.Switch_Hint.Get(3), QStringLiteral("Accel/Decel Ramp Hold"));
     EXPECT_EQ(s.Output_Hint.Get(1), QStringLiteral("During Run"));
     EXPECT_EQ(s.Output_Hint.Get(2), QStringLiteral("Zero Speed"));
+}
+
+// The simulated drive's status word reaches the status monitor and the
+// database's bit monitors on its register: the monitor display shows
+// running, ready and fault as the drive has them.
+TEST_F(SampleSim, StatusWordShowsInTheBitMonitors)
+{
+    ASSERT_TRUE(Load());
+    Drive_Prm_Array &d = *Drive_Slot(1);
+    d.CommSetup.Online = 0;
+    const int32_t running = Find_Drive_Monitor('U', '6', 20), ready = Find_Drive_Monitor('U', '6', 21),
+                  fault = Find_Drive_Monitor('U', '6', 22);
+    ASSERT_GT(running, 0);
+    ASSERT_GT(ready, 0);
+    ASSERT_GT(fault, 0);
+    const auto bit = [&d](int32_t m) {
+        monitor_info info;
+        Get_Monitor_Info(*d.Monitors[m], true, info);
+        return info.BitState != 0;
+    };
+    struct Case {
+        bool runs, faulted;
+        bool running, ready, fault;
+    } cases[] = {
+        {false, false, false, true, false},
+        {true, false, true, true, false},
+        {true, true, true, false, true},
+    };
+    for (const Case &c : cases) {
+        Simulation_State = TSimulation_State();
+        Simulation_State.MainPower = true;
+        Simulation_State.DriveRunning = c.runs;
+        Simulation_State.Fault_Active = c.faulted;
+        Write_Drive_Status_Word();
+        EXPECT_EQ(bit(running), c.running) << c.runs << c.faulted;
+        EXPECT_EQ(bit(ready), c.ready) << c.runs << c.faulted;
+        EXPECT_EQ(bit(fault), c.fault) << c.runs << c.faulted;
+        EXPECT_EQ(d.Monitors[d.StatusMonitor()]->RawValue, Drive_Status_Word());
+    }
 }
