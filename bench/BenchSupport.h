@@ -11,7 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -71,8 +71,8 @@ private:
 
 // The main of a benchmark program: settings and the table cache of the runs in
 // a private folder, the database module's messages on stderr; prepare runs
-// once the application exists, before the benchmarks. gui: a GUI application
-// (fonts, painting), offscreen unless a platform is set.
+// once the application exists, before the benchmarks. gui: a widgets
+// application (fonts, painting, windows), offscreen unless a platform is set.
 inline int Run_Benchmarks(int argc, char **argv, const std::function<void()> &prepare = {}, bool gui = false)
 {
     QTemporaryDir home;
@@ -81,7 +81,7 @@ inline int Run_Benchmarks(int argc, char **argv, const std::function<void()> &pr
     qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
     if (gui && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    std::unique_ptr<QCoreApplication> app = gui ? std::make_unique<QGuiApplication>(argc, argv)
+    std::unique_ptr<QCoreApplication> app = gui ? std::make_unique<QApplication>(argc, argv)
                                                 : std::make_unique<QCoreApplication>(argc, argv);
     if (prepare)
         prepare();
