@@ -225,7 +225,7 @@ public:
     void LCDCommentTimerTimer();
 
 signals:
-    // The LEDs or the status line may have changed.
+    // An LED, the status line or the displays' power changed.
     void indicatorsChanged();
 
 private:
@@ -252,4 +252,16 @@ private:
     void Edit_Screen_Lines(LcdScreen &s) const;
     void Alarm_Blink_Step();
     void Status_Line();
+    // Signals indicatorsChanged when what it covers differs from the last
+    // signal: the display cycle runs every 10 ms and mostly changes nothing.
+    void Signal_Indicators();
+    struct Indicators {
+        bool Run = false, Alarm = false, Forward = false, FrequencyOut = false, Stop = false, Drive = false,
+             Reverse = false, Local = false, FaultLine = false, Powered = false, InfoMain = false;
+        QString Status, Info;
+        bool operator==(const Indicators &) const = default;
+    };
+    Indicators Current_Indicators() const;
+    Indicators signalled_;
+    bool signalledOnce_ = false;
 };
