@@ -176,6 +176,11 @@ private:
     // prepared once per table and run again with each list's id.
     std::unique_ptr<QSqlQuery> selectionQuery_;
     QString selectionSql_;
+    // So are the two category-text queries, once per sub-group.
+    std::unique_ptr<QSqlQuery> categoryKeyQuery_, categoryVersionQuery_;
+    // Runs query (prepared with sql at its first use) with values; throws
+    // TDatabaseError.
+    QSqlQuery &Run_Prepared(std::unique_ptr<QSqlQuery> &query, const QString &sql, const QVariantList &values);
     void Forget_Prepared_Queries();
 
     QString connection_;

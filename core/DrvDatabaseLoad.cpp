@@ -666,8 +666,8 @@ bool TDDB::Load_Category_Text(int32_t slot, int32_t inverterId, int32_t version,
     // The key is compared without regard to case, as the drive database's
     // text comparisons have always been.
     {
-        QSqlQuery q = Open_Query(
-            Connection(),
+        QSqlQuery &q = Run_Prepared(
+            categoryKeyQuery_,
             QStringLiteral("SELECT * FROM main.StrCategory_Main WHERE InvID = ? AND CategoryNameID = ? COLLATE NOCASE"),
             {inverterId, key});
         int rows = 0;
@@ -675,11 +675,12 @@ bool TDDB::Load_Category_Text(int32_t slot, int32_t inverterId, int32_t version,
             if (++rows == 1)
                 take(q);
         }
+        q.finish();
         if (rows == 1)
             return true;
     }
-    QSqlQuery q = Open_Query(
-        Connection(),
+    QSqlQuery &q = Run_Prepared(
+        categoryVersionQuery_,
         QStringLiteral("SELECT * FROM main.StrCategory_Main WHERE InvID = ? AND Version = ? AND CategoryNameID = ? "
                        "COLLATE NOCASE"),
         {inverterId, version, key});
@@ -688,5 +689,6 @@ bool TDDB::Load_Category_Text(int32_t slot, int32_t inverterId, int32_t version,
     } else {
         name = groupText = subGroupText = key;
     }
+    q.finish();
     return true;
 }

@@ -80,11 +80,22 @@ public:
 private:
     int Index(const char *name, bool required) const
     {
-        // A plain comparison over the few names asked for so far keeps the
-        // per-row reads of a long query cheap.
-        for (const auto &[key, index] : byName_)
-            if (std::strcmp(key.c_str(), name) == 0)
-                return Checked(name, index, required);
+        // A row is read in the same order as the row before it, by the same
+        // names: the name after the last one asked for is tried first,
+        // before a comparison over the names asked for so far.
+        const size_t n = byName_.size();
+        if (n > 0) {
+            const size_t next = next_ < n ? next_ : 0;
+            if (std::strcmp(byName_[next].Name.c_str(), name) == 0) {
+                next_ = next + 1;
+                return Checked(name, byName_[next].Index, required);
+            }
+        }
+        for (size_t k = 0; k < n; ++k)
+            if (std::strcmp(byName_[k].Name.c_str(), name) == 0) {
+                next_ = k + 1;
+                return Checked(name, byName_[k].Index, required);
+            }
         auto it = cache_.constFind(QLatin1String(name));
         int i;
         if (it != cache_.constEnd()) {
@@ -93,7 +104,8 @@ private:
             i = rec_.indexOf(QLatin1String(name)); // case-insensitive
             cache_.insert(QLatin1String(name), i);
         }
-        byName_.emplace_back(name, i);
+        byName_.push_back({name, i});
+        next_ = byName_.size();
         return Checked(name, i, required);
     }
     static int Checked(const char *name, int i, bool required)
@@ -105,7 +117,12 @@ private:
     QSqlQuery &q_;
     QSqlRecord rec_;
     mutable QHash<QString, int> cache_;
-    mutable std::vector<std::pair<std::string, int>> byName_;
+    struct TName {
+        std::string Name;
+        int Index;
+    };
+    mutable std::vector<TName> byName_;
+    mutable size_t next_ = 0;
 };
 
 } // namespace ddb

@@ -1,6 +1,7 @@
 // Loading a drive into its slot: parameters, selection lists, the group
 // tree, monitors, alarms and identity parameters.
 #include "test_database_fixture.h"
+#include "DrvDatabaseSql.h"
 
 using namespace fixture;
 
@@ -302,4 +303,35 @@ TEST_F(LoadingTest, SampleDatabaseLoadsEveryModelAndControlMethod)
     ASSERT_TRUE(Open());
     ASSERT_GE(Series_Count, 1);
     For_Every_Drive([&](int, int, int) { EXPECT_GT(D().ParameterCount, 0); });
+}
+
+// The row reader finds a column by name whatever order the names are asked in
+// from row to row; a missing column is still an error.
+TEST(RowReader, NamesInAnyOrderFromRowToRow)
+{
+    const QString name = QStringLiteral("rowreader_%1").arg(reinterpret_cast<quintptr>(&name));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery(db).exec(QStringLiteral("CREATE TABLE t (A INTEGER, B TEXT, C REAL)"));
+        QSqlQuery(db).exec(QStringLiteral("INSERT INTO t VALUES (1, 'one', 1.5), (2, 'two', 2.5), (3, 'three', 3.5)"));
+        QSqlQuery q = ddb::Open_Query(db, QStringLiteral("SELECT * FROM t ORDER BY A"));
+        ddb::TRow r(q);
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(r.Int("A"), 1);
+        EXPECT_EQ(r.Text("B"), QStringLiteral("one"));
+        EXPECT_EQ(r.Float("C"), 1.5);
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(r.Float("C"), 2.5);
+        EXPECT_EQ(r.Int("A"), 2);
+        EXPECT_EQ(r.Text("b"), QStringLiteral("two")) << "names are case-insensitive";
+        EXPECT_FALSE(r.Has("D"));
+        EXPECT_THROW(r.Int("D"), TDatabaseError);
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(r.Text("B"), QStringLiteral("three"));
+        EXPECT_EQ(r.Text("B"), QStringLiteral("three"));
+        EXPECT_EQ(r.Int("A"), 3);
+    }
+    QSqlDatabase::removeDatabase(name);
 }
