@@ -67,6 +67,9 @@ void Sort_Series_Table(int32_t n);
 
 class QSqlDatabase;
 class QSqlQuery;
+namespace ddb {
+class TRawQuery;
+}
 
 class TDDB : public IChangeRowSource {
 public:
@@ -174,8 +177,13 @@ private:
 
     // The selection-list query runs once per parameter of a load: it is
     // prepared once per table and run again with each list's id.
-    std::unique_ptr<QSqlQuery> selectionQuery_;
+    std::unique_ptr<ddb::TRawQuery> selectionQuery_;
     QString selectionSql_;
+    // So are the two category-text queries, once per sub-group.
+    std::unique_ptr<QSqlQuery> categoryKeyQuery_, categoryVersionQuery_;
+    // Runs query (prepared with sql at its first use) with values; throws
+    // TDatabaseError.
+    QSqlQuery &Run_Prepared(std::unique_ptr<QSqlQuery> &query, const QString &sql, const QVariantList &values);
     void Forget_Prepared_Queries();
 
     QString connection_;

@@ -217,10 +217,9 @@ bool TDDB::Load_Parameter_Rows(int32_t slot, Drive_Prm_Array &drive, const Drive
         Progress_Position = 0;
         Start_Progress(count);
         Step_Progress();
-        QSqlQuery q = Open_Query(Connection(), QStringLiteral("SELECT * FROM %1 ORDER BY Constant COLLATE NOCASE").arg(table));
-        TRow r(q);
+        TRawQuery r(Connection(), QStringLiteral("SELECT * FROM %1 ORDER BY Constant COLLATE NOCASE").arg(table));
         const bool hasKva = r.Has("KVADependent");
-        while (q.next()) {
+        while (r.Next()) {
             ++row;
             Step_Progress();
             if (drive.ParameterCount >= Drive_Prm_Array::MaxParameters)
@@ -445,10 +444,8 @@ void TDDB::Load_Monitors(Drive_Prm_Array &drive, const Drive_Series_Rec &series)
     auto link = [&byCode](const QString &tag) { return tag.isEmpty() ? 0 : byCode.value(tag.toUpper(), 0); };
     static const QRegularExpression code(QStringLiteral("^U[1-9]-[0-9][0-9]$"));
 
-    QSqlQuery q =
-        Open_Query(Connection(), QStringLiteral("SELECT * FROM %1 ORDER BY [Constant] COLLATE NOCASE, [MonitorID]").arg(table));
-    TRow r(q);
-    while (q.next()) {
+    TRawQuery r(Connection(), QStringLiteral("SELECT * FROM %1 ORDER BY [Constant] COLLATE NOCASE, [MonitorID]").arg(table));
+    while (r.Next()) {
         Step_Progress();
         if (drive.MonitorCount >= Drive_Prm_Array::MaxMonitors)
             continue;
@@ -595,22 +592,17 @@ bool TDDB::Load_Selection_Rows(Drive_Prm_Array &drive, int32_t index, int mode)
                                 .arg(Version_Table(drive, tbParamSelect));
         if (!selectionQuery_ || selectionSql_ != sql) {
             Forget_Prepared_Queries();
-            auto prepared = std::make_unique<QSqlQuery>(Connection());
-            prepared->setForwardOnly(true);
-            if (!prepared->prepare(sql))
-                throw TDatabaseError(prepared->lastError().text().toStdString());
-            selectionQuery_ = std::move(prepared);
+            selectionQuery_ = std::make_unique<TRawQuery>(Connection(), sql);
             selectionSql_ = sql;
         }
-        QSqlQuery &q = *selectionQuery_;
-        q.bindValue(0, selectId);
-        if (!q.exec()) {
-            const std::string error = q.lastError().text().toStdString();
+        TRawQuery &r = *selectionQuery_;
+        try {
+            r.Bind(1, selectId);
+        } catch (const TDatabaseError &) {
             Forget_Prepared_Queries();
-            throw TDatabaseError(error);
+            throw;
         }
-        TRow r(q);
-        while (q.next()) {
+        while (r.Next()) {
             TSelectRow row;
             row.val = r.Text("Val");
             if (!Hex_Value(row.val, row.key))
@@ -621,7 +613,6 @@ bool TDDB::Load_Selection_Rows(Drive_Prm_Array &drive, int32_t index, int mode)
             row.controlDisp = r.Text("ControlDisp");
             rows.push_back(std::move(row));
         }
-        q.finish();
     }
     // In the order of the values read as hexadecimal numbers; equal values
     // keep the table's order.
@@ -666,8 +657,8 @@ bool TDDB::Load_Category_Text(int32_t slot, int32_t inverterId, int32_t version,
     // The key is compared without regard to case, as the drive database's
     // text comparisons have always been.
     {
-        QSqlQuery q = Open_Query(
-            Connection(),
+        QSqlQuery &q = Run_Prepared(
+            categoryKeyQuery_,
             QStringLiteral("SELECT * FROM main.StrCategory_Main WHERE InvID = ? AND CategoryNameID = ? COLLATE NOCASE"),
             {inverterId, key});
         int rows = 0;
@@ -675,11 +666,12 @@ bool TDDB::Load_Category_Text(int32_t slot, int32_t inverterId, int32_t version,
             if (++rows == 1)
                 take(q);
         }
+        q.finish();
         if (rows == 1)
             return true;
     }
-    QSqlQuery q = Open_Query(
-        Connection(),
+    QSqlQuery &q = Run_Prepared(
+        categoryVersionQuery_,
         QStringLiteral("SELECT * FROM main.StrCategory_Main WHERE InvID = ? AND Version = ? AND CategoryNameID = ? "
                        "COLLATE NOCASE"),
         {inverterId, version, key});
@@ -688,5 +680,6 @@ bool TDDB::Load_Category_Text(int32_t slot, int32_t inverterId, int32_t version,
     } else {
         name = groupText = subGroupText = key;
     }
+    q.finish();
     return true;
 }

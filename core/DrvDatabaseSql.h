@@ -10,10 +10,14 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 #include <QVariant>
+
+struct sqlite3;
+struct sqlite3_stmt;
 
 namespace ddb {
 
@@ -39,23 +43,65 @@ inline QSqlQuery Open_Query(const QSqlDatabase &db, const QString &sql, const QV
     return q;
 }
 
-// Reads the current row of a query by column name. A missing column is an
-// error (as reading an absent field was), unless asked for with Has().
-class TRow {
+// Finds the columns of a query by name, a name not found being an error
+// unless asked for with required false. A row is read in the same order as
+// the row before it, by the same names: the name after the last one asked
+// for is tried first, before a comparison over the names asked for so far,
+// and only a name never asked for is looked up with find.
+class TColumnNames {
 public:
-    explicit TRow(QSqlQuery &q) : q_(q), rec_(q.record()) {}
-    bool Has(const char *name) const { return Index(name, false) >= 0; }
-    QVariant Value(const char *name) const { return q_.value(Index(name, true)); }
+    explicit TColumnNames(std::function<int(const char *name)> find) : find_(std::move(find)) {}
+    int Index(const char *name, bool required) const
+    {
+        const size_t n = byName_.size();
+        if (n > 0) {
+            const size_t next = next_ < n ? next_ : 0;
+            if (std::strcmp(byName_[next].Name.c_str(), name) == 0) {
+                next_ = next + 1;
+                return Checked(name, byName_[next].Index, required);
+            }
+        }
+        for (size_t k = 0; k < n; ++k)
+            if (std::strcmp(byName_[k].Name.c_str(), name) == 0) {
+                next_ = k + 1;
+                return Checked(name, byName_[k].Index, required);
+            }
+        const int i = find_(name);
+        byName_.push_back({name, i});
+        next_ = byName_.size();
+        return Checked(name, i, required);
+    }
+
+private:
+    static int Checked(const char *name, int i, bool required)
+    {
+        if (i < 0 && required)
+            throw TDatabaseError(std::string("no column ") + name);
+        return i;
+    }
+    struct TName {
+        std::string Name;
+        int Index;
+    };
+    std::function<int(const char *)> find_;
+    mutable std::vector<TName> byName_;
+    mutable size_t next_ = 0;
+};
+
+// The typed reads of a row by column name, over the Value(name) of Row.
+template <typename Row>
+class TRowValues {
+public:
     bool Is_Empty(const char *name) const
     {
-        const QVariant v = Value(name);
+        const QVariant v = Self().Value(name);
         return v.isNull() || v.toString().isEmpty();
     }
-    int32_t Int(const char *name) const { return To_Int(Value(name)); }
-    double Float(const char *name) const { return Value(name).toDouble(); }
+    int32_t Int(const char *name) const { return To_Int(Self().Value(name)); }
+    double Float(const char *name) const { return Self().Value(name).toDouble(); }
     QString Text(const char *name) const
     {
-        const QVariant v = Value(name);
+        const QVariant v = Self().Value(name);
         return v.isNull() ? QString() : v.toString();
     }
     static int32_t To_Int(const QVariant &v)
@@ -78,34 +124,51 @@ public:
     }
 
 private:
-    int Index(const char *name, bool required) const
+    const Row &Self() const { return static_cast<const Row &>(*this); }
+};
+
+// Reads the current row of a query by column name. A missing column is an
+// error (as reading an absent field was), unless asked for with Has().
+class TRow : public TRowValues<TRow> {
+public:
+    explicit TRow(QSqlQuery &q)
+        : q_(q), rec_(q.record()), columns_([this](const char *name) {
+              return rec_.indexOf(QLatin1String(name)); // case-insensitive
+          })
     {
-        // A plain comparison over the few names asked for so far keeps the
-        // per-row reads of a long query cheap.
-        for (const auto &[key, index] : byName_)
-            if (std::strcmp(key.c_str(), name) == 0)
-                return Checked(name, index, required);
-        auto it = cache_.constFind(QLatin1String(name));
-        int i;
-        if (it != cache_.constEnd()) {
-            i = it.value();
-        } else {
-            i = rec_.indexOf(QLatin1String(name)); // case-insensitive
-            cache_.insert(QLatin1String(name), i);
-        }
-        byName_.emplace_back(name, i);
-        return Checked(name, i, required);
     }
-    static int Checked(const char *name, int i, bool required)
-    {
-        if (i < 0 && required)
-            throw TDatabaseError(std::string("no column ") + name);
-        return i;
-    }
+    bool Has(const char *name) const { return columns_.Index(name, false) >= 0; }
+    QVariant Value(const char *name) const { return q_.value(columns_.Index(name, true)); }
+
+private:
     QSqlQuery &q_;
     QSqlRecord rec_;
-    mutable QHash<QString, int> cache_;
-    mutable std::vector<std::pair<std::string, int>> byName_;
+    TColumnNames columns_;
+};
+
+// A statement run with SQLite's own calls over the connection of the drive
+// database, for the loads of many rows: only the columns asked for are
+// converted, each to the value the Qt driver gives (integer, real, text,
+// bytes or null). The same reads by column name as TRow; errors throw
+// TDatabaseError.
+class TRawQuery : public TRowValues<TRawQuery> {
+public:
+    TRawQuery(const QSqlDatabase &db, const QString &sql);
+    ~TRawQuery();
+    TRawQuery(const TRawQuery &) = delete;
+    TRawQuery &operator=(const TRawQuery &) = delete;
+
+    // Binds value to the 1-based parameter of the statement, run again from
+    // its first row.
+    void Bind(int parameter, int64_t value);
+    bool Next();
+    bool Has(const char *name) const { return columns_.Index(name, false) >= 0; }
+    QVariant Value(const char *name) const;
+
+private:
+    sqlite3 *db_ = nullptr;
+    sqlite3_stmt *st_ = nullptr;
+    TColumnNames columns_;
 };
 
 } // namespace ddb

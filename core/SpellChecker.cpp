@@ -51,7 +51,23 @@ QList<Spell_Word> Spell_Words(const QString &text)
 }
 
 TSpellChecker::TSpellChecker() = default;
-TSpellChecker::~TSpellChecker() = default;
+
+TSpellChecker::~TSpellChecker()
+{
+    Wait_Until_Open();
+}
+
+void TSpellChecker::Open_In_Background(std::function<void(TSpellChecker &)> open)
+{
+    Wait_Until_Open();
+    opening_ = std::async(std::launch::async, [this, open = std::move(open)] { open(*this); }).share();
+}
+
+void TSpellChecker::Wait_Until_Open() const
+{
+    if (opening_.valid())
+        opening_.wait();
+}
 
 bool TSpellChecker::Open_Dictionary(const QString &dicPath)
 {
@@ -72,6 +88,7 @@ bool TSpellChecker::Open_Dictionary(const QString &dicPath)
 
 bool TSpellChecker::Has_Dictionary() const
 {
+    Wait_Until_Open();
     QMutexLocker lock(&mutex_);
     return hunspell_ != nullptr;
 }
@@ -129,6 +146,7 @@ void TSpellChecker::Open_Auto_Corrections(const QString &path)
 
 bool TSpellChecker::Is_Word_Acceptable(const QString &word) const
 {
+    Wait_Until_Open();
     QMutexLocker lock(&mutex_);
     if (!hunspell_ || word.isEmpty() || ignored_.contains(word))
         return true;
@@ -139,6 +157,7 @@ bool TSpellChecker::Is_Word_Acceptable(const QString &word) const
 
 QStringList TSpellChecker::Suggestions(const QString &word) const
 {
+    Wait_Until_Open();
     QMutexLocker lock(&mutex_);
     QStringList out;
     if (!hunspell_)
@@ -150,6 +169,7 @@ QStringList TSpellChecker::Suggestions(const QString &word) const
 
 bool TSpellChecker::Add_To_Dictionary(const QString &word)
 {
+    Wait_Until_Open();
     QMutexLocker lock(&mutex_);
     if (word.isEmpty())
         return true;
@@ -172,12 +192,14 @@ bool TSpellChecker::Add_To_Dictionary(const QString &word)
 
 void TSpellChecker::Ignore_All(const QString &word)
 {
+    Wait_Until_Open();
     QMutexLocker lock(&mutex_);
     ignored_.insert(word);
 }
 
 QString TSpellChecker::Auto_Correction(const QString &word) const
 {
+    Wait_Until_Open();
     QMutexLocker lock(&mutex_);
     if (word.isEmpty())
         return {};
@@ -205,14 +227,19 @@ QString User_Word_List_Path()
 TSpellChecker &Spell_Checker()
 {
     static TSpellChecker checker;
-    static const bool opened = [] {
-        const QString local = Program_Folder + QStringLiteral("/en_US.dic");
-        if (!checker.Open_Dictionary(local))
-            checker.Open_Dictionary(QStringLiteral("/usr/share/hunspell/en_US.dic"));
-        checker.Open_User_Word_List(User_Word_List_Path());
-        checker.Open_Auto_Corrections(Program_Folder + QStringLiteral("/Autocorrect.txt"));
+    static const bool started = [] {
+        // Read beside the start-up: the dictionary alone takes tens of
+        // milliseconds, and no word is tested before a window shows notes.
+        const QString folder = Program_Folder;
+        const QString userList = User_Word_List_Path();
+        checker.Open_In_Background([folder, userList](TSpellChecker &c) {
+            if (!c.Open_Dictionary(folder + QStringLiteral("/en_US.dic")))
+                c.Open_Dictionary(QStringLiteral("/usr/share/hunspell/en_US.dic"));
+            c.Open_User_Word_List(userList);
+            c.Open_Auto_Corrections(folder + QStringLiteral("/Autocorrect.txt"));
+        });
         return true;
     }();
-    (void)opened;
+    (void)started;
     return checker;
 }

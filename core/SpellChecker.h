@@ -10,6 +10,8 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <future>
 #include <memory>
 
 class Hunspell;
@@ -43,6 +45,11 @@ public:
     // The auto-correction list: one "wrong<Tab>right" pair a line (UTF-8).
     void Open_Auto_Corrections(const QString &path);
 
+    // Runs open (the Open_ calls above) in a thread of its own and returns
+    // at once. Every word test, suggestion and change below waits until open
+    // is done, so words are checked with the dictionary once it has arrived.
+    void Open_In_Background(std::function<void(TSpellChecker &)> open);
+
     bool Is_Word_Acceptable(const QString &word) const;
     QStringList Suggestions(const QString &word) const;
     // Adds the word to the user's word list and writes the list; false (the
@@ -55,6 +62,7 @@ public:
     QString Auto_Correction(const QString &word) const;
 
 private:
+    void Wait_Until_Open() const;
     std::string Encoded(const QString &word) const;
     QString Decoded(const std::string &word) const;
 
@@ -65,11 +73,13 @@ private:
     QStringList userWords_;
     QSet<QString> ignored_;
     QHash<QString, QString> corrections_;
+    std::shared_future<void> opening_;
 };
 
-// The program's spell checker, opened on first use with the dictionary (the
-// program folder's "en_US.dic", else the system's), the user's word list and
-// the program folder's auto-correction list.
+// The program's spell checker. Its first use starts opening, in the
+// background, the dictionary (the program folder's "en_US.dic", else the
+// system's), the user's word list and the program folder's auto-correction
+// list.
 TSpellChecker &Spell_Checker();
 // "<user's config folder>/VELMORA/K9300SIM_UserWords.txt"
 QString User_Word_List_Path();

@@ -1,15 +1,34 @@
 #include "uReg.h"
 
+#include <QCoreApplication>
+#include <QMutex>
 #include <QSettings>
+
+namespace {
+
+struct TStore {
+    QMutex Lock;
+    QSettings *Settings = nullptr; // never freed: every write is on disk already
+};
+
+} // namespace
 
 TCustomRegistry::TCustomRegistry() = default;
 TCustomRegistry::~TCustomRegistry() = default;
 
-std::unique_ptr<QSettings> TCustomRegistry::Open_Store() const
+void TCustomRegistry::With_Store(const std::function<void(QSettings &)> &f) const
 {
-    return std::make_unique<QSettings>(QSettings::IniFormat,
-                                       CurrentUser ? QSettings::UserScope : QSettings::SystemScope,
+    static TStore user, system;
+    TStore &store = CurrentUser ? user : system;
+    QMutexLocker lock(&store.Lock);
+    if (!store.Settings) {
+        store.Settings = new QSettings(QSettings::IniFormat, CurrentUser ? QSettings::UserScope : QSettings::SystemScope,
                                        QStringLiteral("VELMORA"), QStringLiteral("K9300SIM"));
+        // Whichever thread reads first, the store belongs to the program.
+        if (QCoreApplication *app = QCoreApplication::instance())
+            store.Settings->moveToThread(app->thread());
+    }
+    f(*store.Settings);
 }
 
 TReg::TReg(const QString &path, TRoot root) : Path(path)
@@ -33,17 +52,18 @@ QString TReg::Key_Group(const QString &section) const
 
 bool TReg::Read_Text(const QString &section, const QString &name, QString &text) const
 {
-    auto store = Open_Store();
-    if (store->status() != QSettings::NoError)
-        return false;
     const QString key = Key_Group(section) + QLatin1Char('/') + name;
-    if (!store->contains(key))
-        return false;
-    const QVariant v = store->value(key);
-    if (!v.canConvert<QString>())
-        return false;
-    text = v.toString();
-    return true;
+    bool found = false;
+    With_Store([&](QSettings &store) {
+        if (store.status() != QSettings::NoError || !store.contains(key))
+            return;
+        const QVariant v = store.value(key);
+        if (!v.canConvert<QString>())
+            return;
+        text = v.toString();
+        found = true;
+    });
+    return found;
 }
 
 bool TReg::ReadBool(const QString &section, const QString &name, bool def) const
@@ -81,21 +101,24 @@ QString TReg::ReadString(const QString &section, const QString &name, const QStr
 
 void TReg::WriteString(const QString &section, const QString &name, const QString &text)
 {
-    auto store = Open_Store();
-    if (!store->isWritable())
-        return;
-    store->setValue(Key_Group(section) + QLatin1Char('/') + name, text);
-    store->sync();
+    const QString key = Key_Group(section) + QLatin1Char('/') + name;
+    With_Store([&](QSettings &store) {
+        if (!store.isWritable())
+            return;
+        store.setValue(key, text);
+        store.sync();
+    });
 }
 
 void TReg::DeleteValue(const QString &section, const QString &name)
 {
-    auto store = Open_Store();
     const QString key = Key_Group(section) + QLatin1Char('/') + name;
-    if (!store->isWritable() || !store->contains(key))
-        return;
-    store->remove(key);
-    store->sync();
+    With_Store([&](QSettings &store) {
+        if (!store.isWritable() || !store.contains(key))
+            return;
+        store.remove(key);
+        store.sync();
+    });
 }
 
 void TReg::WriteBool(const QString &section, const QString &name, bool value)
@@ -110,17 +133,24 @@ void TReg::WriteInteger(const QString &section, const QString &name, int32_t val
 
 bool TReg::OpenSection()
 {
-    auto store = Open_Store();
     const QStringList parts = Key_Group(Section).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (const QString &p : parts) {
-        if (!store->childGroups().contains(p)) {
-            KeyOpen = false;
-            return false;
+    bool open = true;
+    With_Store([&](QSettings &store) {
+        int depth = 0;
+        for (const QString &p : parts) {
+            if (!store.childGroups().contains(p)) {
+                open = false;
+                break;
+            }
+            store.beginGroup(p);
+            ++depth;
         }
-        store->beginGroup(p);
-    }
-    KeyOpen = true;
-    return true;
+        // The store is shared: it is left at its top again.
+        for (; depth > 0; --depth)
+            store.endGroup();
+    });
+    KeyOpen = open;
+    return open;
 }
 
 void TReg::CloseKey()
@@ -130,5 +160,12 @@ void TReg::CloseKey()
 
 QString TReg::Store_File() const
 {
-    return Open_Store()->fileName();
+    QString file;
+    With_Store([&file](QSettings &store) { file = store.fileName(); });
+    return file;
+}
+
+void TReg::Refresh()
+{
+    With_Store([](QSettings &store) { store.sync(); });
 }

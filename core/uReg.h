@@ -8,7 +8,7 @@
 
 #include <QString>
 #include <cstdint>
-#include <memory>
+#include <functional>
 
 class QSettings;
 
@@ -22,9 +22,11 @@ public:
     TCustomRegistry &operator=(const TCustomRegistry &) = delete;
 
 protected:
-    // The store for the current root; a new object per access so that every
-    // access is written through at once, as a registry key close would.
-    std::unique_ptr<QSettings> Open_Store() const;
+    // Runs f on the store of the current root. There is one store per root
+    // for the program's life: reads come from memory, every write is written
+    // through to the file at once (merged with what another copy of the
+    // program wrote meanwhile), as a registry key close would. Any thread.
+    void With_Store(const std::function<void(QSettings &)> &f) const;
     bool CurrentUser = true;
 };
 
@@ -51,6 +53,9 @@ public:
     void DeleteValue(const QString &section, const QString &name);
     bool OpenSection();
     void CloseKey();
+    // Reads the store again where another running copy of the program wrote
+    // to it since (the hand-over of a second start's command line).
+    void Refresh();
 
     // The group path in the store for a section ("SOFTWARE/VELMORA/.../PRG").
     QString Key_Group(const QString &section) const;

@@ -165,8 +165,6 @@ void TProjectFileReader::Reset()
     notesBreaks_.clear();
     lastError_.clear();
     // Compiled on first use in a pass and kept for that pass.
-    lineRe_ = QRegularExpression();
-    attrRe_ = QRegularExpression();
     codeIndex_.clear();
     indexedDrive_ = nullptr;
 }
@@ -234,54 +232,67 @@ static bool To_Int32(QStringView text, int32_t &value)
     return ok;
 }
 
+// The number at text[pos] (a minus or none, then digits) with the ';' that
+// ends it: the position after the ';', or -1 when there is none such.
+static qsizetype Number_Term(QStringView text, qsizetype pos, QStringView &number)
+{
+    qsizetype i = pos;
+    if (i < text.size() && text[i] == u'-')
+        ++i;
+    const qsizetype digits = i;
+    while (i < text.size() && text[i] >= u'0' && text[i] <= u'9')
+        ++i;
+    if (i == digits || i >= text.size() || text[i] != u';')
+        return -1;
+    number = text.mid(pos, i - pos);
+    return i + 1;
+}
+
+// "<code>=<number>;" then "<TAG>:<number>;" pairs (three capitals), other
+// text between the pairs passed over. Read by hand: a project holds one such
+// line per parameter.
 bool TProjectFileReader::Parse_Parameter_Line(const QString &line)
 {
-    if (line.isEmpty())
+    const qsizetype equals = line.indexOf(u'=');
+    if (equals <= 0)
         return false;
-    if (lineRe_.pattern().isEmpty()) {
-        // Compiled once for the program; a pass takes its copies on first use.
-        static const auto compiled = [] {
-            QString first = QStringLiteral("^([^%sepr%]+)%sepr%(-?[0-9]+)%term%");
-            first.replace(QLatin1String("%sepr%"), QLatin1String("=")).replace(QLatin1String("%term%"), QLatin1String(";"));
-            QString second = QStringLiteral("([A-Z]{3}:)(-?[0-9]+)%term%");
-            second.replace(QLatin1String("%term%"), QLatin1String(";"));
-            std::pair<QRegularExpression, QRegularExpression> re{QRegularExpression(first), QRegularExpression(second)};
-            re.first.optimize();
-            re.second.optimize();
-            return re;
-        }();
-        lineRe_ = compiled.first;
-        attrRe_ = compiled.second;
-    }
-    const QRegularExpressionMatch m = lineRe_.match(line);
-    if (!m.hasMatch() || m.lastCapturedIndex() < 2)
+    QStringView number;
+    const qsizetype end = Number_Term(line, equals + 1, number);
+    if (end < 0)
         return false;
-    prm_.Code = m.captured(1);
-    if (!To_Int32(m.capturedView(2), prm_.Value))
+    prm_.Code = line.left(equals);
+    if (!To_Int32(number, prm_.Value))
         return false;
     for (Parameter_Attribute &a : prm_.Attributes)
         a = Parameter_Attribute();
-    const QString rest = line.mid(m.capturedEnd(0));
+    const QStringView rest = QStringView(line).mid(end);
     if (rest.isEmpty())
         return true;
     static const char tags[Parameter_Data::Slot_Count][4] = {"DEF", "DFL", "DTY", "MAX", "MIN", "PRV", "SID", "UID"};
+    auto capital = [](QChar c) { return c >= u'A' && c <= u'Z'; };
     bool any = false;
-    auto it = attrRe_.globalMatch(rest);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch a = it.next();
+    qsizetype i = 0;
+    while (i + 4 <= rest.size()) {
+        const qsizetype after = capital(rest[i]) && capital(rest[i + 1]) && capital(rest[i + 2]) && rest[i + 3] == u':'
+                                    ? Number_Term(rest, i + 4, number)
+                                    : -1;
+        if (after < 0) {
+            ++i;
+            continue;
+        }
         any = true;
         int32_t v = 0;
-        if (!To_Int32(a.capturedView(2), v))
+        if (!To_Int32(number, v))
             return false;
-        // The pattern guarantees three capitals and a colon.
-        const QStringView tag = a.capturedView(1);
         int slot = -1;
-        for (int i = 0; i < Parameter_Data::Slot_Count && slot < 0; ++i)
-            if (tag[0] == QLatin1Char(tags[i][0]) && tag[1] == QLatin1Char(tags[i][1]) && tag[2] == QLatin1Char(tags[i][2]))
-                slot = i;
+        for (int t = 0; t < Parameter_Data::Slot_Count && slot < 0; ++t)
+            if (rest[i] == QLatin1Char(tags[t][0]) && rest[i + 1] == QLatin1Char(tags[t][1]) &&
+                rest[i + 2] == QLatin1Char(tags[t][2]))
+                slot = t;
         if (slot < 0)
             return false;
         prm_.Attributes[slot] = {true, v};
+        i = after;
     }
     return any;
 }

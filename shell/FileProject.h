@@ -189,8 +189,6 @@ private:
     QStringList notesLines_;     // raw notes lines, unescaped
     QStringList notesBreaks_;    // the line break after each ("\r\n", "\n" or none)
     QString lastError_;
-    QRegularExpression lineRe_;
-    QRegularExpression attrRe_;
     // Upper-cased code -> first parameter index, built once per pass 2.
     QHash<QString, int32_t> codeIndex_;
     const Drive_Prm_Array *indexedDrive_ = nullptr;

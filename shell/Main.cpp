@@ -788,6 +788,8 @@ void TMainform1::MultiFileTimerTimer()
         MultiFileTimer->start();
         return;
     }
+    // A second start writes the hand-over from its own process.
+    REGIST->Refresh();
     const QString active = REGIST->ReadString(QStringLiteral("OpenFile"), QStringLiteral("Active"), QStringLiteral("0"));
     if (active == QLatin1String("1")) {
         // Written only when it changes, not every two seconds.

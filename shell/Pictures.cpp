@@ -1,8 +1,10 @@
 #include "Pictures.h"
 
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSvgRenderer>
+#include <functional>
 
 static void Init_Resources_Once()
 {
@@ -32,13 +34,6 @@ QPixmap Shell_Picture(const QString &name, const QSize &size)
     return pm;
 }
 
-QIcon Application_Icon()
-{
-    QIcon icon;
-    for (int s : {16, 24, 32, 48, 64, 128, 256})
-        icon.addPixmap(Shell_Picture(QStringLiteral("k9300"), QSize(s, s)));
-    return icon;
-}
 
 namespace {
 
@@ -309,9 +304,8 @@ void Paint_Glyph(QPainter &p, const QString &k, qreal s)
     }
 }
 
-} // namespace
-
-QIcon Ribbon_Icon(const QString &kind)
+// The glyph's pixmaps in its sizes and modes.
+QIcon Glyph_Pixmaps(const QString &kind)
 {
     QIcon icon;
     for (int s : {16, 24, 32}) {
@@ -342,4 +336,67 @@ QIcon Ribbon_Icon(const QString &kind)
         }
     }
     return icon;
+}
+
+// An icon whose pixmaps are drawn at its first use: the program builds its
+// windows, with some hundred icons, at start-up, and most of them are not
+// seen before the user opens a tab or a dialog.
+class TLazyIconEngine : public QIconEngine {
+public:
+    explicit TLazyIconEngine(std::function<QIcon()> draw) : draw_(std::move(draw)) {}
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        Pixmaps().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Pixmaps().pixmap(size, mode, state);
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Pixmaps().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return Pixmaps().availableSizes(mode, state);
+    }
+    QIconEngine *clone() const override { return new TLazyIconEngine(*this); }
+    QString key() const override { return QStringLiteral("K9Lazy"); }
+    bool isNull() override { return false; }
+    void virtual_hook(int id, void *data) override
+    {
+        if (id == QIconEngine::ScaledPixmapHook) {
+            auto &arg = *static_cast<QIconEngine::ScaledPixmapArgument *>(data);
+            arg.pixmap = Pixmaps().pixmap(arg.size / arg.scale, arg.scale, arg.mode, arg.state);
+            return;
+        }
+        QIconEngine::virtual_hook(id, data);
+    }
+
+private:
+    const QIcon &Pixmaps()
+    {
+        if (pixmaps_.isNull())
+            pixmaps_ = draw_();
+        return pixmaps_;
+    }
+    std::function<QIcon()> draw_;
+    QIcon pixmaps_;
+};
+
+} // namespace
+
+QIcon Application_Icon()
+{
+    return QIcon(new TLazyIconEngine([] {
+        QIcon icon;
+        for (int s : {16, 24, 32, 48, 64, 128, 256})
+            icon.addPixmap(Shell_Picture(QStringLiteral("k9300"), QSize(s, s)));
+        return icon;
+    }));
+}
+
+QIcon Ribbon_Icon(const QString &kind)
+{
+    return QIcon(new TLazyIconEngine([kind] { return Glyph_Pixmaps(kind); }));
 }

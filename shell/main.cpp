@@ -19,6 +19,8 @@
 #include "WindowConventions.h"
 
 #include <QProcess>
+#include <QTimer>
+#include <cstdio>
 
 #include <QScreen>
 
@@ -98,6 +100,14 @@ int main(int argc, char **argv)
         restart = Mainform1->close();
     };
     Mainform1->show();
+    // The start-up measurement (bench_startup): the program says on its
+    // output when its main window is up, and ends.
+    if (qEnvironmentVariableIsSet("K9_END_WHEN_SHOWN"))
+        QTimer::singleShot(0, &app, [] {
+            std::fputs("shown\n", stdout);
+            std::fflush(stdout);
+            QCoreApplication::exit(0);
+        });
     const int rc = app.exec();
     // The status window lives as the child of whichever window owned it last;
     // it is freed on its own below, so it must not go down with that window.

@@ -225,7 +225,7 @@ public:
     void LCDCommentTimerTimer();
 
 signals:
-    // The LEDs or the status line may have changed.
+    // An LED, the status line or the displays' power changed.
     void indicatorsChanged();
 
 private:
@@ -255,4 +255,16 @@ private:
     // What one display cycle drew; Unchanged: nothing (the fault screen follows).
     enum class Display_Shows { Screen, Refused_Reset, Fault, Alarm, Unchanged };
     void Status_Line(Display_Shows shows);
+    // Signals indicatorsChanged when what it covers differs from the last
+    // signal: the display cycle runs every 10 ms and mostly changes nothing.
+    void Signal_Indicators();
+    struct Indicators {
+        bool Run = false, Alarm = false, Forward = false, FrequencyOut = false, Stop = false, Drive = false,
+             Reverse = false, Local = false, FaultLine = false, Powered = false, InfoMain = false;
+        QString Status, Info;
+        bool operator==(const Indicators &) const = default;
+    };
+    Indicators Current_Indicators() const;
+    Indicators signalled_;
+    bool signalledOnce_ = false;
 };

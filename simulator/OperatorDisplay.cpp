@@ -38,7 +38,7 @@ void TOperator::MainControl()
             "Drive is currently turned Off, to turn the drive On click on the Main Power button.");
         InfoLabel.clear();
         InfoMainLabel = false;
-        emit indicatorsChanged();
+        Signal_Indicators();
         return;
     }
 
@@ -137,6 +137,36 @@ void TOperator::MainControl()
     // The drive takes no new run command from its terminals while the
     // display shows the programming mode.
     s.Operator_Mode_PRG = Lcd.SlotImage(TOP_3) == T3_PRG;
+    Signal_Indicators();
+}
+
+TOperator::Indicators TOperator::Current_Indicators() const
+{
+    const TSimulation_State &s = Simulation_State;
+    Indicators i;
+    i.Run = RUNLED;
+    i.Alarm = ALMLED;
+    i.Forward = FWDLED;
+    i.FrequencyOut = FOUTLED;
+    i.Stop = STOPLED;
+    i.Drive = s.DRVLED;
+    i.Reverse = s.REVLED;
+    i.Local = s.LOCAL_REMOTE_LED;
+    i.FaultLine = FAULT_LINE;
+    i.Powered = Displays_Powered;
+    i.InfoMain = InfoMainLabel;
+    i.Status = StatusLabel;
+    i.Info = InfoLabel;
+    return i;
+}
+
+void TOperator::Signal_Indicators()
+{
+    Indicators now = Current_Indicators();
+    if (signalledOnce_ && now == signalled_)
+        return;
+    signalled_ = std::move(now);
+    signalledOnce_ = true;
     emit indicatorsChanged();
 }
 
@@ -374,7 +404,7 @@ void TOperator::OperatorLedTimerTimer()
         RUNLED = !RUNLED;
     else
         RUNLED = s.Run_Forward || s.Run_Reverse;
-    emit indicatorsChanged();
+    Signal_Indicators();
 }
 
 void TOperator::RunLedSeqTimer()
@@ -385,7 +415,7 @@ void TOperator::RunLedSeqTimer()
         step = 0;
     RUNLED = pattern[step];
     step = step >= 5 ? 0 : step + 1;
-    emit indicatorsChanged();
+    Signal_Indicators();
 }
 
 void TOperator::LCDCommentTimerTimer()

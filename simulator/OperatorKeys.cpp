@@ -972,4 +972,5 @@ void TOperator::Reset_Display()
 {
     Lcd.ResetLineCaches();
     Lcd.ResetBottomIconCaches();
+    signalledOnce_ = false;
 }

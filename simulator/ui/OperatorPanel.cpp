@@ -44,7 +44,55 @@ OperatorPanel::OperatorPanel(TOperator *op, QWidget *parent) : QWidget(parent), 
     setFixedSize(PanelWidth, PanelHeight);
     lcd_ = new LcdWidget(&op->Lcd, this);
     lcd_->move(Display_Origin);
-    connect(op, &TOperator::indicatorsChanged, this, [this] { update(); });
+    connect(op, &TOperator::indicatorsChanged, this, &OperatorPanel::Indicators_Changed);
+}
+
+QPointF OperatorPanel::Led_Centre(Led led)
+{
+    switch (led) {
+    case Led_Alarm: return {150, 214};
+    case Led_Drive: return {132, 262};
+    case Led_FrequencyOut: return {168, 262};
+    case Led_Local: {
+        const QRect lore = Key_Rect(OperatorKey::LoRe);
+        return {qreal(lore.right() - 10), qreal(lore.top() + 10)};
+    }
+    case Led_Run: {
+        const QRect run = Key_Rect(OperatorKey::Run);
+        return {qreal(run.center().x()), qreal(run.top() + 11)};
+    }
+    default: return {};
+    }
+}
+
+QRect OperatorPanel::Led_Rect(Led led)
+{
+    const QPointF c = Led_Centre(led);
+    return QRectF(c.x() - 6, c.y() - 6, 12, 12).toAlignedRect();
+}
+
+bool OperatorPanel::Led_Lit(Led led) const
+{
+    const TOperator *op = op_;
+    if (!op)
+        return false;
+    switch (led) {
+    case Led_Alarm: return op->ALMLED;
+    case Led_Drive: return Simulation_State.DRVLED;
+    case Led_FrequencyOut: return op->FOUTLED;
+    case Led_Local: return Simulation_State.LOCAL_REMOTE_LED;
+    case Led_Run: return op->RUNLED;
+    default: return false;
+    }
+}
+
+void OperatorPanel::Indicators_Changed()
+{
+    for (int i = 0; i < Led_Count; ++i) {
+        const Led led = static_cast<Led>(i);
+        if (Led_Lit(led) != shownLit_[i])
+            update(Led_Rect(led));
+    }
 }
 
 QRect OperatorPanel::Key_Rect(OperatorKey key)
@@ -118,7 +166,7 @@ void OperatorPanel::Paint_Key(QPainter &p, OperatorKey key) const
     }
 }
 
-void OperatorPanel::paintEvent(QPaintEvent *)
+void OperatorPanel::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -147,31 +195,27 @@ void OperatorPanel::paintEvent(QPaintEvent *)
     p.setBrush(QColor(22, 24, 26));
     p.drawPath(bezel);
 
-    const TOperator *op = op_;
-    const bool almLit = op && op->ALMLED;
-    const bool runLit = op && op->RUNLED;
-    const bool drvLit = op && Simulation_State.DRVLED;
-    const bool foutLit = op && op->FOUTLED;
-    const bool localLit = op && Simulation_State.LOCAL_REMOTE_LED;
+    // What the picture now shows of each LED painted.
+    for (int i = 0; i < Led_Count; ++i)
+        if (event->region().intersects(Led_Rect(static_cast<Led>(i))))
+            shownLit_[i] = Led_Lit(static_cast<Led>(i));
 
     // ALM between F1 and F2; DRV and FOUT between LO/RE and ESC.
     p.setFont(Label_Font(9));
     p.setPen(QColor(200, 204, 210));
-    Paint_Led(p, QPointF(150, 214), almLit, QColor(220, 40, 30));
+    Paint_Led(p, Led_Centre(Led_Alarm), shownLit_[Led_Alarm], QColor(220, 40, 30));
     p.drawText(QRectF(125, 220, 50, 14), Qt::AlignCenter, QStringLiteral("ALM"));
-    Paint_Led(p, QPointF(132, 262), drvLit, QColor(40, 200, 60));
+    Paint_Led(p, Led_Centre(Led_Drive), shownLit_[Led_Drive], QColor(40, 200, 60));
     p.drawText(QRectF(112, 270, 40, 14), Qt::AlignCenter, QStringLiteral("DRV"));
-    Paint_Led(p, QPointF(168, 262), foutLit, QColor(40, 200, 60));
+    Paint_Led(p, Led_Centre(Led_FrequencyOut), shownLit_[Led_FrequencyOut], QColor(40, 200, 60));
     p.drawText(QRectF(148, 270, 40, 14), Qt::AlignCenter, QStringLiteral("FOUT"));
 
     for (const Key_Face &f : Faces)
         Paint_Key(p, f.Key);
 
     // LEDs in the LO/RE and RUN keys.
-    const QRect lore = Key_Rect(OperatorKey::LoRe);
-    Paint_Led(p, QPointF(lore.right() - 10, lore.top() + 10), localLit, QColor(40, 200, 60));
-    const QRect run = Key_Rect(OperatorKey::Run);
-    Paint_Led(p, QPointF(run.center().x(), run.top() + 11), runLit, QColor(60, 230, 80));
+    Paint_Led(p, Led_Centre(Led_Local), shownLit_[Led_Local], QColor(40, 200, 60));
+    Paint_Led(p, Led_Centre(Led_Run), shownLit_[Led_Run], QColor(60, 230, 80));
 }
 
 void OperatorPanel::mousePressEvent(QMouseEvent *event)

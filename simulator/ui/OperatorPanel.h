@@ -30,6 +30,15 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    // The LEDs of the picture: ALM, DRV, FOUT, and those in LO/RE and RUN.
+    enum Led { Led_Alarm, Led_Drive, Led_FrequencyOut, Led_Local, Led_Run, Led_Count };
+    static QPointF Led_Centre(Led led);
+    static QRect Led_Rect(Led led);
+    bool Led_Lit(Led led) const;
+    // Repaints the LEDs whose state differs from the picture's.
+    void Indicators_Changed();
+    bool shownLit_[Led_Count] = {};
+
     void Paint_Key(QPainter &p, OperatorKey key) const;
     void Paint_Led(QPainter &p, const QPointF &centre, bool lit, const QColor &colour) const;
 

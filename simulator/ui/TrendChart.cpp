@@ -81,12 +81,39 @@ bool TTrendChart::Channel_Visible(int channel) const
     return channel >= 0 && channel < TTrendModel::Channels && series_[channel]->isVisible();
 }
 
+QDateTime TTrendChart::Axis_Time(qint64 ms)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (!offsetTaken_ || now < offsetTakenAt_ || now - offsetTakenAt_ >= 60000) {
+        offsetSeconds_ = QDateTime::fromMSecsSinceEpoch(now).offsetFromUtc();
+        offsetTakenAt_ = now;
+        offsetTaken_ = true;
+    }
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, offsetSeconds_);
+}
+
+void TTrendChart::Show_Axis_Range()
+{
+    const qint64 from = model_.Axis_Min, to = model_.Axis_Max;
+    xAxis_->setRange(Axis_Time(from), Axis_Time(std::max(to, from + 1)));
+    if (xAxis_->titleText() != model_.Axis_Title)
+        xAxis_->setTitleText(model_.Axis_Title);
+    rangePending_ = false;
+}
+
+void TTrendChart::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (rangePending_)
+        Show_Axis_Range();
+}
+
 void TTrendChart::Redraw()
 {
     const qint64 from = model_.Axis_Min, to = model_.Axis_Max;
-    xAxis_->setRange(QDateTime::fromMSecsSinceEpoch(from), QDateTime::fromMSecsSinceEpoch(std::max(to, from + 1)));
-    if (xAxis_->titleText() != model_.Axis_Title)
-        xAxis_->setTitleText(model_.Axis_Title);
+    rangePending_ = true;
+    if (isVisible())
+        Show_Axis_Range();
     // About one point per two pixels of the plot is all the eye can see.
     const int maxPoints = std::max(200, static_cast<int>(chart_->plotArea().width()) / 2);
     const auto points = model_.Visible(from, to, maxPoints);

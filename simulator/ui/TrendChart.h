@@ -7,6 +7,7 @@
 #include "SimPanel.h"
 
 #include <QColor>
+#include <QDateTime>
 #include <QWidget>
 #include <array>
 
@@ -38,7 +39,8 @@ public:
     int Channel_Points(int channel) const;
     // The last point drawn on the channel (x: ms since the epoch), or false.
     bool Last_Point(int channel, QPointF &point) const;
-    // The axis range as drawn.
+    // The axis range as drawn; while the chart is hidden it waits for the
+    // next show.
     qint64 Axis_Min_Drawn() const;
     qint64 Axis_Max_Drawn() const;
     QString Axis_Title_Drawn() const;
@@ -49,8 +51,23 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    // The axis time of ms as local time at a fixed offset from UTC: a local
+    // time by the zone's rules reads the zone file at every conversion, and
+    // the chart redraws 20 times a second. The offset is taken again once a
+    // minute, so a change to or from summer time shows within a minute.
+    QDateTime Axis_Time(qint64 ms);
+    // The time axis on the model's span. Each change of the range converts
+    // its ends to local time in the chart library, so while the chart is not
+    // shown the range waits for the next show.
+    void Show_Axis_Range();
+    bool rangePending_ = false;
+    qint64 offsetTakenAt_ = 0;
+    int offsetSeconds_ = 0;
+    bool offsetTaken_ = false;
+
     TTrendModel model_;
     QChartView *view_ = nullptr;
     QChart *chart_ = nullptr;

@@ -1,6 +1,7 @@
 // Loading a drive into its slot: parameters, selection lists, the group
 // tree, monitors, alarms and identity parameters.
 #include "test_database_fixture.h"
+#include "DrvDatabaseSql.h"
 
 using namespace fixture;
 
@@ -302,4 +303,59 @@ TEST_F(LoadingTest, SampleDatabaseLoadsEveryModelAndControlMethod)
     ASSERT_TRUE(Open());
     ASSERT_GE(Series_Count, 1);
     For_Every_Drive([&](int, int, int) { EXPECT_GT(D().ParameterCount, 0); });
+}
+
+// The row readers (over Qt's query and over SQLite's own calls) find a column
+// by name whatever order the names are asked in from row to row, give the
+// same values for every kind of column, and a missing column is an error.
+TEST(RowReader, BothReadersGiveTheSameValuesInAnyOrder)
+{
+    const QString name = QStringLiteral("rowreader_%1").arg(reinterpret_cast<quintptr>(&name));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery(db).exec(QStringLiteral("CREATE TABLE t (A INTEGER, B TEXT, C REAL, D)"));
+        QSqlQuery(db).exec(QString::fromUtf8("INSERT INTO t VALUES (1, 'one', 1.5, NULL), (2, 'tw\xc3\xb6', 2.5, ' 12 '), "
+                                             "(3, NULL, NULL, '7.9'), (4, '', -0.25, 3.75)"));
+        const QString sql = QStringLiteral("SELECT * FROM t ORDER BY A");
+        QSqlQuery q = ddb::Open_Query(db, sql);
+        ddb::TRow qt(q);
+        ddb::TRawQuery raw(db, sql);
+        int rows = 0;
+        while (q.next()) {
+            ASSERT_TRUE(raw.Next());
+            ++rows;
+            SCOPED_TRACE(rows);
+            // Another order on every row.
+            if (rows % 2) {
+                EXPECT_EQ(raw.Int("A"), qt.Int("A"));
+                EXPECT_EQ(raw.Text("B"), qt.Text("B"));
+                EXPECT_EQ(raw.Is_Empty("B"), qt.Is_Empty("B"));
+            }
+            EXPECT_EQ(raw.Float("C"), qt.Float("C"));
+            EXPECT_EQ(raw.Text("C"), qt.Text("C"));
+            EXPECT_EQ(raw.Int("d"), qt.Int("d")) << "names are case-insensitive";
+            EXPECT_EQ(raw.Text("D"), qt.Text("D"));
+            EXPECT_EQ(raw.Int("C"), qt.Int("C"));
+            EXPECT_EQ(raw.Text("B"), qt.Text("B"));
+            EXPECT_EQ(raw.Int("A"), rows);
+        }
+        EXPECT_EQ(rows, 4);
+        EXPECT_FALSE(raw.Next());
+        EXPECT_FALSE(raw.Has("E"));
+        EXPECT_FALSE(qt.Has("E"));
+        EXPECT_THROW(raw.Int("E"), TDatabaseError);
+        EXPECT_THROW(qt.Int("E"), TDatabaseError);
+        EXPECT_THROW(ddb::TRawQuery(db, QStringLiteral("SELECT * FROM missing")), TDatabaseError);
+        // A bound statement runs again from its first row.
+        ddb::TRawQuery bound(db, QStringLiteral("SELECT B FROM t WHERE A = ?"));
+        for (int a : {2, 1, 2}) {
+            bound.Bind(1, a);
+            ASSERT_TRUE(bound.Next());
+            EXPECT_EQ(bound.Text("B"), a == 1 ? QStringLiteral("one") : QString::fromUtf8("tw\xc3\xb6"));
+            EXPECT_FALSE(bound.Next());
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
 }

@@ -1,5 +1,6 @@
 #include "uReg.h"
 
+#include <QFile>
 #include <QSettings>
 #include <gtest/gtest.h>
 
@@ -71,4 +72,35 @@ TEST(Reg, SystemRootIsSeparateFromUser)
     EXPECT_EQ(reg.ReadInteger("S9", "absent", 9), 9);
     reg.SetRoot(rHKEY_CURRENT_USER);
     EXPECT_EQ(reg.Root(), rHKEY_CURRENT_USER);
+}
+
+// One store for the program's life: reads come from memory; what another copy
+// of the program wrote to the file is read at a refresh (the hand-over of a
+// second start), and a write keeps the other copy's values.
+TEST(Reg, AnotherCopysWriteIsSeenAtARefreshAndKeptByAWrite)
+{
+    TReg reg(kPath);
+    reg.WriteString("Copies", "mine", "1");
+    EXPECT_EQ(reg.ReadString("Copies", "mine", "?"), "1");
+    const QString file = QSettings(QSettings::IniFormat, QSettings::UserScope, "VELMORA", "K9300SIM").fileName();
+
+    // The other copy writes the file as a whole (as its store does).
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray text = f.readAll();
+    f.close();
+    text += "\n[SOFTWARE]\nVELMORA\\K9300SIM\\TESTS\\Copies\\theirs=written by the other copy\n";
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+    f.close();
+
+    EXPECT_EQ(reg.ReadString("Copies", "theirs", "?"), "?") << "reads come from memory";
+    reg.Refresh();
+    EXPECT_EQ(reg.ReadString("Copies", "theirs", "?"), "written by the other copy");
+    reg.WriteString("Copies", "mine", "2");
+    QSettings fresh(QSettings::IniFormat, QSettings::UserScope, "VELMORA", "K9300SIM");
+    EXPECT_EQ(fresh.value("SOFTWARE/VELMORA/K9300SIM/TESTS/Copies/theirs").toString(), "written by the other copy");
+    EXPECT_EQ(fresh.value("SOFTWARE/VELMORA/K9300SIM/TESTS/Copies/mine").toString(), "2");
+    reg.DeleteValue("Copies", "theirs");
+    reg.DeleteValue("Copies", "mine");
 }

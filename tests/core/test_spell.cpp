@@ -3,6 +3,8 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <chrono>
+#include <future>
 #include <gtest/gtest.h>
 
 namespace {
@@ -106,4 +108,25 @@ TEST(SpellChecker, AutoCorrectionList)
     TSpellChecker shipped;
     shipped.Open_Auto_Corrections(Test_Bin_Dir() + "/Autocorrect.txt");
     EXPECT_EQ(shipped.Auto_Correction("teh").toStdString(), "the");
+}
+
+// The program opens its dictionary beside the start-up: opening returns at
+// once, and a word tested before the dictionary has arrived is answered with
+// it once it has.
+TEST(SpellChecker, ADictionaryOpenedInTheBackgroundIsUsedOnceItArrives)
+{
+    TSpellChecker checker;
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    checker.Open_In_Background([gate](TSpellChecker &c) {
+        gate.wait();
+        c.Open_Dictionary(Dictionary);
+    });
+    auto answer = std::async(std::launch::async, [&checker] { return checker.Is_Word_Acceptable("wrold"); });
+    EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout)
+        << "the word waits for the dictionary";
+    release.set_value();
+    EXPECT_FALSE(answer.get());
+    EXPECT_TRUE(checker.Is_Word_Acceptable("world"));
+    EXPECT_TRUE(checker.Has_Dictionary());
 }

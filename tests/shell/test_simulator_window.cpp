@@ -466,3 +466,36 @@ TEST(SimulatorManuals, ShippedInTheProgramFolder)
         }
     }
 }
+
+// Moving the time axis costs local-time conversions in the chart library, so
+// a hidden chart (another page of the window) keeps its axis until it is
+// shown again; its lines are kept up to date all the time.
+TEST(TrendChart, AHiddenChartMovesItsAxisAtTheNextShow)
+{
+    QWidget top;
+    top.resize(640, 420);
+    auto *chart = new TTrendChart(&top);
+    chart->resize(640, 420);
+    qint64 clock = QDateTime::currentMSecsSinceEpoch();
+    chart->Model().Clock = [&clock] { return clock; };
+    chart->Set_Channel_Visible(0, true);
+    top.show();
+    chart->Model().TIMEBASEChange(Trend_Span_Default);
+    chart->Redraw();
+    EXPECT_EQ(chart->Axis_Min_Drawn(), chart->Model().Axis_Min);
+    EXPECT_EQ(chart->Axis_Max_Drawn(), chart->Model().Axis_Max);
+
+    chart->hide();
+    const qint64 shownMin = chart->Axis_Min_Drawn();
+    clock += 3600000;
+    chart->Model().TIMEBASEChange(0);
+    chart->Model().Add_Sample({50, 0, 0, 0});
+    chart->Redraw();
+    EXPECT_EQ(chart->Axis_Min_Drawn(), shownMin) << "the hidden axis waits";
+    EXPECT_EQ(chart->Channel_Points(0), 1) << "the lines do not";
+
+    chart->show();
+    EXPECT_EQ(chart->Axis_Min_Drawn(), chart->Model().Axis_Min);
+    EXPECT_EQ(chart->Axis_Max_Drawn(), chart->Model().Axis_Max);
+    EXPECT_EQ(chart->Axis_Title_Drawn(), chart->Model().Axis_Title);
+}

@@ -5,6 +5,8 @@
 
 #include "ParamValues.h"
 
+#include <functional>
+
 namespace {
 class OperatorDisplay : public OperatorTest {
 protected:
@@ -370,4 +372,47 @@ TEST_F(OperatorDisplay, ModeIndicatorTellsTheDriveWhenItShowsProgramming)
         op->MainControl();
         EXPECT_EQ(s.Operator_Mode_PRG, c.prg) << c.screen << " fault " << c.fault;
     }
+}
+
+// The cycle runs every 10 ms; the keypad picture and the window repaint on
+// the signal, so it comes only when an LED, the status line or the power of
+// the displays changed.
+TEST_F(OperatorDisplay, IndicatorsAreSignalledOnlyWhenTheyChange)
+{
+    TSimulation_State &s = Simulation_State;
+    int signalCount = 0;
+    QObject::connect(op.get(), &TOperator::indicatorsChanged, [&signalCount] { ++signalCount; });
+    Cycles(1);
+    EXPECT_EQ(signalCount, 1) << "the first cycle shows everything";
+    const struct {
+        const char *change;
+        std::function<void()> apply;
+        int expected;
+    } cases[] = {
+        {"nothing", [] {}, 0},
+        {"local mode (LO/RE LED)", [&s] { s.Local_Mode = true; }, 1},
+        {"another screen (status line)", [&s] { s.Operator_Screen = 4; }, 1},
+        {"the same screen again", [&s] { s.Operator_Screen = 4; }, 0},
+        {"main power off", [&s] { s.MainPower = false; }, 1},
+        {"still off", [] {}, 0},
+        {"power back", [&s] { s.MainPower = true; }, 1},
+    };
+    for (const auto &c : cases) {
+        c.apply();
+        signalCount = 0;
+        Cycles(40); // past an ALM blink step
+        EXPECT_EQ(signalCount, c.expected) << c.change;
+    }
+    // The LED timer signalCount the RUN LED only when it changes.
+    signalCount = 0;
+    op->OperatorLedTimerTimer();
+    EXPECT_EQ(signalCount, 0);
+    s.Run_Forward = true;
+    op->OperatorLedTimerTimer();
+    EXPECT_EQ(signalCount, 1);
+    // After a reset of the display the next cycle shows everything again.
+    signalCount = 0;
+    op->Reset_Display();
+    Cycles(1);
+    EXPECT_EQ(signalCount, 1);
 }

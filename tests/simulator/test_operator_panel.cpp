@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QPaintEvent>
 #include <QTest>
 
 namespace {
@@ -123,4 +124,36 @@ TEST_F(OperatorPicture, MouseClicksReachTheOperator)
     QTest::mouseRelease(panel.get(), Qt::LeftButton, {}, OperatorPanel::Key_Rect(OperatorKey::Up).center());
     EXPECT_FALSE(op->RepeatTimerUp.Enabled());
     EXPECT_EQ(Simulation_State.Operator_Screen, 0); // the release gives the click
+}
+
+// A steady display cycle repaints nothing; a changed LED repaints that LED only.
+TEST_F(OperatorPicture, OnlyAChangedLedIsRepainted)
+{
+    struct Paints : QObject {
+        QList<QRect> Regions;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint)
+                Regions << static_cast<QPaintEvent *>(e)->region().boundingRect();
+            return false;
+        }
+    } paints;
+    panel->show();
+    op->MainControl();
+    QApplication::processEvents();
+    panel->installEventFilter(&paints);
+    for (int i = 0; i < 20; ++i) {
+        op->MainControl();
+        QApplication::processEvents();
+    }
+    EXPECT_TRUE(paints.Regions.isEmpty()) << paints.Regions.size() << " repaints while nothing changed";
+    Simulation_State.Run_Forward = true;
+    op->OperatorLedTimerTimer();
+    ASSERT_TRUE(op->RUNLED);
+    QApplication::processEvents();
+    ASSERT_EQ(paints.Regions.size(), 1);
+    const QRect run = OperatorPanel::Key_Rect(OperatorKey::Run);
+    EXPECT_TRUE(run.contains(paints.Regions[0])) << "only the RUN LED";
+    EXPECT_LT(paints.Regions[0].width(), 20);
+    panel->removeEventFilter(&paints);
 }

@@ -1,0 +1,74 @@
+#include "DrvDatabaseSql.h"
+
+#include <QSqlDriver>
+#include <sqlite3.h>
+
+namespace ddb {
+
+namespace {
+
+sqlite3 *Handle(const QSqlDatabase &db)
+{
+    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        throw TDatabaseError("no SQLite connection");
+    return *static_cast<sqlite3 *const *>(v.constData());
+}
+
+} // namespace
+
+TRawQuery::TRawQuery(const QSqlDatabase &db, const QString &sql)
+    : db_(Handle(db)), columns_([this](const char *name) {
+          for (int c = 0, n = sqlite3_column_count(st_); c < n; ++c)
+              if (sqlite3_stricmp(sqlite3_column_name(st_, c), name) == 0)
+                  return c;
+          return -1;
+      })
+{
+    if (sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &st_, nullptr) != SQLITE_OK) {
+        const std::string error = sqlite3_errmsg(db_);
+        sqlite3_finalize(st_);
+        st_ = nullptr;
+        throw TDatabaseError(error);
+    }
+}
+
+TRawQuery::~TRawQuery()
+{
+    sqlite3_finalize(st_);
+}
+
+void TRawQuery::Bind(int parameter, int64_t value)
+{
+    sqlite3_reset(st_);
+    if (sqlite3_bind_int64(st_, parameter, value) != SQLITE_OK)
+        throw TDatabaseError(sqlite3_errmsg(db_));
+}
+
+bool TRawQuery::Next()
+{
+    const int rc = sqlite3_step(st_);
+    if (rc == SQLITE_ROW)
+        return true;
+    sqlite3_reset(st_);
+    if (rc != SQLITE_DONE)
+        throw TDatabaseError(sqlite3_errmsg(db_));
+    return false;
+}
+
+QVariant TRawQuery::Value(const char *name) const
+{
+    const int c = columns_.Index(name, true);
+    switch (sqlite3_column_type(st_, c)) {
+    case SQLITE_INTEGER: return QVariant(static_cast<qlonglong>(sqlite3_column_int64(st_, c)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st_, c));
+    case SQLITE_NULL: return QVariant();
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(st_, c)), sqlite3_column_bytes(st_, c)));
+    default:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st_, c)),
+                                          sqlite3_column_bytes(st_, c)));
+    }
+}
+
+} // namespace ddb
