@@ -314,6 +314,7 @@ TEST_F(UpdateDialogTest, NoServerConfigured)
         ASSERT_TRUE(ini.open(QIODevice::Append));
         ini.write("\n[SOFTWARE]\n" + key.toUtf8() + "Address=" + server.Base().toUtf8() + "\n");
     }
+    reg.Refresh(); // what the program's next start reads
     EXPECT_EQ(TUpdateAvailableDialog::Server_Address(), server.Base());
     reg.WriteString(Server_Section, "Address", "");
     EXPECT_FALSE(dialog->isVisible());
