@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -72,8 +73,10 @@ private:
 // The main of a benchmark program: settings and the table cache of the runs in
 // a private folder, the database module's messages on stderr; prepare runs
 // once the application exists, before the benchmarks. gui: a GUI application
-// (fonts, painting), offscreen unless a platform is set.
-inline int Run_Benchmarks(int argc, char **argv, const std::function<void()> &prepare = {}, bool gui = false)
+// (fonts, painting), offscreen unless a platform is set; widgets: one that
+// also runs windows.
+inline int Run_Benchmarks(int argc, char **argv, const std::function<void()> &prepare = {}, bool gui = false,
+                          bool widgets = false)
 {
     QTemporaryDir home;
     g_home = &home;
@@ -81,8 +84,9 @@ inline int Run_Benchmarks(int argc, char **argv, const std::function<void()> &pr
     qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
     if (gui && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    std::unique_ptr<QCoreApplication> app = gui ? std::make_unique<QGuiApplication>(argc, argv)
-                                                : std::make_unique<QCoreApplication>(argc, argv);
+    std::unique_ptr<QCoreApplication> app = widgets ? std::make_unique<QApplication>(argc, argv)
+                                            : gui   ? std::make_unique<QGuiApplication>(argc, argv)
+                                                    : std::make_unique<QCoreApplication>(argc, argv);
     if (prepare)
         prepare();
     Set_Database_Message_Hook([](const QString &text) { std::fprintf(stderr, "%s\n", qPrintable(text)); });

@@ -72,6 +72,9 @@ public:
 
     void Read()
     {
+        // One edit block: the document is laid out once at its end instead
+        // of again for every run put in (which made reading quadratic).
+        cursor_.beginEditBlock();
         while (pos_ < in_.size()) {
             const QChar c = in_.at(pos_++);
             if (c == QLatin1Char('{')) {
@@ -93,6 +96,7 @@ public:
             }
         }
         Finish();
+        cursor_.endEditBlock();
     }
 
 private:
@@ -108,12 +112,14 @@ private:
         case Destination::Skip:
             return;
         case Destination::FontTable:
+            formatState_.reset(); // the formats name the fonts
             if (c == QLatin1Char(';'))
                 fontName_ = true; // the name is complete; more text belongs to no font
             else if (!fontName_)
                 fonts_[fontNumber_].name += c;
             return;
         case Destination::ColorTable:
+            formatState_.reset();
             if (c == QLatin1Char(';')) {
                 colors_.append(colorSeen_ ? std::optional<QColor>(QColor(red_, green_, blue_)) : std::nullopt);
                 red_ = green_ = blue_ = 0;
@@ -123,11 +129,8 @@ private:
         case Destination::Text:
             break;
         }
-        if (needBlock_) {
-            Flush_Run();
-            cursor_.insertBlock();
-            needBlock_ = false;
-        }
+        if (needBlock_)
+            Open_Paragraph();
         if (!run_.isEmpty() && !(runState_ == g_.chr))
             Flush_Run();
         if (run_.isEmpty())
@@ -141,7 +144,18 @@ private:
             Text_Char(c);
     }
 
-    QTextCharFormat Format(const CharState &s) const
+    // The same state gives the same format: paragraphs and runs ask for the
+    // last one over and over.
+    const QTextCharFormat &Format(const CharState &s)
+    {
+        if (!(formatState_ && *formatState_ == s)) {
+            format_ = New_Format(s);
+            formatState_ = s;
+        }
+        return format_;
+    }
+
+    QTextCharFormat New_Format(const CharState &s) const
     {
         QTextCharFormat f;
         const int font = s.font >= 0 ? s.font : defaultFont_;
@@ -171,19 +185,34 @@ private:
         run_.clear();
     }
 
+    // A new paragraph with the properties in effect now; most paragraphs
+    // keep them to their end, which spares changing them there.
+    void Open_Paragraph()
+    {
+        Flush_Run();
+        QTextBlockFormat bf;
+        bf.setAlignment(align_);
+        cursor_.insertBlock(bf, Format(g_.chr));
+        blockAlign_ = align_;
+        blockChar_ = g_.chr;
+        needBlock_ = false;
+    }
+
     // The paragraph properties in effect at its end belong to the paragraph.
     void End_Paragraph()
     {
-        if (needBlock_) {
-            cursor_.insertBlock();
-            needBlock_ = false;
-        }
+        if (needBlock_)
+            Open_Paragraph();
         Flush_Run();
-        QTextBlockFormat bf = cursor_.blockFormat();
-        bf.setAlignment(align_);
-        cursor_.setBlockFormat(bf);
-        if (cursor_.block().length() <= 1)
-            cursor_.setBlockCharFormat(Format(g_.chr)); // an empty line keeps its height
+        if (blockAlign_ != align_) {
+            QTextBlockFormat bf = cursor_.blockFormat();
+            bf.setAlignment(align_);
+            cursor_.setBlockFormat(bf);
+            blockAlign_ = align_;
+        }
+        // An empty line keeps its height.
+        if (!(blockChar_ && *blockChar_ == g_.chr) && cursor_.block().length() <= 1)
+            cursor_.setBlockCharFormat(Format(g_.chr));
     }
 
     void Paragraph_Mark()
@@ -265,11 +294,10 @@ private:
             return;
         case '\'': {
             const int b = Hex_Byte();
-            if (b < 0)
-                break;
-            if (g_.dest == Destination::Text && Current_Charset() == Rtf_Symbol_Charset)
-                Text_Char(QChar(b));
-            else
+            // Symbol fonts too: the writer writes their characters as
+            // code-page bytes, and a byte must read back as the character
+            // it was written from.
+            if (b >= 0)
                 Text_Char(Windows1252_Char(static_cast<unsigned char>(b)));
             break;
         }
@@ -295,13 +323,6 @@ private:
         return ok ? b : -1;
     }
 
-    int Current_Charset() const
-    {
-        const int font = g_.chr.font >= 0 ? g_.chr.font : defaultFont_;
-        const auto entry = fonts_.constFind(font);
-        return entry == fonts_.constEnd() ? 0 : entry->charset;
-    }
-
     void Control_Word(const QString &w, std::optional<int> param)
     {
         const bool star = pendingStar_;
@@ -325,6 +346,17 @@ private:
         }
         if (g_.dest == Destination::Skip)
             return;
+        // Unicode characters and their stand-ins, in text as in font names
+        if (w == QLatin1String("u") && param) {
+            const int v = *param < 0 ? *param + 65536 : *param;
+            Text_Char(QChar(static_cast<char16_t>(v & 0xffff)));
+            skipChars_ = g_.uc;
+            return;
+        }
+        if (w == QLatin1String("uc")) {
+            g_.uc = std::max(0, p);
+            return;
+        }
         if (g_.dest == Destination::FontTable) {
             if (w == QLatin1String("f")) {
                 fontNumber_ = p;
@@ -333,6 +365,7 @@ private:
             } else if (w == QLatin1String("fcharset")) {
                 fonts_[fontNumber_].charset = p;
             }
+            formatState_.reset();
             return;
         }
         if (g_.dest == Destination::ColorTable) {
@@ -342,17 +375,6 @@ private:
                 green_ = std::clamp(p, 0, 255), colorSeen_ = true;
             else if (w == QLatin1String("blue"))
                 blue_ = std::clamp(p, 0, 255), colorSeen_ = true;
-            return;
-        }
-        // Unicode characters and their stand-ins
-        if (w == QLatin1String("u") && param) {
-            const int v = *param < 0 ? *param + 65536 : *param;
-            Text_Char(QChar(static_cast<char16_t>(v & 0xffff)));
-            skipChars_ = g_.uc;
-            return;
-        }
-        if (w == QLatin1String("uc")) {
-            g_.uc = std::max(0, p);
             return;
         }
         if (skipChars_ > 0) {
@@ -403,8 +425,10 @@ private:
             c.halfPoints = std::min(*param, 3276);
         else if (w == QLatin1String("cf") && param)
             c.color = std::max(0, *param);
-        else if (w == QLatin1String("deff") && param)
+        else if (w == QLatin1String("deff") && param) {
             defaultFont_ = *param;
+            formatState_.reset();
+        }
     }
 
     const QString &in_;
@@ -425,6 +449,12 @@ private:
     bool colorSeen_ = false;
 
     Qt::Alignment align_ = Qt::AlignLeft;
+    // What the paragraph being read was given (none for the document's
+    // first, which is there before reading).
+    std::optional<Qt::Alignment> blockAlign_;
+    std::optional<CharState> blockChar_;
+    std::optional<CharState> formatState_;
+    QTextCharFormat format_;
     bool needBlock_ = false; // a paragraph mark was read; the next text opens a paragraph
     QString run_;
     CharState runState_;
@@ -442,8 +472,13 @@ bool Rtf_To_Document(const QString &rtf, QTextDocument &doc)
         doc.setPlainText(plain);
         return false;
     }
+    // Reading is no step the user could undo; the commands would only cost
+    // memory.
+    const bool undo = doc.isUndoRedoEnabled();
+    doc.setUndoRedoEnabled(false);
     RtfReader reader(rtf, doc);
     reader.Read();
+    doc.setUndoRedoEnabled(undo);
     return true;
 }
 
