@@ -74,9 +74,8 @@ BENCHMARK(BM_NotesEmptyParagraphs)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark:
 
 // Shown in "Project Information", laid out in its editor, and taken back
 // as RTF on OK.
-void BM_NotesShowAndSave(benchmark::State &state)
+void Show_And_Save(benchmark::State &state, const QString &notes)
 {
-    const QString notes = Alternating_Notes(state.range(0));
     TSpellChecker checker;
     TProject_Information window(nullptr, &checker);
     window.show();
@@ -89,7 +88,17 @@ void BM_NotesShowAndSave(benchmark::State &state)
     }
     Sized(state, notes);
 }
+void BM_NotesShowAndSave(benchmark::State &state)
+{
+    Show_And_Save(state, Alternating_Notes(state.range(0)));
+}
 BENCHMARK(BM_NotesShowAndSave)->Arg(100 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_NotesShowEmptyParagraphs(benchmark::State &state)
+{
+    Show_And_Save(state, Empty_Paragraphs(state.range(0)));
+}
+BENCHMARK(BM_NotesShowEmptyParagraphs)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void Export_Notes(benchmark::State &state, const QString &notes, Report_Format format)
 {

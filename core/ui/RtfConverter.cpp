@@ -462,9 +462,22 @@ private:
 
 } // namespace
 
+QString Notes_Size_Refusal(const QString &notes)
+{
+    if (notes.size() <= Notes_Size_Limit)
+        return {};
+    return QStringLiteral("The notes are %1 MB, more than the %2 MB project notes may hold.")
+        .arg(QString::number(static_cast<double>(notes.size()) / (1024 * 1024), 'f', 1))
+        .arg(Notes_Size_Limit / (1024 * 1024));
+}
+
 bool Rtf_To_Document(const QString &rtf, QTextDocument &doc)
 {
     doc.clear();
+    if (const QString refusal = Notes_Size_Refusal(rtf); !refusal.isEmpty()) {
+        doc.setPlainText(refusal);
+        return false;
+    }
     if (!Is_Rtf_Text(rtf)) {
         QString plain = rtf;
         plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));

@@ -207,3 +207,24 @@ TEST(RtfConverter, ReadingLaysTheNotesOutOnce)
     EXPECT_FALSE(doc.isUndoAvailable());
     EXPECT_TRUE(doc.isUndoRedoEnabled());
 }
+
+// Notes beyond the limit are not read (millions of empty paragraphs took
+// gigabytes): the document says so, naming their size.
+TEST(RtfConverter, NotesBeyondTheLimitAreRefusedWithTheirSize)
+{
+    const QString within = QStringLiteral("{\\rtf1 ") + QStringLiteral("\\par").repeated((Notes_Size_Limit - 16) / 4) +
+                           QStringLiteral("}");
+    EXPECT_TRUE(Notes_Size_Refusal(within).isEmpty());
+    QTextDocument doc;
+    EXPECT_TRUE(Rtf_To_Document(within, doc));
+    EXPECT_EQ(doc.blockCount(), (Notes_Size_Limit - 16) / 4);
+
+    const QString beyond = QStringLiteral("{\\rtf1 ") + QStringLiteral("\\par").repeated(10 * 1024 * 1024 / 4) +
+                           QStringLiteral("}");
+    const QString refusal = QStringLiteral("The notes are 10.0 MB, more than the 2 MB project notes may hold.");
+    EXPECT_EQ(Notes_Size_Refusal(beyond), refusal);
+    EXPECT_FALSE(Rtf_To_Document(beyond, doc));
+    EXPECT_EQ(doc.toPlainText(), refusal);
+    EXPECT_FALSE(Rtf_To_Document(QString(Notes_Size_Limit + 1, QLatin1Char('x')), doc)) << "plain text too";
+    EXPECT_EQ(doc.blockCount(), 1);
+}
