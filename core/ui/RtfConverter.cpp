@@ -85,8 +85,10 @@ public:
                     continue; // a stray closing brace
                 End_Group();
                 g_ = stack_.takeLast();
-                if (stack_.isEmpty())
+                if (stack_.isEmpty()) {
+                    closed_ = true;
                     break; // the outer group is closed: the document ends here
+                }
             } else if (c == QLatin1Char('\\')) {
                 Control();
             } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
@@ -98,6 +100,8 @@ public:
         Finish();
         cursor_.endEditBlock();
     }
+
+    bool Closed() const { return closed_; }
 
 private:
     // -- text and runs ------------------------------------------------------
@@ -439,6 +443,7 @@ private:
     QList<GroupState> stack_;
     bool pendingStar_ = false;
     int skipChars_ = 0;
+    bool closed_ = false;
 
     QHash<int, FontEntry> fonts_;
     int fontNumber_ = 0;
@@ -471,9 +476,11 @@ QString Notes_Size_Refusal(const QString &notes)
         .arg(Notes_Size_Limit / (1024 * 1024));
 }
 
-bool Rtf_To_Document(const QString &rtf, QTextDocument &doc)
+bool Rtf_To_Document(const QString &rtf, QTextDocument &doc, bool *closed)
 {
     doc.clear();
+    if (closed)
+        *closed = false;
     if (const QString refusal = Notes_Size_Refusal(rtf); !refusal.isEmpty()) {
         doc.setPlainText(refusal);
         return false;
@@ -492,6 +499,8 @@ bool Rtf_To_Document(const QString &rtf, QTextDocument &doc)
     RtfReader reader(rtf, doc);
     reader.Read();
     doc.setUndoRedoEnabled(undo);
+    if (closed)
+        *closed = reader.Closed();
     return true;
 }
 

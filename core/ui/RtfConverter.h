@@ -37,8 +37,9 @@ QString Notes_Size_Refusal(const QString &notes);
 // goes (a truncated text keeps what came before the cut); text that is not
 // RTF is put in as plain text, so that nothing of it is lost. Notes beyond
 // Notes_Size_Limit are not read: the document holds the refusal instead.
-// Returns whether the text was RTF and read.
-bool Rtf_To_Document(const QString &rtf, QTextDocument &doc);
+// Returns whether the text was RTF and read; closed, when given, tells
+// whether its outer group closed (the text was not cut short).
+bool Rtf_To_Document(const QString &rtf, QTextDocument &doc, bool *closed = nullptr);
 
 // The whole document as RTF text for the project file: Windows-1252 with
 // "\'hh", other characters as "\uN" with a "?" for readers without Unicode,
