@@ -48,9 +48,8 @@ void Sized(benchmark::State &state, const QString &notes)
     state.counters["notes_KB"] = static_cast<double>(notes.size()) / 1024;
 }
 
-void BM_NotesRead(benchmark::State &state)
+void Read(benchmark::State &state, const QString &notes)
 {
-    const QString notes = Alternating_Notes(state.range(0));
     for (auto _ : state) {
         QTextDocument doc;
         Rtf_To_Document(notes, doc);
@@ -58,17 +57,16 @@ void BM_NotesRead(benchmark::State &state)
     }
     Sized(state, notes);
 }
+
+void BM_NotesRead(benchmark::State &state)
+{
+    Read(state, Alternating_Notes(state.range(0)));
+}
 BENCHMARK(BM_NotesRead)->Arg(36 << 10)->Arg(100 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_NotesEmptyParagraphs(benchmark::State &state)
 {
-    const QString notes = Empty_Paragraphs(state.range(0));
-    for (auto _ : state) {
-        QTextDocument doc;
-        Rtf_To_Document(notes, doc);
-        benchmark::DoNotOptimize(doc.blockCount());
-    }
-    Sized(state, notes);
+    Read(state, Empty_Paragraphs(state.range(0)));
 }
 BENCHMARK(BM_NotesEmptyParagraphs)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
 
