@@ -96,7 +96,7 @@ void BM_NotesShowEmptyParagraphs(benchmark::State &state)
 {
     Show_And_Save(state, Empty_Paragraphs(state.range(0)));
 }
-BENCHMARK(BM_NotesShowEmptyParagraphs)->Arg(1 << 20)->Arg((2 << 20) - 64)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_NotesShowEmptyParagraphs)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void Export_Notes(benchmark::State &state, const QString &notes, Report_Format format)
 {

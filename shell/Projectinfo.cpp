@@ -223,9 +223,9 @@ void TProject_Information::Set_Project_Info(const QString &name, const QString &
     QTextDocument *doc = ui->info_rtf->document();
     doc->setUndoRedoEnabled(false);
     // Notes that are no RTF come in as plain text: nothing of them is lost.
-    Rtf_To_Document(notes, *doc);
     // Notes too large to read show only that; they stay as they are.
-    const QString refusal = Notes_Size_Refusal(notes);
+    QString refusal;
+    Rtf_To_Document(notes, *doc, nullptr, &refusal);
     ui->info_rtf->setReadOnly(!refusal.isEmpty());
     doc->setUndoRedoEnabled(true);
     doc->setModified(false);

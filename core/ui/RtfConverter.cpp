@@ -45,6 +45,25 @@ bool Is_Skipped_Destination(const QString &word)
     return skipped.contains(word);
 }
 
+// The height notes take, estimated while they are read: a text document
+// laid out to millions of pixels makes Qt's layout crawl (hours), and a
+// few thousand empty paragraphs of a large font reach that. A character
+// takes about half its size in width and 1.2 times in height, on a line of
+// about a report's width; a paragraph takes at least one line.
+constexpr double Notes_Page_Points = 720;
+constexpr double Notes_Line_Points = 500;
+
+double Notes_Area(int halfPoints)
+{
+    const double size = halfPoints / 2.0;
+    return 0.5 * size * 1.2 * size;
+}
+
+double Notes_Paragraph_Height(int halfPoints, double area)
+{
+    return std::max(1.2 * halfPoints / 2.0, area / Notes_Line_Points);
+}
+
 enum class Destination { Text, FontTable, ColorTable, Skip };
 
 struct CharState {
@@ -75,7 +94,7 @@ public:
         // One edit block: the document is laid out once at its end instead
         // of again for every run put in (which made reading quadratic).
         cursor_.beginEditBlock();
-        while (pos_ < in_.size()) {
+        while (pos_ < in_.size() && !tooLong_) {
             const QChar c = in_.at(pos_++);
             if (c == QLatin1Char('{')) {
                 stack_.append(g_);
@@ -97,11 +116,22 @@ public:
                 Text_Char(c);
             }
         }
-        Finish();
+        if (!tooLong_)
+            Finish();
+        if (tooLong_) {
+            // Gone before anything is laid out.
+            cursor_.select(QTextCursor::Document);
+            cursor_.removeSelectedText();
+        }
         cursor_.endEditBlock();
     }
 
+    // The height the notes would take exceeds Notes_Page_Limit pages.
+    bool Too_Long() const { return tooLong_; }
+    double Height_Points() const { return height_; }
+
     bool Closed() const { return closed_; }
+    qsizetype Position() const { return pos_; }
 
 private:
     // -- text and runs ------------------------------------------------------
@@ -140,6 +170,8 @@ private:
         if (run_.isEmpty())
             runState_ = g_.chr;
         run_ += c;
+        paraHalfPoints_ = std::max(paraHalfPoints_, g_.chr.halfPoints);
+        paraArea_ += Notes_Area(g_.chr.halfPoints);
     }
 
     void Text(const QString &s)
@@ -217,6 +249,10 @@ private:
         // An empty line keeps its height.
         if (!(blockChar_ && *blockChar_ == g_.chr) && cursor_.block().length() <= 1)
             cursor_.setBlockCharFormat(Format(g_.chr));
+        height_ += Notes_Paragraph_Height(std::max(paraHalfPoints_, g_.chr.halfPoints), paraArea_);
+        paraHalfPoints_ = 0;
+        paraArea_ = 0;
+        tooLong_ = height_ > Notes_Page_Limit * Notes_Page_Points;
     }
 
     void Paragraph_Mark()
@@ -444,6 +480,10 @@ private:
     bool pendingStar_ = false;
     int skipChars_ = 0;
     bool closed_ = false;
+    // The height the notes take, estimated as they are read.
+    double height_ = 0, paraArea_ = 0;
+    int paraHalfPoints_ = 0;
+    bool tooLong_ = false;
 
     QHash<int, FontEntry> fonts_;
     int fontNumber_ = 0;
@@ -476,19 +516,42 @@ QString Notes_Size_Refusal(const QString &notes)
         .arg(Notes_Size_Limit / (1024 * 1024));
 }
 
-bool Rtf_To_Document(const QString &rtf, QTextDocument &doc, bool *closed)
+namespace {
+QString Too_Long_Text(double heightPoints)
+{
+    return QStringLiteral("The notes are about %1 pages long, more than the %2 pages project notes may hold.")
+        .arg(qRound(heightPoints / Notes_Page_Points))
+        .arg(Notes_Page_Limit);
+}
+} // namespace
+
+bool Rtf_To_Document(const QString &rtf, QTextDocument &doc, bool *closed, QString *refusal)
 {
     doc.clear();
     if (closed)
         *closed = false;
-    if (const QString refusal = Notes_Size_Refusal(rtf); !refusal.isEmpty()) {
-        doc.setPlainText(refusal);
+    QString refused = Notes_Size_Refusal(rtf);
+    const auto refuse = [&] {
+        doc.setPlainText(refused);
+        if (refusal)
+            *refusal = refused;
         return false;
-    }
+    };
+    if (refusal)
+        refusal->clear();
+    if (!refused.isEmpty())
+        return refuse();
     if (!Is_Rtf_Text(rtf)) {
         QString plain = rtf;
         plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        // Lines of the document's font at 12 points or less.
+        const double height = (plain.count(QLatin1Char('\n')) + 1) * Notes_Paragraph_Height(24, 0) +
+                              plain.size() * Notes_Area(24) / Notes_Line_Points;
+        if (height > Notes_Page_Limit * Notes_Page_Points) {
+            refused = Too_Long_Text(height);
+            return refuse();
+        }
         doc.setPlainText(plain);
         return false;
     }
@@ -499,6 +562,11 @@ bool Rtf_To_Document(const QString &rtf, QTextDocument &doc, bool *closed)
     RtfReader reader(rtf, doc);
     reader.Read();
     doc.setUndoRedoEnabled(undo);
+    if (reader.Too_Long()) {
+        // The estimate stopped at the limit; the rest is told by the size.
+        refused = Too_Long_Text(reader.Height_Points() * rtf.size() / std::max<qsizetype>(1, reader.Position()));
+        return refuse();
+    }
     if (closed)
         *closed = reader.Closed();
     return true;

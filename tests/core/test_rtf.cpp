@@ -208,23 +208,45 @@ TEST(RtfConverter, ReadingLaysTheNotesOutOnce)
     EXPECT_TRUE(doc.isUndoRedoEnabled());
 }
 
-// Notes beyond the limit are not read (millions of empty paragraphs took
-// gigabytes): the document says so, naming their size.
-TEST(RtfConverter, NotesBeyondTheLimitAreRefusedWithTheirSize)
+// Notes beyond the limits are not read (millions of empty paragraphs took
+// gigabytes, and a document millions of pixels high takes Qt's layout
+// hours): the document says so, naming their size.
+TEST(RtfConverter, NotesBeyondTheLimitsAreRefusedWithTheirSize)
 {
-    const QString within = QStringLiteral("{\\rtf1 ") + QStringLiteral("\\par").repeated((Notes_Size_Limit - 16) / 4) +
-                           QStringLiteral("}");
-    EXPECT_TRUE(Notes_Size_Refusal(within).isEmpty());
-    QTextDocument doc;
-    EXPECT_TRUE(Rtf_To_Document(within, doc));
-    EXPECT_EQ(doc.blockCount(), (Notes_Size_Limit - 16) / 4);
-
-    const QString beyond = QStringLiteral("{\\rtf1 ") + QStringLiteral("\\par").repeated(10 * 1024 * 1024 / 4) +
-                           QStringLiteral("}");
-    const QString refusal = QStringLiteral("The notes are 10.0 MB, more than the 2 MB project notes may hold.");
-    EXPECT_EQ(Notes_Size_Refusal(beyond), refusal);
-    EXPECT_FALSE(Rtf_To_Document(beyond, doc));
-    EXPECT_EQ(doc.toPlainText(), refusal);
-    EXPECT_FALSE(Rtf_To_Document(QString(Notes_Size_Limit + 1, QLatin1Char('x')), doc)) << "plain text too";
-    EXPECT_EQ(doc.blockCount(), 1);
+    const auto rtf = [](const QString &body) { return QStringLiteral("{\\rtf1 ") + body + QStringLiteral("}"); };
+    const QString pages = QStringLiteral(" pages long, more than the 6000 pages project notes may hold.");
+    const struct {
+        const char *name;
+        QString notes;
+        const char *refusal; // start of it; nullptr when read
+        QString ending;
+    } cases[] = {
+        {"1 MB of empty paragraphs", rtf(QStringLiteral("\\par").repeated(1 << 18)), nullptr, {}},
+        {"2 MB of empty paragraphs", rtf(QStringLiteral("\\par").repeated((Notes_Size_Limit - 16) / 4)),
+         "The notes are about 104", pages},
+        {"10 MB", rtf(QStringLiteral("\\par").repeated(10 * 1024 * 1024 / 4)),
+         "The notes are 10.0 MB, more than the 2 MB project notes may hold.", {}},
+        {"plain text beyond the size", QString(Notes_Size_Limit + 1, QLatin1Char('x')), "The notes are 2.0 MB", {}},
+        {"empty paragraphs of a large font", rtf(QStringLiteral("\\fs144") + QStringLiteral("\\par").repeated(85000)),
+         "The notes are about ", pages},
+        {"one paragraph of a large font", rtf(QStringLiteral("\\fs144 ") + QStringLiteral("word ").repeated(300000)),
+         "The notes are about ", pages},
+        {"plain text of empty lines", QString(1500000, QLatin1Char('\n')), "The notes are about 30", pages},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTextDocument doc;
+        QString refusal = QStringLiteral("left over");
+        const bool read = Rtf_To_Document(c.notes, doc, nullptr, &refusal);
+        if (!c.refusal) {
+            EXPECT_TRUE(read);
+            EXPECT_TRUE(refusal.isEmpty());
+            EXPECT_EQ(doc.blockCount(), 1 << 18);
+            continue;
+        }
+        EXPECT_FALSE(read);
+        EXPECT_TRUE(refusal.startsWith(QString::fromUtf8(c.refusal))) << refusal.toStdString();
+        EXPECT_TRUE(refusal.endsWith(c.ending)) << refusal.toStdString();
+        EXPECT_EQ(doc.toPlainText(), refusal);
+    }
 }
