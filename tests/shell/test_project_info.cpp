@@ -374,6 +374,15 @@ TEST_F(ProjectInfoTest, NotesTooLargeToReadAreRefusedAndKept)
     EXPECT_TRUE(notes == huge);
     EXPECT_EQ(user, "J. Doe Jr");
 
+    // Notes too tall to lay out (empty lines of a large font) the same way.
+    guard.Dialogs.Messages.clear();
+    const QString tall = QStringLiteral("{\\rtf1\\fs144") + QStringLiteral("\\par").repeated(85000) + QStringLiteral("}");
+    notes = tall;
+    EXPECT_EQ(Show(name, user, notes, [&] { readOnly = editor()->isReadOnly(); }, "AcceptButton"), 1);
+    EXPECT_TRUE(readOnly);
+    EXPECT_TRUE(guard.Dialogs.Texts().startsWith("The notes are about ")) << guard.Dialogs.Texts().toStdString();
+    EXPECT_TRUE(notes == tall);
+
     // Clear empties them too.
     guard.Dialogs.Messages.clear();
     guard.Dialogs.Answers = {QMessageBox::Yes};
