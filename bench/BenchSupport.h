@@ -71,8 +71,8 @@ private:
 
 // The main of a benchmark program: settings and the table cache of the runs in
 // a private folder, the database module's messages on stderr; prepare runs
-// once the application exists, before the benchmarks. gui: a GUI application
-// (fonts, painting), offscreen unless a platform is set. display: the
+// once the application exists, before the benchmarks. gui: a widgets application
+// (fonts, painting, windows), offscreen unless a platform is set. display: the
 // reporter of the results, the console's when null.
 inline int Run_Benchmarks(int argc, char **argv, const std::function<void()> &prepare = {}, bool gui = false,
                           benchmark::BenchmarkReporter *display = nullptr)

@@ -139,7 +139,19 @@ TProject_Information::TProject_Information(QWidget *parent, TSpellChecker *check
             lastField_ = now;
     });
 
-    connect(ui->AcceptButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui->AcceptButton, &QPushButton::clicked, this, [this] {
+        // Notes this program would refuse to read again are not taken: the
+        // window stays open to shorten them.
+        QTextDocument *doc = ui->info_rtf->document();
+        if (!ui->info_rtf->isReadOnly() && doc->characterCount() > Notes_Size_Limit / 8) {
+            const QString refusal = Notes_Size_Refusal(Document_To_Rtf(*doc));
+            if (!refusal.isEmpty()) {
+                Project_Dialogs().Message(IProjectDialogs::Warning, refusal + QStringLiteral("\nShorten them to keep them."));
+                return;
+            }
+        }
+        accept();
+    });
     connect(ui->ESCCANCEL, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->HelpButton, &QPushButton::clicked, this, [this] {
         if (Get_Help)
@@ -216,7 +228,10 @@ void TProject_Information::Set_Project_Info(const QString &name, const QString &
     QTextDocument *doc = ui->info_rtf->document();
     doc->setUndoRedoEnabled(false);
     // Notes that are no RTF come in as plain text: nothing of them is lost.
-    Rtf_To_Document(notes, *doc);
+    // Notes too large to read show only that; they stay as they are.
+    QString refusal;
+    Rtf_To_Document(notes, *doc, nullptr, &refusal);
+    ui->info_rtf->setReadOnly(!refusal.isEmpty());
     doc->setUndoRedoEnabled(true);
     doc->setModified(false);
     QTextCursor c(doc);
@@ -225,6 +240,9 @@ void TProject_Information::Set_Project_Info(const QString &name, const QString &
     Text_Style_Changed(ui->info_rtf->currentCharFormat());
     Show_Alignment();
     Info_Edited = false;
+    if (!refusal.isEmpty())
+        Project_Dialogs().Message(IProjectDialogs::Warning,
+                                  refusal + QStringLiteral("\nThey are kept unchanged and cannot be edited here."));
 }
 
 void TProject_Information::Save_Project_Info(QString &name, QString &user, QString &notes)
@@ -232,7 +250,8 @@ void TProject_Information::Save_Project_Info(QString &name, QString &user, QStri
     const QString oldName = name, oldUser = user, oldNotes = notes;
     name = ui->ProjectName_Edit->text();
     user = ui->UserName_Edit->text();
-    notes = Document_To_Rtf(*ui->info_rtf->document());
+    if (!ui->info_rtf->isReadOnly()) // else notes too large to read: kept
+        notes = Document_To_Rtf(*ui->info_rtf->document());
     if (name != oldName || user != oldUser || notes != oldNotes)
         Project_Modified = true;
 }
@@ -380,6 +399,7 @@ void TProject_Information::Clear_Click()
         return;
     ui->ProjectName_Edit->clear();
     ui->UserName_Edit->clear();
+    ui->info_rtf->setReadOnly(false); // notes too large to read go too
     // Clearing is an edit: undoable, and the texts are taken back on OK.
     QTextCursor c(ui->info_rtf->document());
     c.select(QTextCursor::Document);

@@ -3,7 +3,8 @@
 
 #include "FileProject.h"
 #include "Helpers.h"
-#include "RtfText.h"
+#include "RtfConverter.h"
+#include "Windows1252.h"
 #include "WindowConventions.h"
 
 #include <QFile>
@@ -35,13 +36,18 @@ QTextEdit *TREVHIS1::REVEDIT() const
 bool TREVHIS1::FormShow()
 {
     QFile file(Program_Folder + QStringLiteral("/K9300SIM_REV.rtf"));
-    QString html;
-    // A history file larger than this is no history of this program.
-    if (!file.open(QIODevice::ReadOnly) || file.size() > 8 * 1024 * 1024 || !Rtf_To_Html(file.readAll(), html)) {
+    // The history is RTF from its first byte to the close of its outer
+    // group; larger than notes may be, it is no history of this program.
+    bool closed = false;
+    QByteArray rtf;
+    if (file.open(QIODevice::ReadOnly) && file.size() <= Notes_Size_Limit)
+        rtf = file.readAll();
+    if (!rtf.startsWith("{\\rtf") || !Rtf_To_Document(Decode_Windows1252(rtf), *ui->REVEDIT->document(), &closed) ||
+        !closed) {
+        ui->REVEDIT->clear();
         Project_Dialogs().Message(IProjectDialogs::Information, QStringLiteral("Revision History Unavailable!"));
         return false;
     }
-    ui->REVEDIT->setHtml(html);
     ui->REVEDIT->verticalScrollBar()->setValue(0);
     return true;
 }

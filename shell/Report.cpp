@@ -234,16 +234,15 @@ TReportLayout::TReportLayout(const Report_Header &header, const Report_Row_Set &
         const QAbstractTextDocumentLayout *layout = notes_->documentLayout();
         // Each line runs from its own top to the next line's, so that the
         // space between paragraphs goes with the line above it.
-        std::vector<double> tops;
         for (QTextBlock block = notes_->begin(); block.isValid(); block = block.next()) {
             const QRectF box = layout->blockBoundingRect(block);
             const QTextLayout *lines = block.layout();
             for (int i = 0; i < lines->lineCount(); ++i)
-                tops.push_back(box.top() + lines->lineAt(i).y());
+                noteLines_.push_back({box.top() + lines->lineAt(i).y(), 0, block, i});
         }
         const double end = notes_->size().height();
-        for (size_t i = 0; i < tops.size(); ++i)
-            noteLines_.push_back({tops[i], (i + 1 < tops.size() ? tops[i + 1] : end) - tops[i]});
+        for (size_t i = 0; i < noteLines_.size(); ++i)
+            noteLines_[i].Height = (i + 1 < noteLines_.size() ? noteLines_[i + 1].Top : end) - noteLines_[i].Top;
     }
     Paginate();
 }
@@ -383,11 +382,12 @@ void TReportLayout::Paint_Block(QPainter &p, const Block &b, double y) const
         const Note_Line &line = noteLines_.at(static_cast<size_t>(b.Index));
         p.save();
         p.translate(left + 10, y - line.Top);
-        QAbstractTextDocumentLayout::PaintContext context;
-        context.palette.setColor(QPalette::Text, Ink);
-        context.clip = QRectF(0, line.Top, width - 10, line.Height);
-        p.setClipRect(context.clip, Qt::IntersectClip);
-        notes_->documentLayout()->draw(&p, context);
+        p.setClipRect(QRectF(0, line.Top, width - 10, line.Height), Qt::IntersectClip);
+        // This line alone: drawing the document through a clip would walk
+        // every line of the notes for each of them.
+        p.setPen(Ink);
+        const QTextLayout *lines = line.Paragraph.layout();
+        lines->lineAt(line.Line).draw(&p, lines->position());
         p.restore();
         break;
     }

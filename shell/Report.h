@@ -12,6 +12,7 @@
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
+#include <QTextBlock>
 #include <memory>
 #include <vector>
 
@@ -82,10 +83,12 @@ private:
     Report_Header header_;
     Report_Row_Set rows_;
     QSizeF page_;
-    // The notes with their formatting, painted line by line so that long
-    // notes flow onto the next page: each line is a slice of the document.
+    // The notes with their formatting, laid out once and painted line by
+    // line so that long notes flow onto the next page.
     struct Note_Line {
         double Top = 0, Height = 0;
+        QTextBlock Paragraph;
+        int Line = 0; // in the paragraph's layout
     };
     std::shared_ptr<QTextDocument> notes_;
     std::vector<Note_Line> noteLines_;

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 #include <memory>
 
 #include <gif_lib.h>
@@ -24,12 +25,30 @@
 namespace {
 
 // A file written under a temporary name in the target's folder and renamed
-// over the target on Commit; removed when not committed.
+// over the target on Commit; removed when not committed. The temporary name
+// is short, so that it fits wherever the target's name does.
 class TStagedFile {
 public:
     explicit TStagedFile(const QString &target)
-        : target_(QFileInfo(target).absoluteFilePath()), temp_(target_ + QStringLiteral(".XXXXXX.part"))
+        : target_(QFileInfo(target).absoluteFilePath()),
+          temp_(QFileInfo(target_).absolutePath() + QStringLiteral("/.k9300sim-XXXXXX.part"))
     {
+    }
+    // "The file ... could not be written: " and the system's reason. Qt's
+    // files and the image and spreadsheet writers lose that reason when a
+    // write is cut short (the disk filled up within it) and say "Unknown
+    // error"; one byte more at the end of the doomed file makes the system
+    // say it again. known is the reason to give when that byte goes in.
+    QString Write_Failure(const QString &target, const QString &known)
+    {
+        QString reason = known;
+        const int fd = temp_.handle();
+        if (fd >= 0) {
+            const off_t end = ::lseek(fd, 0, SEEK_END);
+            if (end >= 0 && ::pwrite(fd, "", 1, end) < 0)
+                reason = QString::fromLocal8Bit(std::strerror(errno));
+        }
+        return QStringLiteral("The file %1 could not be written: %2").arg(target, reason);
     }
     bool Open(QString &error)
     {
@@ -44,7 +63,7 @@ public:
     bool Commit(QString &error)
     {
         if (temp_.isOpen() && !temp_.flush()) {
-            error = QStringLiteral("The file %1 could not be written: %2").arg(target_, temp_.errorString());
+            error = Write_Failure(target_, temp_.errorString());
             return false;
         }
         temp_.close();
@@ -68,11 +87,6 @@ private:
 bool Write_All(QIODevice &device, const QByteArray &data)
 {
     return device.write(data) == data.size();
-}
-
-QString Write_Error(const QString &target, const QIODevice &device)
-{
-    return QStringLiteral("The file %1 could not be written: %2").arg(target, device.errorString());
 }
 
 bool Tick(const Report_Progress &progress, int done, int total)
@@ -126,7 +140,7 @@ Report_Export_Result Write_Pdf(const Report_Header &header, const Report_Row_Set
             }
         }
         if (file.Device().error() != QFileDevice::NoError) {
-            result.Error = Write_Error(fileName, file.Device());
+            result.Error = file.Write_Failure(fileName, file.Device().errorString());
             return false;
         }
         Tick(progress, layout.Page_Count(), layout.Page_Count());
@@ -266,7 +280,7 @@ Report_Export_Result Write_Images(const Report_Header &header, const Report_Row_
         if (format == Report_Format::GIF) {
             QString error;
             if (!Write_Gif(image, file->Device(), error)) {
-                result.Error = QStringLiteral("The file %1 could not be written: %2").arg(names.at(n), error);
+                result.Error = file->Write_Failure(names.at(n), error);
                 return result;
             }
         } else {
@@ -278,8 +292,7 @@ Report_Export_Result Write_Images(const Report_Header &header, const Report_Row_
             if (format == Report_Format::TIFF)
                 writer.setCompression(1); // LZW
             if (!writer.write(image)) {
-                result.Error =
-                    QStringLiteral("The file %1 could not be written: %2").arg(names.at(n), writer.errorString());
+                result.Error = file->Write_Failure(names.at(n), writer.errorString());
                 return result;
             }
         }
@@ -422,7 +435,7 @@ Report_Export_Result Write_Text(const QString &fileName, const QByteArray &conte
     return Write_File(fileName, [&](TStagedFile &file, Report_Export_Result &result) {
         if (Write_All(file.Device(), content))
             return true;
-        result.Error = Write_Error(fileName, file.Device());
+        result.Error = file.Write_Failure(fileName, file.Device().errorString());
         return false;
     });
 }

@@ -45,6 +45,25 @@ bool Is_Skipped_Destination(const QString &word)
     return skipped.contains(word);
 }
 
+// The height notes take, estimated while they are read: a text document
+// laid out to millions of pixels makes Qt's layout crawl (hours), and a
+// few thousand empty paragraphs of a large font reach that. A character
+// takes about half its size in width and 1.2 times in height, on a line of
+// about a report's width; a paragraph takes at least one line.
+constexpr double Notes_Page_Points = 720;
+constexpr double Notes_Line_Points = 500;
+
+double Notes_Area(int halfPoints)
+{
+    const double size = halfPoints / 2.0;
+    return 0.5 * size * 1.2 * size;
+}
+
+double Notes_Paragraph_Height(int halfPoints, double area)
+{
+    return std::max(1.2 * halfPoints / 2.0, area / Notes_Line_Points);
+}
+
 enum class Destination { Text, FontTable, ColorTable, Skip };
 
 struct CharState {
@@ -72,7 +91,10 @@ public:
 
     void Read()
     {
-        while (pos_ < in_.size()) {
+        // One edit block: the document is laid out once at its end instead
+        // of again for every run put in (which made reading quadratic).
+        cursor_.beginEditBlock();
+        while (pos_ < in_.size() && !tooLong_) {
             const QChar c = in_.at(pos_++);
             if (c == QLatin1Char('{')) {
                 stack_.append(g_);
@@ -82,8 +104,10 @@ public:
                     continue; // a stray closing brace
                 End_Group();
                 g_ = stack_.takeLast();
-                if (stack_.isEmpty())
+                if (stack_.isEmpty()) {
+                    closed_ = true;
                     break; // the outer group is closed: the document ends here
+                }
             } else if (c == QLatin1Char('\\')) {
                 Control();
             } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
@@ -92,8 +116,22 @@ public:
                 Text_Char(c);
             }
         }
-        Finish();
+        if (!tooLong_)
+            Finish();
+        if (tooLong_) {
+            // Gone before anything is laid out.
+            cursor_.select(QTextCursor::Document);
+            cursor_.removeSelectedText();
+        }
+        cursor_.endEditBlock();
     }
+
+    // The height the notes would take exceeds Notes_Page_Limit pages.
+    bool Too_Long() const { return tooLong_; }
+    double Height_Points() const { return height_; }
+
+    bool Closed() const { return closed_; }
+    qsizetype Position() const { return pos_; }
 
 private:
     // -- text and runs ------------------------------------------------------
@@ -108,12 +146,14 @@ private:
         case Destination::Skip:
             return;
         case Destination::FontTable:
+            formatState_.reset(); // the formats name the fonts
             if (c == QLatin1Char(';'))
                 fontName_ = true; // the name is complete; more text belongs to no font
             else if (!fontName_)
                 fonts_[fontNumber_].name += c;
             return;
         case Destination::ColorTable:
+            formatState_.reset();
             if (c == QLatin1Char(';')) {
                 colors_.append(colorSeen_ ? std::optional<QColor>(QColor(red_, green_, blue_)) : std::nullopt);
                 red_ = green_ = blue_ = 0;
@@ -123,16 +163,15 @@ private:
         case Destination::Text:
             break;
         }
-        if (needBlock_) {
-            Flush_Run();
-            cursor_.insertBlock();
-            needBlock_ = false;
-        }
+        if (needBlock_)
+            Open_Paragraph();
         if (!run_.isEmpty() && !(runState_ == g_.chr))
             Flush_Run();
         if (run_.isEmpty())
             runState_ = g_.chr;
         run_ += c;
+        paraHalfPoints_ = std::max(paraHalfPoints_, g_.chr.halfPoints);
+        paraArea_ += Notes_Area(g_.chr.halfPoints);
     }
 
     void Text(const QString &s)
@@ -141,7 +180,18 @@ private:
             Text_Char(c);
     }
 
-    QTextCharFormat Format(const CharState &s) const
+    // The same state gives the same format: paragraphs and runs ask for the
+    // last one over and over.
+    const QTextCharFormat &Format(const CharState &s)
+    {
+        if (!(formatState_ && *formatState_ == s)) {
+            format_ = New_Format(s);
+            formatState_ = s;
+        }
+        return format_;
+    }
+
+    QTextCharFormat New_Format(const CharState &s) const
     {
         QTextCharFormat f;
         const int font = s.font >= 0 ? s.font : defaultFont_;
@@ -171,19 +221,38 @@ private:
         run_.clear();
     }
 
+    // A new paragraph with the properties in effect now; most paragraphs
+    // keep them to their end, which spares changing them there.
+    void Open_Paragraph()
+    {
+        Flush_Run();
+        QTextBlockFormat bf;
+        bf.setAlignment(align_);
+        cursor_.insertBlock(bf, Format(g_.chr));
+        blockAlign_ = align_;
+        blockChar_ = g_.chr;
+        needBlock_ = false;
+    }
+
     // The paragraph properties in effect at its end belong to the paragraph.
     void End_Paragraph()
     {
-        if (needBlock_) {
-            cursor_.insertBlock();
-            needBlock_ = false;
-        }
+        if (needBlock_)
+            Open_Paragraph();
         Flush_Run();
-        QTextBlockFormat bf = cursor_.blockFormat();
-        bf.setAlignment(align_);
-        cursor_.setBlockFormat(bf);
-        if (cursor_.block().length() <= 1)
-            cursor_.setBlockCharFormat(Format(g_.chr)); // an empty line keeps its height
+        if (blockAlign_ != align_) {
+            QTextBlockFormat bf = cursor_.blockFormat();
+            bf.setAlignment(align_);
+            cursor_.setBlockFormat(bf);
+            blockAlign_ = align_;
+        }
+        // An empty line keeps its height.
+        if (!(blockChar_ && *blockChar_ == g_.chr) && cursor_.block().length() <= 1)
+            cursor_.setBlockCharFormat(Format(g_.chr));
+        height_ += Notes_Paragraph_Height(std::max(paraHalfPoints_, g_.chr.halfPoints), paraArea_);
+        paraHalfPoints_ = 0;
+        paraArea_ = 0;
+        tooLong_ = height_ > Notes_Page_Limit * Notes_Page_Points;
     }
 
     void Paragraph_Mark()
@@ -265,11 +334,10 @@ private:
             return;
         case '\'': {
             const int b = Hex_Byte();
-            if (b < 0)
-                break;
-            if (g_.dest == Destination::Text && Current_Charset() == Rtf_Symbol_Charset)
-                Text_Char(QChar(b));
-            else
+            // Symbol fonts too: the writer writes their characters as
+            // code-page bytes, and a byte must read back as the character
+            // it was written from.
+            if (b >= 0)
                 Text_Char(Windows1252_Char(static_cast<unsigned char>(b)));
             break;
         }
@@ -295,13 +363,6 @@ private:
         return ok ? b : -1;
     }
 
-    int Current_Charset() const
-    {
-        const int font = g_.chr.font >= 0 ? g_.chr.font : defaultFont_;
-        const auto entry = fonts_.constFind(font);
-        return entry == fonts_.constEnd() ? 0 : entry->charset;
-    }
-
     void Control_Word(const QString &w, std::optional<int> param)
     {
         const bool star = pendingStar_;
@@ -325,6 +386,17 @@ private:
         }
         if (g_.dest == Destination::Skip)
             return;
+        // Unicode characters and their stand-ins, in text as in font names
+        if (w == QLatin1String("u") && param) {
+            const int v = *param < 0 ? *param + 65536 : *param;
+            Text_Char(QChar(static_cast<char16_t>(v & 0xffff)));
+            skipChars_ = g_.uc;
+            return;
+        }
+        if (w == QLatin1String("uc")) {
+            g_.uc = std::max(0, p);
+            return;
+        }
         if (g_.dest == Destination::FontTable) {
             if (w == QLatin1String("f")) {
                 fontNumber_ = p;
@@ -333,6 +405,7 @@ private:
             } else if (w == QLatin1String("fcharset")) {
                 fonts_[fontNumber_].charset = p;
             }
+            formatState_.reset();
             return;
         }
         if (g_.dest == Destination::ColorTable) {
@@ -342,17 +415,6 @@ private:
                 green_ = std::clamp(p, 0, 255), colorSeen_ = true;
             else if (w == QLatin1String("blue"))
                 blue_ = std::clamp(p, 0, 255), colorSeen_ = true;
-            return;
-        }
-        // Unicode characters and their stand-ins
-        if (w == QLatin1String("u") && param) {
-            const int v = *param < 0 ? *param + 65536 : *param;
-            Text_Char(QChar(static_cast<char16_t>(v & 0xffff)));
-            skipChars_ = g_.uc;
-            return;
-        }
-        if (w == QLatin1String("uc")) {
-            g_.uc = std::max(0, p);
             return;
         }
         if (skipChars_ > 0) {
@@ -403,8 +465,10 @@ private:
             c.halfPoints = std::min(*param, 3276);
         else if (w == QLatin1String("cf") && param)
             c.color = std::max(0, *param);
-        else if (w == QLatin1String("deff") && param)
+        else if (w == QLatin1String("deff") && param) {
             defaultFont_ = *param;
+            formatState_.reset();
+        }
     }
 
     const QString &in_;
@@ -415,6 +479,11 @@ private:
     QList<GroupState> stack_;
     bool pendingStar_ = false;
     int skipChars_ = 0;
+    bool closed_ = false;
+    // The height the notes take, estimated as they are read.
+    double height_ = 0, paraArea_ = 0;
+    int paraHalfPoints_ = 0;
+    bool tooLong_ = false;
 
     QHash<int, FontEntry> fonts_;
     int fontNumber_ = 0;
@@ -425,6 +494,12 @@ private:
     bool colorSeen_ = false;
 
     Qt::Alignment align_ = Qt::AlignLeft;
+    // What the paragraph being read was given (none for the document's
+    // first, which is there before reading).
+    std::optional<Qt::Alignment> blockAlign_;
+    std::optional<CharState> blockChar_;
+    std::optional<CharState> formatState_;
+    QTextCharFormat format_;
     bool needBlock_ = false; // a paragraph mark was read; the next text opens a paragraph
     QString run_;
     CharState runState_;
@@ -432,18 +507,68 @@ private:
 
 } // namespace
 
-bool Rtf_To_Document(const QString &rtf, QTextDocument &doc)
+QString Notes_Size_Refusal(const QString &notes)
+{
+    if (notes.size() <= Notes_Size_Limit)
+        return {};
+    return QStringLiteral("The notes are %1 MB, more than the %2 MB project notes may hold.")
+        .arg(QString::number(static_cast<double>(notes.size()) / (1024 * 1024), 'f', 1))
+        .arg(Notes_Size_Limit / (1024 * 1024));
+}
+
+namespace {
+QString Too_Long_Text(double heightPoints)
+{
+    return QStringLiteral("The notes are about %1 pages long, more than the %2 pages project notes may hold.")
+        .arg(qRound(heightPoints / Notes_Page_Points))
+        .arg(Notes_Page_Limit);
+}
+} // namespace
+
+bool Rtf_To_Document(const QString &rtf, QTextDocument &doc, bool *closed, QString *refusal)
 {
     doc.clear();
+    if (closed)
+        *closed = false;
+    QString refused = Notes_Size_Refusal(rtf);
+    const auto refuse = [&] {
+        doc.setPlainText(refused);
+        if (refusal)
+            *refusal = refused;
+        return false;
+    };
+    if (refusal)
+        refusal->clear();
+    if (!refused.isEmpty())
+        return refuse();
     if (!Is_Rtf_Text(rtf)) {
         QString plain = rtf;
         plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        // Lines of the document's font at 12 points or less.
+        const double height = (plain.count(QLatin1Char('\n')) + 1) * Notes_Paragraph_Height(24, 0) +
+                              plain.size() * Notes_Area(24) / Notes_Line_Points;
+        if (height > Notes_Page_Limit * Notes_Page_Points) {
+            refused = Too_Long_Text(height);
+            return refuse();
+        }
         doc.setPlainText(plain);
         return false;
     }
+    // Reading is no step the user could undo; the commands would only cost
+    // memory.
+    const bool undo = doc.isUndoRedoEnabled();
+    doc.setUndoRedoEnabled(false);
     RtfReader reader(rtf, doc);
     reader.Read();
+    doc.setUndoRedoEnabled(undo);
+    if (reader.Too_Long()) {
+        // The estimate stopped at the limit; the rest is told by the size.
+        refused = Too_Long_Text(reader.Height_Points() * rtf.size() / std::max<qsizetype>(1, reader.Position()));
+        return refuse();
+    }
+    if (closed)
+        *closed = reader.Closed();
     return true;
 }
 

@@ -24,11 +24,27 @@ constexpr int Rtf_Symbol_Charset = 2;
 // True when the text starts, after blanks, with "{\rtf".
 bool Is_Rtf_Text(const QString &text);
 
+// Notes longer than this (characters of their text) are not read: every
+// paragraph costs the document and its layout hundreds of bytes, and an
+// empty one is four characters of RTF, so larger notes could take
+// gigabytes. Notes of a pasted formatted document stay well below it.
+constexpr qsizetype Notes_Size_Limit = 2 * 1024 * 1024;
+// Empty for notes within the limit, else the message that they are too
+// large, naming their size.
+QString Notes_Size_Refusal(const QString &notes);
+// Notes that would take more pages than this (of about 60 lines of 12
+// points) are not read either: Qt's layout of a document millions of pixels
+// high takes hours.
+constexpr int Notes_Page_Limit = 6000;
+
 // Replaces the document's content by the notes. RTF is read as far as it
 // goes (a truncated text keeps what came before the cut); text that is not
-// RTF is put in as plain text, so that nothing of it is lost. Returns whether
-// the text was RTF.
-bool Rtf_To_Document(const QString &rtf, QTextDocument &doc);
+// RTF is put in as plain text, so that nothing of it is lost. Notes beyond
+// Notes_Size_Limit or Notes_Page_Limit are not read: the document holds the
+// refusal instead, naming their size, and so does refusal when given (else
+// it is emptied). Returns whether the text was RTF and read; closed, when
+// given, tells whether its outer group closed (the text was not cut short).
+bool Rtf_To_Document(const QString &rtf, QTextDocument &doc, bool *closed = nullptr, QString *refusal = nullptr);
 
 // The whole document as RTF text for the project file: Windows-1252 with
 // "\'hh", other characters as "\uN" with a "?" for readers without Unicode,

@@ -1,5 +1,6 @@
 #include "RtfConverter.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -78,6 +79,14 @@ const std::vector<RtfCase> &Cases()
         {"unknown groups", Rtf("{\\*\\unknown hidden {x}}a{\\info{\\title t}}{\\stylesheet{\\s0 Normal;}}b\\par"), "L:ab"},
         {"symbols", Rtf("\\\\\\{\\}\\tab x\\line y\\~z\\emdash\\par"), "L:\\{}\tx\u2028y\u00a0z—"},
         {"symbol font", Rtf("\\f2 \\'61\\par"), "L:a{f=Symbol,cs2}"},
+        // The code page's characters of 0x80-0x9F, not C1 controls, so that
+        // what the editor holds is written back as the same bytes.
+        {"symbol font code page characters", Rtf("\\f2 \\'80\\'93\\'94\\'95\\'96\\'97\\'81\\par"),
+         "L:€“”•–—\xc2\x81{f=Symbol,cs2}"},
+        {"font names in unicode",
+         QStringLiteral("{\\rtf1\\uc1{\\fonttbl{\\f0\\fnil\\fcharset128 \\u65325?\\u65331? Gothic;}"
+                        "{\\f1\\fnil\\uc2\\u26126??\\u26397??;}}\\fs20\\f0 a\\f1 b}"),
+         "L:a{f=ＭＳ Gothic,cs128}|b{f=明朝}"},
         {"colour table without an automatic entry",
          QStringLiteral("{\\rtf1{\\colortbl\\red0\\green0\\blue255;\\red0\\green128\\blue0;}\\fs20 a\\cf1 b\\cf7 c}"),
          "L:a{c=#0000ff}|b{c=#008000}|c"},
@@ -157,4 +166,87 @@ TEST(RtfConverter, TextThatIsNotRtfStaysPlainText)
         EXPECT_EQ(d.toStdString(), c.expected);
     }
     EXPECT_TRUE(Is_Rtf_Text(" \r\n{\\rtf1}"));
+}
+
+namespace {
+
+// A document layout that only counts how often the document asks it to lay
+// out changed text.
+class TCountingLayout : public QAbstractTextDocumentLayout {
+public:
+    using QAbstractTextDocumentLayout::QAbstractTextDocumentLayout;
+    int Changes = 0;
+    void draw(QPainter *, const PaintContext &) override {}
+    int hitTest(const QPointF &, Qt::HitTestAccuracy) const override { return -1; }
+    int pageCount() const override { return 1; }
+    QSizeF documentSize() const override { return {}; }
+    QRectF frameBoundingRect(QTextFrame *) const override { return {}; }
+    QRectF blockBoundingRect(const QTextBlock &) const override { return {}; }
+
+protected:
+    void documentChanged(int, int, int) override { ++Changes; }
+};
+
+} // namespace
+
+// Laying out again for every run put in made reading quadratic in the runs of
+// a paragraph: the notes are laid out once, however many runs and
+// paragraphs they hold, and reading leaves nothing to undo.
+TEST(RtfConverter, ReadingLaysTheNotesOutOnce)
+{
+    QString body;
+    for (int i = 0; i < 2000; ++i)
+        body += QStringLiteral("\\b bold\\b0  plain ") + (i % 100 == 99 ? QStringLiteral("\\par\\par ") : QString());
+    QTextDocument doc;
+    auto *layout = new TCountingLayout(&doc);
+    doc.setDocumentLayout(layout);
+    const int before = layout->Changes;
+    ASSERT_TRUE(Rtf_To_Document(Rtf(body.toUtf8().constData()), doc));
+    EXPECT_LE(layout->Changes - before, 4); // a few (the clearing, the new content), not one a run
+    EXPECT_EQ(doc.blockCount(), 40);
+    EXPECT_FALSE(doc.isUndoAvailable());
+    EXPECT_TRUE(doc.isUndoRedoEnabled());
+}
+
+// Notes beyond the limits are not read (millions of empty paragraphs took
+// gigabytes, and a document millions of pixels high takes Qt's layout
+// hours): the document says so, naming their size.
+TEST(RtfConverter, NotesBeyondTheLimitsAreRefusedWithTheirSize)
+{
+    const auto rtf = [](const QString &body) { return QStringLiteral("{\\rtf1 ") + body + QStringLiteral("}"); };
+    const QString pages = QStringLiteral(" pages long, more than the 6000 pages project notes may hold.");
+    const struct {
+        const char *name;
+        QString notes;
+        const char *refusal; // start of it; nullptr when read
+        QString ending;
+    } cases[] = {
+        {"1 MB of empty paragraphs", rtf(QStringLiteral("\\par").repeated(1 << 18)), nullptr, {}},
+        {"2 MB of empty paragraphs", rtf(QStringLiteral("\\par").repeated((Notes_Size_Limit - 16) / 4)),
+         "The notes are about 104", pages},
+        {"10 MB", rtf(QStringLiteral("\\par").repeated(10 * 1024 * 1024 / 4)),
+         "The notes are 10.0 MB, more than the 2 MB project notes may hold.", {}},
+        {"plain text beyond the size", QString(Notes_Size_Limit + 1, QLatin1Char('x')), "The notes are 2.0 MB", {}},
+        {"empty paragraphs of a large font", rtf(QStringLiteral("\\fs144") + QStringLiteral("\\par").repeated(85000)),
+         "The notes are about ", pages},
+        {"one paragraph of a large font", rtf(QStringLiteral("\\fs144 ") + QStringLiteral("word ").repeated(300000)),
+         "The notes are about ", pages},
+        {"plain text of empty lines", QString(1500000, QLatin1Char('\n')), "The notes are about 30", pages},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTextDocument doc;
+        QString refusal = QStringLiteral("left over");
+        const bool read = Rtf_To_Document(c.notes, doc, nullptr, &refusal);
+        if (!c.refusal) {
+            EXPECT_TRUE(read);
+            EXPECT_TRUE(refusal.isEmpty());
+            EXPECT_EQ(doc.blockCount(), 1 << 18);
+            continue;
+        }
+        EXPECT_FALSE(read);
+        EXPECT_TRUE(refusal.startsWith(QString::fromUtf8(c.refusal))) << refusal.toStdString();
+        EXPECT_TRUE(refusal.endsWith(c.ending)) << refusal.toStdString();
+        EXPECT_EQ(doc.toPlainText(), refusal);
+    }
 }

@@ -10,7 +10,6 @@
 #include "InfoBox.h"
 #include "Main.h"
 #include "REVHIS.h"
-#include "RtfText.h"
 #include "Startup.h"
 #include "PdfViewer.h"
 #include "TestSupport.h"
@@ -27,6 +26,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <QUrlQuery>
@@ -120,38 +120,6 @@ TEST(DocumentList, LocalAndOnlineDocumentsAndTheLinkLimit)
     const auto last = std::find_if(capped.Lines.begin(), capped.Lines.end(),
                                    [](const TDocument_Line &l) { return l.Text == "S60\t"; });
     EXPECT_NE(last, capped.Lines.end());
-}
-
-TEST(RtfText, ReadsTextAndFormatting)
-{
-    struct Case {
-        const char *rtf;
-        const char *contains; // in the HTML, or "" when the reader refuses
-    } cases[] = {
-        {R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}{\colortbl;\red0\green0\blue0;}\f0 Hello\par World})", "Hello</p>"},
-        {R"({\rtf1 {\b bold}\b0  plain})", "<span style=\"font-weight:bold;\">bold</span> plain"},
-        {R"({\rtf1 caf\'e9})", "caf\xc3\xa9"},
-        {R"({\rtf1 \u8364?5})", "\xe2\x82\xac" "5"},
-        {R"({\rtf1 a\line b})", "a<br>b"},
-        {R"({\rtf1 {\*\generator Riched20;}x<y})", "x&lt;y"},
-        {R"({\rtf1 \{braces\}})", "{braces}"},
-        {R"({\rtf1 {\fs40 big}})", "font-size:20pt;"},
-        {"plain text", ""},
-        {R"({\rtf1 {unclosed})", ""},
-    };
-    for (const Case &c : cases) {
-        QString html;
-        const bool ok = Rtf_To_Html(QByteArray(c.rtf), html);
-        if (*c.contains == 0) {
-            EXPECT_FALSE(ok) << c.rtf;
-            continue;
-        }
-        EXPECT_TRUE(ok) << c.rtf;
-        EXPECT_TRUE(html.contains(QString::fromUtf8(c.contains))) << c.rtf << " -> " << html.toStdString();
-    }
-    QString html;
-    ASSERT_TRUE(Rtf_To_Html(QByteArray(R"({\rtf1{\fonttbl{\f0 Arial;}}Hello})"), html));
-    EXPECT_FALSE(html.contains("Arial"));
 }
 
 class InfoWindows : public ::testing::Test {
@@ -277,6 +245,50 @@ TEST_F(InfoWindows, RevisionHistory)
     EXPECT_TRUE(REVHIS1->REVEDIT()->toPlainText().contains("Version 1.1.0.2"));
     EXPECT_TRUE(REVHIS1->REVEDIT()->isReadOnly());
     EXPECT_TRUE(guard.Dialogs.Messages.empty());
+}
+
+// The history goes through the notes' RTF reader: its text and formatting,
+// and no history from a file that is no RTF or is cut short.
+TEST_F(InfoWindows, RevisionHistoryReadsTextAndFormatting)
+{
+    struct Case {
+        const char *rtf;
+        const char *text; // UTF-8; nullptr when the history is unavailable
+    } cases[] = {
+        {R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}{\colortbl;\red0\green0\blue0;}\f0 Hello\par World})", "Hello\nWorld"},
+        {R"({\rtf1 {\b bold}\b0  plain {\fs40 big}})", "bold plain big"},
+        {R"({\rtf1 caf\'e9 \u8364?5 a\line b\endash\bullet})", "caf\xc3\xa9 \xe2\x82\xac" "5 a\nb\xe2\x80\x93\xe2\x80\xa2"},
+        {"{\\rtf1 {\\*\\generator Riched20;}x<y \\{braces\\}}\xe9", "x<y {braces}"},
+        {"plain text", nullptr},
+        {" {\\rtf1 blank first}", nullptr},
+        {R"({\rtf1 {unclosed})", nullptr},
+    };
+    const QString file = folder.path() + "/K9300SIM_REV.rtf";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.rtf);
+        QFile::remove(file);
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(c.rtf);
+        out.close();
+        guard.Dialogs.Messages.clear();
+        EXPECT_EQ(REVHIS1->FormShow(), c.text != nullptr);
+        if (!c.text) {
+            EXPECT_EQ(guard.Dialogs.Texts(), "Revision History Unavailable!");
+            continue;
+        }
+        EXPECT_EQ(REVHIS1->REVEDIT()->toPlainText().toStdString(), c.text);
+    }
+    QFile::remove(file);
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(R"({\rtf1 {\b bold}\b0  plain {\fs40 big}})");
+    out.close();
+    ASSERT_TRUE(REVHIS1->FormShow());
+    QTextDocument *doc = REVHIS1->REVEDIT()->document();
+    EXPECT_GE(doc->find("bold").charFormat().fontWeight(), QFont::Bold);
+    EXPECT_LT(doc->find("plain").charFormat().fontWeight(), QFont::Bold);
+    EXPECT_EQ(doc->find("big").charFormat().fontPointSize(), 20);
 }
 
 TEST_F(InfoWindows, DisclaimerStoresTheStartupChoice)

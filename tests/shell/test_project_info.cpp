@@ -416,6 +416,59 @@ TEST_F(ProjectInfoTest, ClearAsksFirst)
     EXPECT_TRUE(window->Info_Edited);
 }
 
+// Notes of millions of empty paragraphs took gigabytes: notes beyond the
+// limit are not read, the window says so with their size, and they stay in
+// the project byte for byte; notes that grow beyond it are not taken.
+TEST_F(ProjectInfoTest, NotesTooLargeToReadAreRefusedAndKept)
+{
+    const QString huge = QStringLiteral("{\\rtf1 ") + QStringLiteral("\\par").repeated(3 * 1024 * 1024 / 4) +
+                         QStringLiteral("}");
+    QString name = "Pump station", user = "J. Doe", notes = huge;
+    int blocks = 0;
+    bool readOnly = false;
+    EXPECT_EQ(Show(name, user, notes, [&] {
+        blocks = editor()->document()->blockCount();
+        readOnly = editor()->isReadOnly();
+        QTest::keyClicks(W("UserName_Edit"), " Jr");
+    }, "AcceptButton"), 1);
+    EXPECT_EQ(blocks, 1);
+    EXPECT_TRUE(readOnly);
+    EXPECT_TRUE(guard.Dialogs.Texts().startsWith("The notes are 3.0 MB, more than the 2 MB project notes may hold."))
+        << guard.Dialogs.Texts().toStdString();
+    EXPECT_TRUE(notes == huge);
+    EXPECT_EQ(user, "J. Doe Jr");
+
+    // Notes too tall to lay out (empty lines of a large font) the same way.
+    guard.Dialogs.Messages.clear();
+    const QString tall = QStringLiteral("{\\rtf1\\fs144") + QStringLiteral("\\par").repeated(85000) + QStringLiteral("}");
+    notes = tall;
+    EXPECT_EQ(Show(name, user, notes, [&] { readOnly = editor()->isReadOnly(); }, "AcceptButton"), 1);
+    EXPECT_TRUE(readOnly);
+    EXPECT_TRUE(guard.Dialogs.Texts().startsWith("The notes are about ")) << guard.Dialogs.Texts().toStdString();
+    EXPECT_TRUE(notes == tall);
+
+    // Clear empties them too.
+    guard.Dialogs.Messages.clear();
+    guard.Dialogs.Answers = {QMessageBox::Yes};
+    EXPECT_EQ(Show(name, user, notes, [&] { window->Clear_Click(); }, "AcceptButton"), 1);
+    EXPECT_FALSE(editor()->isReadOnly());
+    EXPECT_FALSE(notes.contains("\\par\\par"));
+
+    // Notes pasted beyond the limit: OK says so and the window stays open.
+    guard.Dialogs.Messages.clear();
+    notes.clear();
+    bool stillOpen = false;
+    EXPECT_EQ(Show(name, user, notes, [&] {
+        editor()->textCursor().insertText(QStringLiteral("Pump station notes\n").repeated(Notes_Size_Limit / 19 + 100));
+        W<QPushButton>("AcceptButton")->click();
+        stillOpen = window->isVisible();
+    }, "ESCCANCEL"), 2);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_TRUE(guard.Dialogs.Texts().startsWith("The notes are 3.5 MB, more than the 2 MB project notes may hold."))
+        << guard.Dialogs.Texts().toStdString();
+    EXPECT_TRUE(notes.isEmpty());
+}
+
 TEST_F(ProjectInfoTest, MisspelledWordsAreMarkedAndTheMenuOffersSuggestionsAddAndIgnore)
 {
     window->Set_Project_Info("", "", "{\\rtf1 This wrold is fine qxzqxzqxz and Velmorax\\par qxzqxzqxz}");

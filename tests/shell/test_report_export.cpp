@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
@@ -14,7 +15,10 @@
 #include <QTextDocument>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 namespace {
 
@@ -269,6 +273,70 @@ TEST_F(ReportExport, NotesKeepTheirFormattingInEveryWrittenForm)
     EXPECT_TRUE(html.contains(QStringLiteral("color:#0000ff"))) << html.left(3000).toStdString();
     EXPECT_TRUE(html.contains(QStringLiteral("Blue notes")));
     EXPECT_FALSE(html.contains(QStringLiteral("fonttbl")));
+}
+
+// Names of 244 to 255 bytes are valid names: the temporary file the export
+// is written to first must fit beside them.
+TEST_F(ReportExport, TargetNamesUpToTheLongestValidNameAreWritten)
+{
+    for (const Report_Format_Info &info : Report_Formats()) {
+        // Page images add "_1", "_2"... to the name.
+        const bool pages = info.Format == Report_Format::JPEG || info.Format == Report_Format::GIF ||
+                           info.Format == Report_Format::BMP || info.Format == Report_Format::TIFF;
+        for (const int length : {244, 255}) {
+            const qsizetype base = length - 1 - info.Extension.size() - (pages ? 2 : 0);
+            const QString file = File(QString(base, QLatin1Char('n')) + QLatin1Char('.') + info.Extension);
+            const Report_Export_Result r = Export_Report(header, rows, info.Format, file);
+            ASSERT_TRUE(r.Ok) << info.Button.toStdString() << " " << length << ": " << r.Error.toStdString();
+            for (const QString &written : r.Files) {
+                EXPECT_LE(QFileInfo(written).fileName().toUtf8().size(), 255);
+                EXPECT_GT(QFileInfo(written).size(), 0) << written.toStdString();
+            }
+        }
+    }
+    EXPECT_TRUE(QDir(dir.path()).entryList({"*.part"}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// A disk that fills up during an export: the system's reason, for every
+// format the program writes itself, and no file left behind. A small file
+// system mounted for the test is the full disk (root only).
+TEST_F(ReportExport, AFullDiskGivesTheSystemsReason)
+{
+    const QString disk = File("disk");
+    ASSERT_TRUE(QDir().mkpath(disk));
+    if (mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=8k") != 0)
+        GTEST_SKIP() << "a small file system cannot be mounted here: " << strerror(errno);
+    struct Unmount {
+        QByteArray Path;
+        ~Unmount() { umount2(Path.constData(), MNT_DETACH); }
+    } unmount{QFile::encodeName(disk)};
+    for (const Report_Format_Info &info : Report_Formats()) {
+        if (info.Format == Report_Format::XLS)
+            continue; // the spreadsheet library reports its own zip error
+        const Report_Export_Result r = Export_Report(header, rows, info.Format, disk + "/full." + info.Extension);
+        EXPECT_FALSE(r.Ok) << info.Button.toStdString();
+        EXPECT_TRUE(r.Error.endsWith(QString::fromLocal8Bit(strerror(ENOSPC)))) << r.Error.toStdString();
+        EXPECT_TRUE(r.Error.contains(QStringLiteral("/full"))) << r.Error.toStdString();
+        EXPECT_TRUE(QDir(disk).entryList(QDir::Files | QDir::Hidden).isEmpty())
+            << QDir(disk).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
+    }
+}
+
+// The notes are laid out once per report: a long paragraph took a minute to
+// export as PDF when every line drew the whole notes again. The bound is ten
+// times what the export takes.
+TEST_F(ReportExport, ALongParagraphOfNotesExportsInAboutASecond)
+{
+    header.Notes = QStringLiteral("{\\rtf1\\ansi\\pard ") + QStringLiteral("notes ").repeated(512 * 1024 / 6) +
+                   QStringLiteral("\\par}");
+    QElapsedTimer timer;
+    timer.start();
+    const Report_Export_Result r = Export_Report(header, rows, Report_Format::PDF, File("long.pdf"));
+    const qint64 ms = timer.elapsed();
+    ASSERT_TRUE(r.Ok) << r.Error.toStdString();
+    EXPECT_LT(ms, 8000);
+    const QString text = Run_Tool("pdftotext", {File("long.pdf"), "-"});
+    EXPECT_GT(text.count(QStringLiteral("notes")), 80000);
 }
 
 TEST(ReportNames, PageFileNamesAndNotesText)
