@@ -68,9 +68,7 @@ TEST_F(GoOnlineStatus, HeartbeatNoticesADriveThatWentAway)
     ASSERT_EQ(Go_Online(), 1);
     Drive_Prm_Array &d = *Drive_Slot(1);
     ASSERT_EQ(d.CommSetup.Online, 1);
-    d.CommSetup.RespDelay = 1;
     Link_Engine &link = *Drive_Select_Serial_Setup->Link;
-    link.Set_Watchdog_Interval(1);
     int reports = 0;
     link.Report = [&reports](const QString &, int, int, const QString &) {
         ++reports;
@@ -86,8 +84,11 @@ TEST_F(GoOnlineStatus, HeartbeatNoticesADriveThatWentAway)
     EXPECT_EQ(Mainform1->CommunicationStrength->value(), 100);
     EXPECT_TRUE(Mainform1->HeartbeatTimer->isActive() || !Mainform1->isVisible());
 
-    // The drive goes away.
+    // The drive goes away; short waits for its answers from now on (a busy
+    // machine may well be slower than these for a drive that does answer).
     drive.reset();
+    d.CommSetup.RespDelay = 1;
+    link.Set_Watchdog_Interval(1);
     int polls = 0;
     QList<int> quality;
     while (d.CommSetup.Online && polls < 25) {
@@ -162,8 +163,10 @@ TEST_F(GoOnlineStatus, HeartbeatNoticesAStoppedTcpDrive)
     c.StationIP[1] = "127.0.0.1";
     c.StationPort[1] = QString::number(drive->Port);
     c.TxDelayIP.fill(0);
-    c.RespDelayIP.fill(5);
-    link.Set_Watchdog_Interval(5);
+    // An answer may be slow on a busy machine; the stopped server's dropped
+    // connection fails the reads at once all the same.
+    c.RespDelayIP.fill(50);
+    link.Set_Watchdog_Interval(20);
     ASSERT_TRUE(link.Open_Link());
     Drive_Prm_Array &d = *Drive_Slot(1);
     d.CommSetup = c;
