@@ -173,7 +173,12 @@ TProject_Information::TProject_Information(QWidget *parent, TSpellChecker *check
     FormCreate();
 }
 
-TProject_Information::~TProject_Information() = default;
+TProject_Information::~TProject_Information()
+{
+    // The child fields give up the focus while the base window destroys
+    // them; the window must not hear of it by then.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+}
 
 QTextEdit *TProject_Information::Editor() const
 {
