@@ -7,11 +7,12 @@ bash scripts/setup.sh
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 
-echo "== normal build"
+echo "== normal build (at ${SECONDS} s)"
 bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ctest --test-dir build --output-on-failure -j"$jobs"
 
-echo "== sanitizer build"
+echo "== sanitizer build (at ${SECONDS} s)"
 bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DK9_SANITIZE=ON -DK9_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
+echo "== all tests passed in both builds (${SECONDS} s)"
