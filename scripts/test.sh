@@ -15,4 +15,4 @@ echo "== sanitizer build (at ${SECONDS} s)"
 bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DK9_SANITIZE=ON -DK9_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
-echo "== all tests passed in both builds (${SECONDS} s)"
+echo "== both builds built and tested in ${SECONDS} s"
