@@ -19,6 +19,25 @@ namespace {
 
 using GoOnlineStatus = OnlineProjectTest;
 
+// Project drive 1 online with the fake drive over Modbus TCP (station 1 on
+// 127.0.0.1 at the drive's port), short delays.
+void Online_Over_Tcp(const Modbus_Peer &drive)
+{
+    Link_Engine &link = *Drive_Select_Serial_Setup->Link;
+    comm_setup_record &c = link.Active_Comm_Setup;
+    Reset_Comm_Setup_Record(c);
+    c.Medium = c.Protocol = 1;
+    c.RegisterOffset = -1;
+    c.Station = 1;
+    c.StationIP[1] = "127.0.0.1";
+    c.StationPort[1] = QString::number(drive.Port);
+    c.TxDelayIP.fill(0);
+    c.RespDelayIP.fill(5);
+    link.Set_Watchdog_Interval(5);
+    ASSERT_TRUE(link.Open_Link());
+    Drive_Slot(1)->CommSetup = c;
+}
+
 } // namespace
 
 TEST_F(GoOnlineStatus, StatusBarGoesOnlineWithTheDrive)
@@ -153,20 +172,8 @@ TEST_F(GoOnlineStatus, HeartbeatNoticesAStoppedTcpDrive)
 {
     drive = Modbus_Peer::Tcp({"--set", "0x001F=0x0040"}); // status register 0x0020 is 0x001F on the wire
     ASSERT_TRUE(drive->Ready);
-    Link_Engine &link = *Drive_Select_Serial_Setup->Link;
-    comm_setup_record &c = link.Active_Comm_Setup;
-    Reset_Comm_Setup_Record(c);
-    c.Medium = c.Protocol = 1;
-    c.RegisterOffset = -1;
-    c.Station = 1;
-    c.StationIP[1] = "127.0.0.1";
-    c.StationPort[1] = QString::number(drive->Port);
-    c.TxDelayIP.fill(0);
-    c.RespDelayIP.fill(5);
-    link.Set_Watchdog_Interval(5);
-    ASSERT_TRUE(link.Open_Link());
+    ASSERT_NO_FATAL_FAILURE(Online_Over_Tcp(*drive));
     Drive_Prm_Array &d = *Drive_Slot(1);
-    d.CommSetup = c;
     ASSERT_EQ(d.CommSetup.Online, 1);
 
     Mainform1->HeartbeatTimerTimer();
@@ -186,4 +193,28 @@ TEST_F(GoOnlineStatus, HeartbeatNoticesAStoppedTcpDrive)
     Mainform1->StatusBarInfoUpdateTimer();
     EXPECT_EQ(Mainform1->btnOnlineOffline->text(), "OFFLINE");
     EXPECT_TRUE(Mainform1->stDriveReady->isHidden());
+}
+
+// The fake drive's --running and --fault reach the status word where the
+// program reads it, over Modbus TCP as over RTU: a running TCP drive is
+// running to the run-lock test, a faulted one shows Fault.
+TEST_F(GoOnlineStatus, RunningAndFaultedTcpDrivesShowTheirStatus)
+{
+    const struct {
+        const char *option;
+        int32_t running;
+        uint16_t bits;
+    } cases[] = {{"--running", 1, Status_Word_Running | Status_Word_Ready}, {"--fault", 0, Status_Word_Fault}};
+    for (const auto &c : cases) {
+        drive = Modbus_Peer::Tcp({c.option});
+        ASSERT_TRUE(drive->Ready);
+        ASSERT_NO_FATAL_FAILURE(Online_Over_Tcp(*drive));
+        Link_Engine &link = *Drive_Select_Serial_Setup->Link;
+        EXPECT_EQ(link.Read_Status_Bit(1, 0), c.running) << c.option;
+        const Drive_Prm_Array &d = *Drive_Slot(1);
+        const int32_t word = d.Monitor(d.StatusMonitor())->RawValue;
+        EXPECT_EQ(word & (Status_Word_Running | Status_Word_Ready | Status_Word_Fault), c.bits) << c.option;
+        link.Close_Link();
+        drive.reset();
+    }
 }
