@@ -261,3 +261,52 @@ TEST_F(TransferEndToEnd, RunningDriveGetsTheRunLockQuestionBeforeAnyWrite)
     for (const QString &r : Recorded_Requests(record).mid(before))
         EXPECT_TRUE(r.startsWith("03 ")) << "written to a running drive: " << r.toStdString();
 }
+
+// A running drive and Yes to the run-lock question: the parameters that may
+// not change while it runs are not written, the user is told which, and the
+// edited parameter counts as written only when it went to the drive (its
+// drive column is not set to a value the drive does not hold).
+TEST_F(TransferEndToEnd, RunningDriveYesTellsWhatWasNotWritten)
+{
+    const QString record = pty.dir.filePath("record.txt");
+    ASSERT_NO_FATAL_FAILURE(Start_Drive({"--record", record, "--set", "0x0020=0x0040", "--running"}));
+    ASSERT_EQ(Go_Online(), 1);
+    Drive_Prm_Array &d = *Drive_Slot(1);
+    const int32_t locked = Index_Of(d, "b1-01");
+    const int32_t run = Index_Of(d, "A1-00");
+    ASSERT_GT(locked, 0);
+    ASSERT_GT(run, 0);
+    ASSERT_EQ(d.Parameters[locked]->Changeflg, 0);
+    ASSERT_EQ(d.Parameters[run]->Changeflg, 1);
+    const QString lockedWrite = QStringLiteral("10 %1 ").arg(d.Parameters[locked]->Address, 4, 16, QChar('0')).toUpper();
+    const QString runWrite = QStringLiteral("10 %1 ").arg(d.Parameters[run]->Address, 4, 16, QChar('0')).toUpper();
+    Watch_Windows([] {
+        if (ShowMessageTN && ShowMessageTN->isVisible() && ShowMessageTN->YesButton()->isVisible())
+            ShowMessageTN->YesButton()->click();
+    });
+    const struct {
+        const char *what;
+        std::vector<Write_List_Item> list;
+        bool written;    // the edited (first) parameter reached the drive
+        bool anyWrite;   // something was sent to the drive at all
+    } cases[] = {
+        {"only a run-locked parameter: nothing is sent", {{locked, 0}}, false, false},
+        {"edited run-locked, another may change", {{locked, 0}, {run, 0}}, false, true},
+        {"edited may change, another run-locked", {{run, 0}, {locked, 0}}, true, true},
+    };
+    ASSERT_TRUE(Write_Drive_Parameters_Hook);
+    for (const auto &c : cases) {
+        boxes.clear();
+        const qsizetype before = Recorded_Requests(record).size();
+        EXPECT_EQ(Write_Drive_Parameters_Hook(1, c.list), c.written) << c.what;
+        QStringList writes;
+        for (const QString &r : Recorded_Requests(record).mid(before))
+            if (r.startsWith("10 "))
+                writes << r;
+        EXPECT_FALSE(writes.join('|').contains(lockedWrite)) << c.what;
+        EXPECT_EQ(writes.join('|').contains(runWrite), c.anyWrite) << c.what;
+        EXPECT_EQ(!writes.isEmpty(), c.anyWrite) << c.what << ": " << writes.join(" | ").toStdString();
+        ASSERT_EQ(boxes.size(), 1) << c.what << ": " << boxes.join(" | ").toStdString();
+        EXPECT_TRUE(boxes[0].contains("b1-01")) << c.what << ": " << boxes[0].toStdString();
+    }
+}
