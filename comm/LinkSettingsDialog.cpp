@@ -393,11 +393,11 @@ protected:
 
 } // namespace
 
-void TDrive_Select_Serial_Setup::Drive_Heartbeat(int32_t row)
+bool TDrive_Select_Serial_Setup::Drive_Heartbeat(int32_t row)
 {
     Drive_Prm_Array *drive = row >= 1 && row <= Drives.DriveCount ? Drive_Slot(row) : nullptr;
     if (!drive || Link->Link_Busy)
-        return;
+        return true;
     const Input_Hold hold;
     Link->Reply_Failures = 0;
     const int32_t status = Link->Read_Status_Bit(row, 0);
@@ -414,6 +414,7 @@ void TDrive_Select_Serial_Setup::Drive_Heartbeat(int32_t row)
         Link->Consecutive_Failures = 0;
     }
     Link->Clear_Receive_Buffer();
+    return status >= 0;
 }
 
 void TDrive_Select_Serial_Setup::Check_USB_Devices()

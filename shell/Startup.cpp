@@ -152,14 +152,14 @@ public:
     {
         return Drive_Select_Serial_Setup ? Drive_Select_Serial_Setup->Link->Active_Comm_Setup.LinkText2 : QString();
     }
-    void Drive_Heartbeat(int32_t slot) override
+    bool Drive_Heartbeat(int32_t slot) override
     {
         // Only a link at rest is polled: a transfer, a scan or a link test
         // (their windows are modal or the "Data Transfer" window) owns it.
         if (!Drive_Select_Serial_Setup || Link_Busy() || Transfers_Running > 0 || QApplication::activeModalWidget() ||
             (StatusDlg && StatusDlg->Active()))
-            return;
-        Drive_Select_Serial_Setup->Drive_Heartbeat(slot);
+            return true;
+        return Drive_Select_Serial_Setup->Drive_Heartbeat(slot);
     }
     // Transfers under way (each command counts itself while it runs).
     static inline int Transfers_Running = 0;

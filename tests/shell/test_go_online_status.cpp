@@ -218,3 +218,37 @@ TEST_F(GoOnlineStatus, RunningAndFaultedTcpDrivesShowTheirStatus)
         drive.reset();
     }
 }
+
+// A drive that stopped answering is polled again at once, not after the
+// heartbeat's resting interval, so that a pulled drive goes OFFLINE within
+// seconds; a drive that answers is polled at the resting interval.
+TEST_F(GoOnlineStatus, HeartbeatPollsAgainSoonAfterAFailedPoll)
+{
+    ASSERT_NO_FATAL_FAILURE(Start_Drive({"--set", "0x0020=0x0040"}));
+    ASSERT_EQ(Go_Online(), 1);
+    Drive_Prm_Array &d = *Drive_Slot(1);
+    ASSERT_EQ(d.CommSetup.Online, 1);
+    d.CommSetup.RespDelay = 1;
+    Drive_Select_Serial_Setup->Link->Set_Watchdog_Interval(1);
+    QTimer &timer = *Mainform1->HeartbeatTimer;
+    const int resting = timer.interval();
+
+    Mainform1->HeartbeatTimerTimer();
+    EXPECT_TRUE(timer.isActive());
+    EXPECT_EQ(timer.interval(), resting) << "a drive that answers";
+
+    drive.reset();
+    Mainform1->HeartbeatTimerTimer();
+    EXPECT_TRUE(timer.isActive());
+    EXPECT_LE(timer.interval() * 4, resting) << "a drive that did not answer";
+    // Until the link closes the polls follow at that pace: ten of them take
+    // the drive offline (each failed poll counts twice of the twenty).
+    int polls = 1;
+    while (d.CommSetup.Online && polls < 25) {
+        Mainform1->HeartbeatTimerTimer();
+        Mainform1->StatusBarInfoUpdateTimer(); // the status bar refreshes as often as the fast poll
+        ++polls;
+    }
+    EXPECT_EQ(d.CommSetup.Online, 0);
+    EXPECT_LE(polls, 12);
+}
