@@ -21,7 +21,20 @@
 
 namespace {
 
-using TransferEndToEnd = OnlineProjectTest;
+class TransferEndToEnd : public OnlineProjectTest {
+protected:
+    // The fake drive running (status word 0x0041: running bit 0, ready bit
+    // 6), recording its requests into `record`, and the project online with
+    // it. b1-01, which may not change while the drive runs: its index.
+    void Online_With_Running_Drive(const QString &record, int32_t &locked)
+    {
+        ASSERT_NO_FATAL_FAILURE(Start_Drive({"--record", record, "--set", "0x0020=0x0040", "--running"}));
+        ASSERT_EQ(Go_Online(), 1);
+        locked = Index_Of(*Drive_Slot(1), "b1-01");
+        ASSERT_GT(locked, 0);
+        ASSERT_EQ(Drive_Slot(1)->Parameters[locked]->Changeflg, 0);
+    }
+};
 
 // The requests the fake drive recorded, one a line.
 QStringList Recorded_Requests(const QString &record)
@@ -232,12 +245,9 @@ TEST_F(TransferEndToEnd, StickIntoTheProjectAndANewProject)
 TEST_F(TransferEndToEnd, RunningDriveGetsTheRunLockQuestionBeforeAnyWrite)
 {
     const QString record = pty.dir.filePath("record.txt");
-    ASSERT_NO_FATAL_FAILURE(Start_Drive({"--record", record, "--set", "0x0020=0x0040", "--running"}));
-    ASSERT_EQ(Go_Online(), 1);
+    int32_t locked = -1;
+    ASSERT_NO_FATAL_FAILURE(Online_With_Running_Drive(record, locked));
     Drive_Prm_Array &d = *Drive_Slot(1);
-    const int32_t locked = Index_Of(d, "b1-01");
-    ASSERT_GT(locked, 0);
-    ASSERT_EQ(d.Parameters[locked]->Changeflg, 0);
     uint16_t status = 0;
     ASSERT_TRUE(Drive_Select_Serial_Setup->Link->Read_Register(d.CommSetup, 0x0020, status, "K9300", 2, true));
     ASSERT_EQ(status, 0x0041);
@@ -269,14 +279,11 @@ TEST_F(TransferEndToEnd, RunningDriveGetsTheRunLockQuestionBeforeAnyWrite)
 TEST_F(TransferEndToEnd, RunningDriveYesTellsWhatWasNotWritten)
 {
     const QString record = pty.dir.filePath("record.txt");
-    ASSERT_NO_FATAL_FAILURE(Start_Drive({"--record", record, "--set", "0x0020=0x0040", "--running"}));
-    ASSERT_EQ(Go_Online(), 1);
+    int32_t locked = -1;
+    ASSERT_NO_FATAL_FAILURE(Online_With_Running_Drive(record, locked));
     Drive_Prm_Array &d = *Drive_Slot(1);
-    const int32_t locked = Index_Of(d, "b1-01");
     const int32_t run = Index_Of(d, "A1-00");
-    ASSERT_GT(locked, 0);
     ASSERT_GT(run, 0);
-    ASSERT_EQ(d.Parameters[locked]->Changeflg, 0);
     ASSERT_EQ(d.Parameters[run]->Changeflg, 1);
     const QString lockedWrite = QStringLiteral("10 %1 ").arg(d.Parameters[locked]->Address, 4, 16, QChar('0')).toUpper();
     const QString runWrite = QStringLiteral("10 %1 ").arg(d.Parameters[run]->Address, 4, 16, QChar('0')).toUpper();
