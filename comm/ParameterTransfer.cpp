@@ -37,6 +37,8 @@ const QString Parameter_Transfer::Read_Aborted = QStringLiteral("Data Transmissi
 const QString Parameter_Transfer::Read_Failed = QStringLiteral("Reading the parameters from the drive failed.");
 const QString Parameter_Transfer::Read_Not_Taken =
     QStringLiteral("\n\nNo value was taken from the drive: the project keeps the values it had before the read.");
+const QString Parameter_Transfer::Compare_Not_Done =
+    QStringLiteral("\n\nNothing was compared: the drive values shown are those of the last complete comparison.");
 const QString Parameter_Transfer::No_Differences =
     QStringLiteral("There are no differences between the working values and drive parameters for the selected mode "
                    "and access level.");
@@ -285,8 +287,10 @@ bool Parameter_Transfer::Compare_Drive_Parameters(int32_t slot)
     }
     std::vector<int32_t> ignored;
     if (!Read_All(slot, f, QStringLiteral("Comparing parameters against the ") + f.Name + QStringLiteral(", ") + f.Model,
-                  ignored))
+                  ignored)) {
+        Tell(Notice_Kind::Warning, (progress_.Aborted() ? Read_Aborted : Read_Failed) + Compare_Not_Done);
         return false;
+    }
     Enable(false);
     bool difference = false;
     size_t next = 0;

@@ -99,6 +99,8 @@ public:
     static const QString Read_Aborted;
     static const QString Read_Failed;
     static const QString Read_Not_Taken;
+    // ... and of a compare that did not complete.
+    static const QString Compare_Not_Done;
 
 private:
     struct Found {

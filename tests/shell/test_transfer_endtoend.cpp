@@ -34,6 +34,24 @@ protected:
         ASSERT_GT(locked, 0);
         ASSERT_EQ(Drive_Slot(1)->Parameters[locked]->Changeflg, 0);
     }
+    // Once the "Data Transfer" bar has reached 5 %, the drive goes away
+    // (silent; Abort in "Error Detected" then) or Abort is pressed; `stopped`
+    // tells that it happened. Message boxes are read into `boxes`.
+    void Stop_Transfer_Halfway(bool silent, bool &stopped)
+    {
+        stopped = false;
+        Watch_Windows([this, silent, &stopped] {
+            if (ERRFORM && ERRFORM->isVisible())
+                ERRFORM->AbortB->click();
+            if (stopped || !StatusDlg->isVisible() || StatusDlg->ProgressBar1->value() < 5)
+                return;
+            stopped = true;
+            if (silent)
+                drive.reset();
+            else
+                StatusDlg->Cancel->click();
+        });
+    }
 };
 
 // The requests the fake drive recorded, one a line.
@@ -117,17 +135,7 @@ TEST_F(TransferEndToEnd, AnAbortedOrFailedReadKeepsTheProject)
         const uint8_t driveModified = d.Modified;
         boxes.clear();
         bool stopped = false;
-        Watch_Windows([&] {
-            if (ERRFORM && ERRFORM->isVisible())
-                ERRFORM->AbortB->click();
-            if (stopped || !StatusDlg->isVisible() || StatusDlg->ProgressBar1->value() < 5)
-                return;
-            stopped = true;
-            if (c.silent)
-                drive.reset();
-            else
-                StatusDlg->Cancel->click();
-        });
+        Stop_Transfer_Halfway(c.silent, stopped);
         Mainform1->Read_Drive_Parameters(1, 0);
         watcher.reset();
         EXPECT_TRUE(stopped) << c.what;
@@ -141,6 +149,40 @@ TEST_F(TransferEndToEnd, AnAbortedOrFailedReadKeepsTheProject)
         EXPECT_EQ(d.Modified, driveModified) << c.what;
         EXPECT_TRUE(Project_Modified) << c.what;
         EXPECT_TRUE(Mainform1->RibbonMenu->isEnabled()) << c.what;
+    }
+}
+
+// A compare that does not complete says so: nothing was compared, and the
+// drive values the overview shows stay those of the last compare.
+TEST_F(TransferEndToEnd, AnAbortedOrFailedCompareSaysNothingWasCompared)
+{
+    const struct {
+        const char *what;
+        bool silent;
+        QString notice;
+    } cases[] = {
+        {"abort", false, Parameter_Transfer::Read_Aborted + Parameter_Transfer::Compare_Not_Done},
+        {"drive gone", true, Parameter_Transfer::Read_Failed + Parameter_Transfer::Compare_Not_Done},
+    };
+    for (const auto &c : cases) {
+        ASSERT_NO_FATAL_FAILURE(Start_Drive({"--set", "0x0020=0x0040"}));
+        ASSERT_GE(Go_Online(), 1) << c.what; // 2 the second time: the project has the drive's identity
+        Drive_Prm_Array &d = *Drive_Slot(1);
+        std::vector<int32_t> shown;
+        for (int32_t i = 1; i <= d.ParameterCount; ++i)
+            shown.push_back(d.Parameters[i] ? d.Parameters[i]->CompareVal : 0);
+        boxes.clear();
+        bool stopped = false;
+        Stop_Transfer_Halfway(c.silent, stopped);
+        Mainform1->CompareParametersClick();
+        watcher.reset();
+        EXPECT_TRUE(stopped) << c.what;
+        EXPECT_EQ(boxes, QStringList{c.notice}) << c.what;
+        std::vector<int32_t> after;
+        for (int32_t i = 1; i <= d.ParameterCount; ++i)
+            after.push_back(d.Parameters[i] ? d.Parameters[i]->CompareVal : 0);
+        EXPECT_TRUE(after == shown) << c.what;
+        drive.reset();
     }
 }
 
