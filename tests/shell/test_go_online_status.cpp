@@ -252,3 +252,30 @@ TEST_F(GoOnlineStatus, HeartbeatPollsAgainSoonAfterAFailedPoll)
     EXPECT_EQ(d.CommSetup.Online, 0);
     EXPECT_LE(polls, 12);
 }
+
+// The drive selection dialog's link test uses the one link: when it closes
+// the online project's link (here to test an Ethernet station nobody answers
+// at) and the user cancels, the project is offline, not ONLINE with a link
+// that no longer reaches its drive.
+TEST_F(GoOnlineStatus, ALinkTestInTheDriveSelectionTakesTheProjectOffline)
+{
+    ASSERT_NO_FATAL_FAILURE(Start_Drive({"--set", "0x0020=0x0040"}));
+    ASSERT_EQ(Go_Online(), 1);
+    ASSERT_EQ(Drive_Slot(1)->CommSetup.Online, 1);
+    Drive_Select_Serial_Setup->Link->Report = [](const QString &, int, int, const QString &) { return 3; };
+    Dialog_Answer answer;
+    answer.When_Shown(Drive_Select_Serial_Setup, [](TDrive_Select_Serial_Setup &dialog) {
+        dialog.SER2->click();
+        dialog.findChild<QRadioButton *>(QStringLiteral("S1"))->click();
+        dialog.findChild<QLineEdit *>(QStringLiteral("IPADDR1"))->setText(QStringLiteral("127.0.0.1"));
+        dialog.findChild<QLineEdit *>(QStringLiteral("PortNo1"))->setText(QStringLiteral("1"));
+        dialog.TestCom->click();
+        dialog.CancelButton->click();
+    });
+    EXPECT_EQ(Mainform1->Change_drive_setup(1, false), -1);
+    EXPECT_EQ(answer.Shown, 1);
+    EXPECT_FALSE(Drive_Select_Serial_Setup->Link->Link_Open);
+    EXPECT_EQ(Drive_Slot(1)->CommSetup.Online, 0);
+    Mainform1->StatusBarInfoUpdateTimer();
+    EXPECT_EQ(Mainform1->btnOnlineOffline->text(), "OFFLINE");
+}
