@@ -178,12 +178,15 @@ void TDrive_Select_Serial_Setup::Setup_Link_Controls()
     connect(ScanDrive, &QPushButton::clicked, this, &TDrive_Select_Serial_Setup::ScanDriveClick);
     // The project's drives share the one link: once it is closed (a link
     // test, a scan, the stick, a lost drive) none of them is online until
-    // the user connects again.
+    // the user connects again, and what a drive last said of itself no
+    // longer holds.
     connect(Link, &Link_Engine::Link_Closed, Online_checkbox, [this] {
         Online_checkbox->setChecked(false);
         for (int32_t row = 1; row <= Drives.DriveCount; ++row)
-            if (Drive_Prm_Array *drive = Drive_Slot(row))
+            if (Drive_Prm_Array *drive = Drive_Slot(row); drive && drive->CommSetup.Online) {
                 drive->CommSetup.Online = 0;
+                drive->Store_Status_Word(0);
+            }
     });
     connect(Link, &Link_Engine::Status_Line, ui->ListStatus, [this](const QString &line) { ui->ListStatus->addItem(line); });
 

@@ -256,12 +256,15 @@ TEST_F(GoOnlineStatus, HeartbeatPollsAgainSoonAfterAFailedPoll)
 // The drive selection dialog's link test uses the one link: when it closes
 // the online project's link (here to test an Ethernet station nobody answers
 // at) and the user cancels, the project is offline, not ONLINE with a link
-// that no longer reaches its drive.
+// that no longer reaches its drive, and no longer shows the drive ready.
 TEST_F(GoOnlineStatus, ALinkTestInTheDriveSelectionTakesTheProjectOffline)
 {
     ASSERT_NO_FATAL_FAILURE(Start_Drive({"--set", "0x0020=0x0040"}));
     ASSERT_EQ(Go_Online(), 1);
     ASSERT_EQ(Drive_Slot(1)->CommSetup.Online, 1);
+    Mainform1->HeartbeatTimerTimer();
+    Mainform1->StatusBarInfoUpdateTimer();
+    ASSERT_FALSE(Mainform1->stDriveReady->isHidden());
     Drive_Select_Serial_Setup->Link->Report = [](const QString &, int, int, const QString &) { return 3; };
     Dialog_Answer answer;
     answer.When_Shown(Drive_Select_Serial_Setup, [](TDrive_Select_Serial_Setup &dialog) {
@@ -278,4 +281,5 @@ TEST_F(GoOnlineStatus, ALinkTestInTheDriveSelectionTakesTheProjectOffline)
     EXPECT_EQ(Drive_Slot(1)->CommSetup.Online, 0);
     Mainform1->StatusBarInfoUpdateTimer();
     EXPECT_EQ(Mainform1->btnOnlineOffline->text(), "OFFLINE");
+    EXPECT_TRUE(Mainform1->stDriveReady->isHidden()) << "what the drive said of itself no longer holds";
 }
