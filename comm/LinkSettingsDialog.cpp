@@ -176,7 +176,18 @@ void TDrive_Select_Serial_Setup::Setup_Link_Controls()
     connect(TestCom, &QPushButton::clicked, this, &TDrive_Select_Serial_Setup::TestComClick);
     connect(Scanbutton, &QPushButton::clicked, this, &TDrive_Select_Serial_Setup::ScanbuttonClick);
     connect(ScanDrive, &QPushButton::clicked, this, &TDrive_Select_Serial_Setup::ScanDriveClick);
-    connect(Link, &Link_Engine::Link_Closed, Online_checkbox, [this] { Online_checkbox->setChecked(false); });
+    // The project's drives share the one link: once it is closed (a link
+    // test, a scan, the stick, a lost drive) none of them is online until
+    // the user connects again, and what a drive last said of itself no
+    // longer holds.
+    connect(Link, &Link_Engine::Link_Closed, Online_checkbox, [this] {
+        Online_checkbox->setChecked(false);
+        for (int32_t row = 1; row <= Drives.DriveCount; ++row)
+            if (Drive_Prm_Array *drive = Drive_Slot(row); drive && drive->CommSetup.Online) {
+                drive->CommSetup.Online = 0;
+                drive->Store_Status_Word(0);
+            }
+    });
     connect(Link, &Link_Engine::Status_Line, ui->ListStatus, [this](const QString &line) { ui->ListStatus->addItem(line); });
 
     Fill_Comport_List();
@@ -393,11 +404,11 @@ protected:
 
 } // namespace
 
-void TDrive_Select_Serial_Setup::Drive_Heartbeat(int32_t row)
+bool TDrive_Select_Serial_Setup::Drive_Heartbeat(int32_t row)
 {
     Drive_Prm_Array *drive = row >= 1 && row <= Drives.DriveCount ? Drive_Slot(row) : nullptr;
     if (!drive || Link->Link_Busy)
-        return;
+        return true;
     const Input_Hold hold;
     Link->Reply_Failures = 0;
     const int32_t status = Link->Read_Status_Bit(row, 0);
@@ -414,6 +425,7 @@ void TDrive_Select_Serial_Setup::Drive_Heartbeat(int32_t row)
         Link->Consecutive_Failures = 0;
     }
     Link->Clear_Receive_Buffer();
+    return status >= 0;
 }
 
 void TDrive_Select_Serial_Setup::Check_USB_Devices()

@@ -8,6 +8,7 @@
 #include "VexilImage.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <QThread>
 
 namespace {
@@ -36,6 +37,8 @@ const QString Parameter_Transfer::Read_Aborted = QStringLiteral("Data Transmissi
 const QString Parameter_Transfer::Read_Failed = QStringLiteral("Reading the parameters from the drive failed.");
 const QString Parameter_Transfer::Read_Not_Taken =
     QStringLiteral("\n\nNo value was taken from the drive: the project keeps the values it had before the read.");
+const QString Parameter_Transfer::Compare_Not_Done =
+    QStringLiteral("\n\nNothing was compared: the drive values shown are those of the last complete comparison.");
 const QString Parameter_Transfer::No_Differences =
     QStringLiteral("There are no differences between the working values and drive parameters for the selected mode "
                    "and access level.");
@@ -284,8 +287,10 @@ bool Parameter_Transfer::Compare_Drive_Parameters(int32_t slot)
     }
     std::vector<int32_t> ignored;
     if (!Read_All(slot, f, QStringLiteral("Comparing parameters against the ") + f.Name + QStringLiteral(", ") + f.Model,
-                  ignored))
+                  ignored)) {
+        Tell(Notice_Kind::Warning, (progress_.Aborted() ? Read_Aborted : Read_Failed) + Compare_Not_Done);
         return false;
+    }
     Enable(false);
     bool difference = false;
     size_t next = 0;
@@ -442,6 +447,7 @@ bool Parameter_Transfer::Initialize_Drive(int32_t slot, const Found &f)
 
 bool Parameter_Transfer::Write_Drive_Parameters(int32_t slot, const std::vector<Write_List_Item> &list)
 {
+    Not_Written.clear();
     Found f;
     if (!Start(slot, f, true))
         return false;
@@ -516,7 +522,29 @@ bool Parameter_Transfer::Write_Drive_Parameters(int32_t slot, const std::vector<
         }
         return Write_List(slot, f, all, true, sizeMismatch, false);
     }
-    return Write_List(slot, f, list, false, sizeMismatch, runningOnly);
+    if (!runningOnly)
+        return Write_List(slot, f, list, false, sizeMismatch, false);
+    // Yes to a running drive: what may not change while it runs stays out
+    // and the user is told so; a write of nothing else sends nothing.
+    for (const Write_List_Item &item : list)
+        if (const PRM_Rec *p = d.Parameters[item.Index];
+            p && p->Changeflg == 0 && std::find(Not_Written.begin(), Not_Written.end(), item.Index) == Not_Written.end())
+            Not_Written.push_back(item.Index);
+    QStringList codes;
+    for (int32_t i : Not_Written)
+        codes << d.Parameters[i]->Constant;
+    const QString notice = QStringLiteral("The ") + f.Name +
+                           QStringLiteral(" is running; these parameters can only be changed while it is stopped "
+                                          "and were not written: %1.")
+                               .arg(codes.join(QStringLiteral(", ")));
+    const bool nothingElse = std::all_of(list.begin(), list.end(), [&d](const Write_List_Item &item) {
+        const PRM_Rec *p = d.Parameters[item.Index];
+        return !p || p->Changeflg == 0;
+    });
+    const bool written = !nothingElse && Write_List(slot, f, list, false, sizeMismatch, true);
+    if (written || nothingElse)
+        Tell(Notice_Kind::Warning, notice);
+    return written;
 }
 
 bool Parameter_Transfer::Write_List(int32_t slot, const Found &f, const std::vector<Write_List_Item> &items,

@@ -65,6 +65,9 @@ public:
     // Parameters of the last compare that the drive did not give (the user
     // chose Ignore): they were not compared.
     std::vector<int32_t> Not_Compared;
+    // Parameters of the last write that were not written because the drive
+    // runs and they may only change while it is stopped.
+    std::vector<int32_t> Not_Written;
 
     // --- What the transfer needs of the program (set by it; tests answer) -----
     // The program's message box: headline, text, mode (0 Close, 1 OK and
@@ -96,6 +99,8 @@ public:
     static const QString Read_Aborted;
     static const QString Read_Failed;
     static const QString Read_Not_Taken;
+    // ... and of a compare that did not complete.
+    static const QString Compare_Not_Done;
 
 private:
     struct Found {

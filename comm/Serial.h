@@ -110,8 +110,9 @@ public:
     int Link_Quality(int32_t row);
     // One poll of an online drive that is otherwise idle: a status read
     // without dialog; a failure counts towards the link quality and clears
-    // the stored status. User input waits while it runs.
-    void Drive_Heartbeat(int32_t row);
+    // the stored status. User input waits while it runs. False when the
+    // drive did not answer.
+    bool Drive_Heartbeat(int32_t row);
     // The drive's USB port and the stick on the bus.
     void Check_USB_Devices();
     // False, after telling the user so, when no USB vendor id is set.

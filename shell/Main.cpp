@@ -213,7 +213,7 @@ TMainform1::TMainform1(QWidget *parent)
     };
     StatusBarInfoUpdate = makeTimer("StatusBarInfoUpdate", 500, false);
     ParameterOverviewUpdateTimer = makeTimer("ParameterOverviewUpdateTimer", 10, true);
-    HeartbeatTimer = makeTimer("HeartbeatTimer", 2500, false);
+    HeartbeatTimer = makeTimer("HeartbeatTimer", Heartbeat_Interval_Ms, false);
     MultiFileTimer = makeTimer("MultiFileTimer", 2000, false);
     FlashTimer = makeTimer("FlashTimer", 500, false);
     TerminateAPP = makeTimer("TerminateAPP", 1500, false);
@@ -806,10 +806,12 @@ void TMainform1::HeartbeatTimerTimer()
 {
     if (!Project_Active || !LinkStatus || Active_Drive().CommSetup.Online == 0)
         return;
-    // Held off while the poll runs: its read lets the timers run.
+    // Held off while the poll runs: its read lets the timers run. A drive
+    // that did not answer is asked again at the pace of the status bar, so
+    // that a pulled drive goes offline within seconds, not half a minute.
     HeartbeatTimer->stop();
-    LinkStatus->Drive_Heartbeat(Active_Drive_Slot);
-    HeartbeatTimer->start();
+    const bool answered = LinkStatus->Drive_Heartbeat(Active_Drive_Slot);
+    HeartbeatTimer->start(answered ? Heartbeat_Interval_Ms : StatusBarInfoUpdate->interval());
 }
 
 void TMainform1::Bring_To_Front()

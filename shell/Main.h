@@ -55,8 +55,9 @@ public:
     virtual QString Link_Text() const = 0;       // status caption of the active link
     virtual QString Link_Text2() const = 0;      // its hint
     // One poll of the online drive `slot` when the link is idle (no
-    // transaction, no transfer, no open dialog); nothing otherwise.
-    virtual void Drive_Heartbeat(int32_t /*slot*/) {}
+    // transaction, no transfer, no open dialog); nothing otherwise. False
+    // when the drive did not answer the poll.
+    virtual bool Drive_Heartbeat(int32_t /*slot*/) { return true; }
 };
 
 // A welcome-page hot spot: a transparent click area over the background picture.
@@ -192,6 +193,8 @@ public:
     QTimer *StatusBarInfoUpdate = nullptr;
     QTimer *ParameterOverviewUpdateTimer = nullptr;
     QTimer *HeartbeatTimer = nullptr;
+    // The heartbeat's pace while the drive answers.
+    static constexpr int Heartbeat_Interval_Ms = 2500;
     QTimer *MultiFileTimer = nullptr;
     QTimer *FlashTimer = nullptr;
     QTimer *TerminateAPP = nullptr;

@@ -28,6 +28,7 @@
 #include "uReg.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -151,14 +152,14 @@ public:
     {
         return Drive_Select_Serial_Setup ? Drive_Select_Serial_Setup->Link->Active_Comm_Setup.LinkText2 : QString();
     }
-    void Drive_Heartbeat(int32_t slot) override
+    bool Drive_Heartbeat(int32_t slot) override
     {
         // Only a link at rest is polled: a transfer, a scan or a link test
         // (their windows are modal or the "Data Transfer" window) owns it.
         if (!Drive_Select_Serial_Setup || Link_Busy() || Transfers_Running > 0 || QApplication::activeModalWidget() ||
             (StatusDlg && StatusDlg->Active()))
-            return;
-        Drive_Select_Serial_Setup->Drive_Heartbeat(slot);
+            return true;
+        return Drive_Select_Serial_Setup->Drive_Heartbeat(slot);
     }
     // Transfers under way (each command counts itself while it runs).
     static inline int Transfers_Running = 0;
@@ -229,7 +230,11 @@ static void Create_Transfer()
     };
     Write_Drive_Parameters_Hook = [](int32_t slot, const std::vector<Write_List_Item> &list) {
         const Transfer_Running running;
-        return Transfer->Write_Drive_Parameters(slot, list);
+        // The edited parameter (the list's first) counts as written only
+        // when it went to the drive.
+        const std::vector<int32_t> &skipped = Transfer->Not_Written;
+        return Transfer->Write_Drive_Parameters(slot, list) && !list.empty() &&
+               std::find(skipped.begin(), skipped.end(), list.front().Index) == skipped.end();
     };
     // The stick is read through its virtual serial port: found on the bus,
     // or any serial link the user points at it.

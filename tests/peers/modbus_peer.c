@@ -11,9 +11,11 @@
  *                     every request: the value written, or the count read
  *   --silent          answers nothing
  *   --busy            answers every request with the exception "busy"
- *   --running         the status register 0x0020 reports a running drive (bit 0)
- *   --fault           the status register 0x0020 reports a fault (bit 14 set,
- *                     the ready bit 6 cleared)
+ *   --running         the drive's status word reports a running drive (bit 0)
+ *   --fault           the status word reports a fault (bit 14 set, the ready
+ *                     bit 6 cleared)
+ * The status word is the drive's register 0x0020: register 0x0020 over RTU,
+ * 0x001F over TCP, where the program addresses every register one lower.
  * Prints "READY" (RTU) or "PORT <n>" (TCP) once it serves, and runs until it
  * is terminated. */
 #include <modbus/modbus.h>
@@ -35,7 +37,7 @@ struct options {
 };
 static struct options opt;
 
-static modbus_mapping_t *make_mapping(void)
+static modbus_mapping_t *make_mapping(int status)
 {
     modbus_mapping_t *map = modbus_mapping_new(0, 0, 0x10000, 0);
     if (!map)
@@ -46,9 +48,9 @@ static modbus_mapping_t *make_mapping(void)
         map->tab_registers[opt.set_reg[i] & 0xFFFF] = (uint16_t)opt.set_value[i];
     /* The drive's status word: running bit 0, ready bit 6, fault bit 14. */
     if (opt.running)
-        map->tab_registers[0x0020] |= 0x0001;
+        map->tab_registers[status] |= 0x0001;
     if (opt.fault)
-        map->tab_registers[0x0020] = (uint16_t)((map->tab_registers[0x0020] | 0x4000) & ~0x0040);
+        map->tab_registers[status] = (uint16_t)((map->tab_registers[status] | 0x4000) & ~0x0040);
     return map;
 }
 
@@ -104,7 +106,7 @@ static int read_options(int argc, char **argv, int first)
 static int serve_rtu(const char *device, int address)
 {
     modbus_t *ctx = modbus_new_rtu(device, 115200, 'N', 8, 1);
-    modbus_mapping_t *map = make_mapping();
+    modbus_mapping_t *map = make_mapping(0x0020);
     if (!ctx || !map || modbus_set_slave(ctx, address) != 0 || modbus_connect(ctx) != 0) {
         fprintf(stderr, "modbus_peer: %s\n", modbus_strerror(errno));
         return 1;
@@ -128,7 +130,7 @@ static int serve_rtu(const char *device, int address)
 static int serve_tcp(void)
 {
     modbus_t *ctx = modbus_new_tcp("127.0.0.1", 0);
-    modbus_mapping_t *map = make_mapping();
+    modbus_mapping_t *map = make_mapping(0x001F);
     if (!ctx || !map)
         return 1;
     int server = modbus_tcp_listen(ctx, 1);

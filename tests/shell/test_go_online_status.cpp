@@ -19,6 +19,27 @@ namespace {
 
 using GoOnlineStatus = OnlineProjectTest;
 
+// Project drive 1 online with the fake drive over Modbus TCP (station 1 on
+// 127.0.0.1 at the drive's port), short delays.
+void Online_Over_Tcp(const Modbus_Peer &drive)
+{
+    Link_Engine &link = *Drive_Select_Serial_Setup->Link;
+    comm_setup_record &c = link.Active_Comm_Setup;
+    Reset_Comm_Setup_Record(c);
+    c.Medium = c.Protocol = 1;
+    c.RegisterOffset = -1;
+    c.Station = 1;
+    c.StationIP[1] = "127.0.0.1";
+    c.StationPort[1] = QString::number(drive.Port);
+    c.TxDelayIP.fill(0);
+    // An answer may be slow on a busy machine; a stopped server's dropped
+    // connection fails the reads at once all the same.
+    c.RespDelayIP.fill(50);
+    link.Set_Watchdog_Interval(20);
+    ASSERT_TRUE(link.Open_Link());
+    Drive_Slot(1)->CommSetup = c;
+}
+
 } // namespace
 
 TEST_F(GoOnlineStatus, StatusBarGoesOnlineWithTheDrive)
@@ -154,22 +175,8 @@ TEST_F(GoOnlineStatus, HeartbeatNoticesAStoppedTcpDrive)
 {
     drive = Modbus_Peer::Tcp({"--set", "0x001F=0x0040"}); // status register 0x0020 is 0x001F on the wire
     ASSERT_TRUE(drive->Ready);
-    Link_Engine &link = *Drive_Select_Serial_Setup->Link;
-    comm_setup_record &c = link.Active_Comm_Setup;
-    Reset_Comm_Setup_Record(c);
-    c.Medium = c.Protocol = 1;
-    c.RegisterOffset = -1;
-    c.Station = 1;
-    c.StationIP[1] = "127.0.0.1";
-    c.StationPort[1] = QString::number(drive->Port);
-    c.TxDelayIP.fill(0);
-    // An answer may be slow on a busy machine; the stopped server's dropped
-    // connection fails the reads at once all the same.
-    c.RespDelayIP.fill(50);
-    link.Set_Watchdog_Interval(20);
-    ASSERT_TRUE(link.Open_Link());
+    ASSERT_NO_FATAL_FAILURE(Online_Over_Tcp(*drive));
     Drive_Prm_Array &d = *Drive_Slot(1);
-    d.CommSetup = c;
     ASSERT_EQ(d.CommSetup.Online, 1);
 
     Mainform1->HeartbeatTimerTimer();
@@ -189,4 +196,93 @@ TEST_F(GoOnlineStatus, HeartbeatNoticesAStoppedTcpDrive)
     Mainform1->StatusBarInfoUpdateTimer();
     EXPECT_EQ(Mainform1->btnOnlineOffline->text(), "OFFLINE");
     EXPECT_TRUE(Mainform1->stDriveReady->isHidden());
+}
+
+// The fake drive's --running and --fault reach the status word where the
+// program reads it, over Modbus TCP as over RTU: a running TCP drive is
+// running to the run-lock test, a faulted one shows Fault.
+TEST_F(GoOnlineStatus, RunningAndFaultedTcpDrivesShowTheirStatus)
+{
+    const struct {
+        const char *option;
+        int32_t running;
+        uint16_t bits;
+    } cases[] = {{"--running", 1, Status_Word_Running | Status_Word_Ready}, {"--fault", 0, Status_Word_Fault}};
+    for (const auto &c : cases) {
+        drive = Modbus_Peer::Tcp({c.option});
+        ASSERT_TRUE(drive->Ready);
+        ASSERT_NO_FATAL_FAILURE(Online_Over_Tcp(*drive));
+        Link_Engine &link = *Drive_Select_Serial_Setup->Link;
+        EXPECT_EQ(link.Read_Status_Bit(1, 0), c.running) << c.option;
+        const Drive_Prm_Array &d = *Drive_Slot(1);
+        const int32_t word = d.Monitor(d.StatusMonitor())->RawValue;
+        EXPECT_EQ(word & (Status_Word_Running | Status_Word_Ready | Status_Word_Fault), c.bits) << c.option;
+        link.Close_Link();
+        drive.reset();
+    }
+}
+
+// A drive that stopped answering is polled again at once, not after the
+// heartbeat's resting interval, so that a pulled drive goes OFFLINE within
+// seconds; a drive that answers is polled at the resting interval.
+TEST_F(GoOnlineStatus, HeartbeatPollsAgainSoonAfterAFailedPoll)
+{
+    ASSERT_NO_FATAL_FAILURE(Start_Drive({"--set", "0x0020=0x0040"}));
+    ASSERT_EQ(Go_Online(), 1);
+    Drive_Prm_Array &d = *Drive_Slot(1);
+    ASSERT_EQ(d.CommSetup.Online, 1);
+    d.CommSetup.RespDelay = 1;
+    Drive_Select_Serial_Setup->Link->Set_Watchdog_Interval(1);
+    QTimer &timer = *Mainform1->HeartbeatTimer;
+    const int resting = timer.interval();
+
+    Mainform1->HeartbeatTimerTimer();
+    EXPECT_TRUE(timer.isActive());
+    EXPECT_EQ(timer.interval(), resting) << "a drive that answers";
+
+    drive.reset();
+    Mainform1->HeartbeatTimerTimer();
+    EXPECT_TRUE(timer.isActive());
+    EXPECT_LE(timer.interval() * 4, resting) << "a drive that did not answer";
+    // Until the link closes the polls follow at that pace: ten of them take
+    // the drive offline (each failed poll counts twice of the twenty).
+    int polls = 1;
+    while (d.CommSetup.Online && polls < 25) {
+        Mainform1->HeartbeatTimerTimer();
+        Mainform1->StatusBarInfoUpdateTimer(); // the status bar refreshes as often as the fast poll
+        ++polls;
+    }
+    EXPECT_EQ(d.CommSetup.Online, 0);
+    EXPECT_LE(polls, 12);
+}
+
+// The drive selection dialog's link test uses the one link: when it closes
+// the online project's link (here to test an Ethernet station nobody answers
+// at) and the user cancels, the project is offline, not ONLINE with a link
+// that no longer reaches its drive, and no longer shows the drive ready.
+TEST_F(GoOnlineStatus, ALinkTestInTheDriveSelectionTakesTheProjectOffline)
+{
+    ASSERT_NO_FATAL_FAILURE(Start_Drive({"--set", "0x0020=0x0040"}));
+    ASSERT_EQ(Go_Online(), 1);
+    ASSERT_EQ(Drive_Slot(1)->CommSetup.Online, 1);
+    Mainform1->HeartbeatTimerTimer();
+    Mainform1->StatusBarInfoUpdateTimer();
+    ASSERT_FALSE(Mainform1->stDriveReady->isHidden());
+    Drive_Select_Serial_Setup->Link->Report = [](const QString &, int, int, const QString &) { return 3; };
+    Dialog_Answer answer;
+    answer.When_Shown(Drive_Select_Serial_Setup, [](TDrive_Select_Serial_Setup &dialog) {
+        dialog.SER2->click();
+        dialog.findChild<QRadioButton *>(QStringLiteral("S1"))->click();
+        dialog.findChild<QLineEdit *>(QStringLiteral("IPADDR1"))->setText(QStringLiteral("127.0.0.1"));
+        dialog.findChild<QLineEdit *>(QStringLiteral("PortNo1"))->setText(QStringLiteral("1"));
+        dialog.TestCom->click();
+        dialog.CancelButton->click();
+    });
+    EXPECT_EQ(Mainform1->Change_drive_setup(1, false), -1);
+    EXPECT_EQ(answer.Shown, 1);
+    EXPECT_FALSE(Drive_Select_Serial_Setup->Link->Link_Open);
+    EXPECT_EQ(Drive_Slot(1)->CommSetup.Online, 0);
+    Mainform1->StatusBarInfoUpdateTimer();
+    EXPECT_EQ(Mainform1->btnOnlineOffline->text(), "OFFLINE");
+    EXPECT_TRUE(Mainform1->stDriveReady->isHidden()) << "what the drive said of itself no longer holds";
 }

@@ -21,7 +21,38 @@
 
 namespace {
 
-using TransferEndToEnd = OnlineProjectTest;
+class TransferEndToEnd : public OnlineProjectTest {
+protected:
+    // The fake drive running (status word 0x0041: running bit 0, ready bit
+    // 6), recording its requests into `record`, and the project online with
+    // it. b1-01, which may not change while the drive runs: its index.
+    void Online_With_Running_Drive(const QString &record, int32_t &locked)
+    {
+        ASSERT_NO_FATAL_FAILURE(Start_Drive({"--record", record, "--set", "0x0020=0x0040", "--running"}));
+        ASSERT_EQ(Go_Online(), 1);
+        locked = Index_Of(*Drive_Slot(1), "b1-01");
+        ASSERT_GT(locked, 0);
+        ASSERT_EQ(Drive_Slot(1)->Parameters[locked]->Changeflg, 0);
+    }
+    // Once the "Data Transfer" bar has reached 5 %, the drive goes away
+    // (silent; Abort in "Error Detected" then) or Abort is pressed; `stopped`
+    // tells that it happened. Message boxes are read into `boxes`.
+    void Stop_Transfer_Halfway(bool silent, bool &stopped)
+    {
+        stopped = false;
+        Watch_Windows([this, silent, &stopped] {
+            if (ERRFORM && ERRFORM->isVisible())
+                ERRFORM->AbortB->click();
+            if (stopped || !StatusDlg->isVisible() || StatusDlg->ProgressBar1->value() < 5)
+                return;
+            stopped = true;
+            if (silent)
+                drive.reset();
+            else
+                StatusDlg->Cancel->click();
+        });
+    }
+};
 
 // The requests the fake drive recorded, one a line.
 QStringList Recorded_Requests(const QString &record)
@@ -104,17 +135,7 @@ TEST_F(TransferEndToEnd, AnAbortedOrFailedReadKeepsTheProject)
         const uint8_t driveModified = d.Modified;
         boxes.clear();
         bool stopped = false;
-        Watch_Windows([&] {
-            if (ERRFORM && ERRFORM->isVisible())
-                ERRFORM->AbortB->click();
-            if (stopped || !StatusDlg->isVisible() || StatusDlg->ProgressBar1->value() < 5)
-                return;
-            stopped = true;
-            if (c.silent)
-                drive.reset();
-            else
-                StatusDlg->Cancel->click();
-        });
+        Stop_Transfer_Halfway(c.silent, stopped);
         Mainform1->Read_Drive_Parameters(1, 0);
         watcher.reset();
         EXPECT_TRUE(stopped) << c.what;
@@ -128,6 +149,40 @@ TEST_F(TransferEndToEnd, AnAbortedOrFailedReadKeepsTheProject)
         EXPECT_EQ(d.Modified, driveModified) << c.what;
         EXPECT_TRUE(Project_Modified) << c.what;
         EXPECT_TRUE(Mainform1->RibbonMenu->isEnabled()) << c.what;
+    }
+}
+
+// A compare that does not complete says so: nothing was compared, and the
+// drive values the overview shows stay those of the last compare.
+TEST_F(TransferEndToEnd, AnAbortedOrFailedCompareSaysNothingWasCompared)
+{
+    const struct {
+        const char *what;
+        bool silent;
+        QString notice;
+    } cases[] = {
+        {"abort", false, Parameter_Transfer::Read_Aborted + Parameter_Transfer::Compare_Not_Done},
+        {"drive gone", true, Parameter_Transfer::Read_Failed + Parameter_Transfer::Compare_Not_Done},
+    };
+    for (const auto &c : cases) {
+        ASSERT_NO_FATAL_FAILURE(Start_Drive({"--set", "0x0020=0x0040"}));
+        ASSERT_GE(Go_Online(), 1) << c.what; // 2 the second time: the project has the drive's identity
+        Drive_Prm_Array &d = *Drive_Slot(1);
+        std::vector<int32_t> shown;
+        for (int32_t i = 1; i <= d.ParameterCount; ++i)
+            shown.push_back(d.Parameters[i] ? d.Parameters[i]->CompareVal : 0);
+        boxes.clear();
+        bool stopped = false;
+        Stop_Transfer_Halfway(c.silent, stopped);
+        Mainform1->CompareParametersClick();
+        watcher.reset();
+        EXPECT_TRUE(stopped) << c.what;
+        EXPECT_EQ(boxes, QStringList{c.notice}) << c.what;
+        std::vector<int32_t> after;
+        for (int32_t i = 1; i <= d.ParameterCount; ++i)
+            after.push_back(d.Parameters[i] ? d.Parameters[i]->CompareVal : 0);
+        EXPECT_TRUE(after == shown) << c.what;
+        drive.reset();
     }
 }
 
@@ -232,12 +287,9 @@ TEST_F(TransferEndToEnd, StickIntoTheProjectAndANewProject)
 TEST_F(TransferEndToEnd, RunningDriveGetsTheRunLockQuestionBeforeAnyWrite)
 {
     const QString record = pty.dir.filePath("record.txt");
-    ASSERT_NO_FATAL_FAILURE(Start_Drive({"--record", record, "--set", "0x0020=0x0040", "--running"}));
-    ASSERT_EQ(Go_Online(), 1);
+    int32_t locked = -1;
+    ASSERT_NO_FATAL_FAILURE(Online_With_Running_Drive(record, locked));
     Drive_Prm_Array &d = *Drive_Slot(1);
-    const int32_t locked = Index_Of(d, "b1-01");
-    ASSERT_GT(locked, 0);
-    ASSERT_EQ(d.Parameters[locked]->Changeflg, 0);
     uint16_t status = 0;
     ASSERT_TRUE(Drive_Select_Serial_Setup->Link->Read_Register(d.CommSetup, 0x0020, status, "K9300", 2, true));
     ASSERT_EQ(status, 0x0041);
@@ -260,4 +312,50 @@ TEST_F(TransferEndToEnd, RunningDriveGetsTheRunLockQuestionBeforeAnyWrite)
     EXPECT_TRUE(asked[0].endsWith(" is currently running!")) << asked[0].toStdString();
     for (const QString &r : Recorded_Requests(record).mid(before))
         EXPECT_TRUE(r.startsWith("03 ")) << "written to a running drive: " << r.toStdString();
+}
+
+// A running drive and Yes to the run-lock question: the parameters that may
+// not change while it runs are not written, the user is told which, and the
+// edited parameter counts as written only when it went to the drive (its
+// drive column is not set to a value the drive does not hold).
+TEST_F(TransferEndToEnd, RunningDriveYesTellsWhatWasNotWritten)
+{
+    const QString record = pty.dir.filePath("record.txt");
+    int32_t locked = -1;
+    ASSERT_NO_FATAL_FAILURE(Online_With_Running_Drive(record, locked));
+    Drive_Prm_Array &d = *Drive_Slot(1);
+    const int32_t run = Index_Of(d, "A1-00");
+    ASSERT_GT(run, 0);
+    ASSERT_EQ(d.Parameters[run]->Changeflg, 1);
+    const QString lockedWrite = QStringLiteral("10 %1 ").arg(d.Parameters[locked]->Address, 4, 16, QChar('0')).toUpper();
+    const QString runWrite = QStringLiteral("10 %1 ").arg(d.Parameters[run]->Address, 4, 16, QChar('0')).toUpper();
+    Watch_Windows([] {
+        if (ShowMessageTN && ShowMessageTN->isVisible() && ShowMessageTN->YesButton()->isVisible())
+            ShowMessageTN->YesButton()->click();
+    });
+    const struct {
+        const char *what;
+        std::vector<Write_List_Item> list;
+        bool written;    // the edited (first) parameter reached the drive
+        bool anyWrite;   // something was sent to the drive at all
+    } cases[] = {
+        {"only a run-locked parameter: nothing is sent", {{locked, 0}}, false, false},
+        {"edited run-locked, another may change", {{locked, 0}, {run, 0}}, false, true},
+        {"edited may change, another run-locked", {{run, 0}, {locked, 0}}, true, true},
+    };
+    ASSERT_TRUE(Write_Drive_Parameters_Hook);
+    for (const auto &c : cases) {
+        boxes.clear();
+        const qsizetype before = Recorded_Requests(record).size();
+        EXPECT_EQ(Write_Drive_Parameters_Hook(1, c.list), c.written) << c.what;
+        QStringList writes;
+        for (const QString &r : Recorded_Requests(record).mid(before))
+            if (r.startsWith("10 "))
+                writes << r;
+        EXPECT_FALSE(writes.join('|').contains(lockedWrite)) << c.what;
+        EXPECT_EQ(writes.join('|').contains(runWrite), c.anyWrite) << c.what;
+        EXPECT_EQ(!writes.isEmpty(), c.anyWrite) << c.what << ": " << writes.join(" | ").toStdString();
+        ASSERT_EQ(boxes.size(), 1) << c.what << ": " << boxes.join(" | ").toStdString();
+        EXPECT_TRUE(boxes[0].contains("b1-01")) << c.what << ": " << boxes[0].toStdString();
+    }
 }
