@@ -231,8 +231,6 @@ TEST_F(GoOnlineStatus, HeartbeatPollsAgainSoonAfterAFailedPoll)
     ASSERT_EQ(Go_Online(), 1);
     Drive_Prm_Array &d = *Drive_Slot(1);
     ASSERT_EQ(d.CommSetup.Online, 1);
-    d.CommSetup.RespDelay = 1;
-    Drive_Select_Serial_Setup->Link->Set_Watchdog_Interval(1);
     QTimer &timer = *Mainform1->HeartbeatTimer;
     const int resting = timer.interval();
 
@@ -241,6 +239,8 @@ TEST_F(GoOnlineStatus, HeartbeatPollsAgainSoonAfterAFailedPoll)
     EXPECT_EQ(timer.interval(), resting) << "a drive that answers";
 
     drive.reset();
+    d.CommSetup.RespDelay = 1; // short waits only for the drive that is gone
+    Drive_Select_Serial_Setup->Link->Set_Watchdog_Interval(1);
     Mainform1->HeartbeatTimerTimer();
     EXPECT_TRUE(timer.isActive());
     EXPECT_LE(timer.interval() * 4, resting) << "a drive that did not answer";
