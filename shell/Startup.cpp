@@ -5,6 +5,7 @@
 #include "HelpRouter.h"
 #include "InfoBox.h"
 #include "Main.h"
+#include "MessageBoxes.h"
 #include "Commerr.h"
 #include "DriveInfo.h"
 #include "MODSELECT.h"
@@ -186,11 +187,11 @@ static void Create_Transfer()
         return ShowMessageTN ? ShowMessageTN->ShowMessageBox(headline, text, mode) : int(TShowMessageTN::mrCancel);
     };
     Transfer->Notice = [](Notice_Kind kind, const QString &text) {
-        switch (kind) {
-        case Notice_Kind::Error: QMessageBox::critical(Mainform1, QStringLiteral("Error"), text); break;
-        case Notice_Kind::Warning: QMessageBox::warning(Mainform1, QStringLiteral("Warning"), text); break;
-        default: QMessageBox::information(Mainform1, QStringLiteral("Information"), text); break;
-        }
+        // The texts name parameters and quote the drive: plain text, the program's captions.
+        const QMessageBox::Icon icon = kind == Notice_Kind::Error     ? QMessageBox::Critical
+                                       : kind == Notice_Kind::Warning ? QMessageBox::Warning
+                                                                      : QMessageBox::Information;
+        Show_Message_Box(Mainform1, icon, Message_Box_Caption(icon), text, QMessageBox::Ok);
     };
     Transfer->Scan = [](int32_t slot, bool current, drive_scan::Identity &id) {
         return current ? Drive_Select_Serial_Setup->Scan_Drive_Identity_Current(slot, id, true)
