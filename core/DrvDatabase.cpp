@@ -152,24 +152,18 @@ void TDDB::Forget_Prepared_Queries()
     categoryVersionQuery_.reset();
 }
 
-QSqlQuery &TDDB::Run_Prepared(std::unique_ptr<QSqlQuery> &query, const QString &sql, const QVariantList &values)
+ddb::TRawQuery &TDDB::Prepared_Query(std::unique_ptr<ddb::TRawQuery> &query, const QString &sql,
+                                     const std::function<void(ddb::TRawQuery &)> &bind)
 {
-    if (!query) {
-        auto prepared = std::make_unique<QSqlQuery>(Connection());
-        prepared->setForwardOnly(true);
-        if (!prepared->prepare(sql))
-            throw TDatabaseError(prepared->lastError().text().toStdString());
-        query = std::move(prepared);
-    }
-    QSqlQuery &q = *query;
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values[i]);
-    if (!q.exec()) {
-        const std::string error = q.lastError().text().toStdString();
+    if (!query)
+        query = std::make_unique<ddb::TRawQuery>(Connection(), sql);
+    try {
+        bind(*query);
+    } catch (const TDatabaseError &) {
         query.reset();
-        throw TDatabaseError(error);
+        throw;
     }
-    return q;
+    return *query;
 }
 
 void TDDB::Disconnect()

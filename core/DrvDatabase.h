@@ -180,10 +180,11 @@ private:
     std::unique_ptr<ddb::TRawQuery> selectionQuery_;
     QString selectionSql_;
     // So are the two category-text queries, once per sub-group.
-    std::unique_ptr<QSqlQuery> categoryKeyQuery_, categoryVersionQuery_;
-    // Runs query (prepared with sql at its first use) with values; throws
-    // TDatabaseError.
-    QSqlQuery &Run_Prepared(std::unique_ptr<QSqlQuery> &query, const QString &sql, const QVariantList &values);
+    std::unique_ptr<ddb::TRawQuery> categoryKeyQuery_, categoryVersionQuery_;
+    // query (prepared with sql at its first use) with its values bound by
+    // bind, to be run from its first row; throws TDatabaseError.
+    ddb::TRawQuery &Prepared_Query(std::unique_ptr<ddb::TRawQuery> &query, const QString &sql,
+                                   const std::function<void(ddb::TRawQuery &)> &bind);
     void Forget_Prepared_Queries();
 
     QString connection_;

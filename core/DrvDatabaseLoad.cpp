@@ -648,8 +648,7 @@ bool TDDB::Load_Category_Text(int32_t slot, int32_t inverterId, int32_t version,
                               QString &groupText, QString &subGroupText)
 {
     (void)slot;
-    auto take = [&](QSqlQuery &q) {
-        TRow r(q);
+    auto take = [&](const TRawQuery &r) {
         name = r.Text("DefLang");
         groupText = r.Text("OperatorTextGroup");
         subGroupText = r.Text("OperatorTextSubGroup");
@@ -657,29 +656,36 @@ bool TDDB::Load_Category_Text(int32_t slot, int32_t inverterId, int32_t version,
     // The key is compared without regard to case, as the drive database's
     // text comparisons have always been.
     {
-        QSqlQuery &q = Run_Prepared(
+        TRawQuery &r = Prepared_Query(
             categoryKeyQuery_,
             QStringLiteral("SELECT * FROM main.StrCategory_Main WHERE InvID = ? AND CategoryNameID = ? COLLATE NOCASE"),
-            {inverterId, key});
+            [&](TRawQuery &q) {
+                q.Bind(1, inverterId);
+                q.Bind(2, key);
+            });
         int rows = 0;
-        while (q.next() && rows < 2) {
+        while (rows < 2 && r.Next()) {
             if (++rows == 1)
-                take(q);
+                take(r);
         }
-        q.finish();
+        r.Reset();
         if (rows == 1)
             return true;
     }
-    QSqlQuery &q = Run_Prepared(
+    TRawQuery &r = Prepared_Query(
         categoryVersionQuery_,
         QStringLiteral("SELECT * FROM main.StrCategory_Main WHERE InvID = ? AND Version = ? AND CategoryNameID = ? "
                        "COLLATE NOCASE"),
-        {inverterId, version, key});
-    if (q.next()) {
-        take(q);
+        [&](TRawQuery &q) {
+            q.Bind(1, inverterId);
+            q.Bind(2, version);
+            q.Bind(3, key);
+        });
+    if (r.Next()) {
+        take(r);
     } else {
         name = groupText = subGroupText = key;
     }
-    q.finish();
+    r.Reset();
     return true;
 }

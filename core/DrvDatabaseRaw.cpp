@@ -45,6 +45,26 @@ void TRawQuery::Bind(int parameter, int64_t value)
         throw TDatabaseError(sqlite3_errmsg(db_));
 }
 
+void TRawQuery::Bind(int parameter, const QString &value)
+{
+    sqlite3_reset(st_);
+    // A null text is bound as NULL, as Qt's driver binds it.
+    int rc = SQLITE_OK;
+    if (value.isNull()) {
+        rc = sqlite3_bind_null(st_, parameter);
+    } else {
+        const QByteArray utf8 = value.toUtf8();
+        rc = sqlite3_bind_text(st_, parameter, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+    }
+    if (rc != SQLITE_OK)
+        throw TDatabaseError(sqlite3_errmsg(db_));
+}
+
+void TRawQuery::Reset()
+{
+    sqlite3_reset(st_);
+}
+
 bool TRawQuery::Next()
 {
     const int rc = sqlite3_step(st_);
@@ -68,6 +88,39 @@ QVariant TRawQuery::Value(const char *name) const
     default:
         return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st_, c)),
                                           sqlite3_column_bytes(st_, c)));
+    }
+}
+
+int32_t TRawQuery::Int(const char *name) const
+{
+    const int c = columns_.Index(name, true);
+    switch (sqlite3_column_type(st_, c)) {
+    case SQLITE_INTEGER: return static_cast<int32_t>(sqlite3_column_int64(st_, c));
+    case SQLITE_FLOAT: return static_cast<int32_t>(sqlite3_column_double(st_, c));
+    case SQLITE_NULL: return 0;
+    default: return To_Int(Value(name));
+    }
+}
+
+double TRawQuery::Float(const char *name) const
+{
+    const int c = columns_.Index(name, true);
+    switch (sqlite3_column_type(st_, c)) {
+    case SQLITE_INTEGER: return static_cast<double>(sqlite3_column_int64(st_, c));
+    case SQLITE_FLOAT: return sqlite3_column_double(st_, c);
+    case SQLITE_NULL: return 0;
+    default: return TRowValues::Float(name);
+    }
+}
+
+QString TRawQuery::Text(const char *name) const
+{
+    const int c = columns_.Index(name, true);
+    switch (sqlite3_column_type(st_, c)) {
+    case SQLITE_TEXT:
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st_, c)), sqlite3_column_bytes(st_, c));
+    case SQLITE_NULL: return QString();
+    default: return TRowValues::Text(name);
     }
 }
 

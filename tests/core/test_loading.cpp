@@ -294,6 +294,12 @@ TEST_F(LoadingTest, CategoryTextFallsBackToVersionThenKey)
     EXPECT_EQ(sub, QStringLiteral("b2"));
     ddb_->Load_Category_Text(1, 5, 1030, QStringLiteral("' OR 1=1 --"), name, group, sub);
     EXPECT_EQ(name, QStringLiteral("' OR 1=1 --"));
+    // No lookup keeps running once it has its answer (a table cannot be
+    // dropped while a statement of the connection runs).
+    QSqlQuery drop(ddb_->Connection());
+    ASSERT_TRUE(drop.exec(QStringLiteral("CREATE TEMP TABLE dropped (a)")));
+    ddb_->Load_Category_Text(1, 5, 1010, QStringLiteral("b2"), name, group, sub);
+    EXPECT_TRUE(drop.exec(QStringLiteral("DROP TABLE temp.dropped"))) << drop.lastError().text().toStdString();
 }
 
 TEST_F(LoadingTest, SampleDatabaseLoadsEveryModelAndControlMethod)
@@ -355,6 +361,15 @@ TEST(RowReader, BothReadersGiveTheSameValuesInAnyOrder)
             ASSERT_TRUE(bound.Next());
             EXPECT_EQ(bound.Text("B"), a == 1 ? QStringLiteral("one") : QString::fromUtf8("tw\xc3\xb6"));
             EXPECT_FALSE(bound.Next());
+        }
+        // Texts are bound as values, compared as the statement says.
+        ddb::TRawQuery byText(db, QStringLiteral("SELECT A FROM t WHERE B = ? COLLATE NOCASE"));
+        for (const auto &[text, a] : {std::pair{QStringLiteral("ONE"), 1}, {QString::fromUtf8("tw\xc3\xb6"), 2},
+                                      {QStringLiteral("' OR 1=1 --"), 0}, {QString(), 0}}) {
+            SCOPED_TRACE(text.toStdString());
+            byText.Bind(1, text);
+            EXPECT_EQ(byText.Next() ? byText.Int("A") : 0, a);
+            byText.Reset();
         }
     }
     QSqlDatabase::removeDatabase(name);
