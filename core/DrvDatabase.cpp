@@ -148,22 +148,8 @@ void TDDB::Forget_Prepared_Queries()
 {
     selectionQuery_.reset();
     selectionSql_.clear();
-    categoryKeyQuery_.reset();
-    categoryVersionQuery_.reset();
-}
-
-ddb::TRawQuery &TDDB::Prepared_Query(std::unique_ptr<ddb::TRawQuery> &query, const QString &sql,
-                                     const std::function<void(ddb::TRawQuery &)> &bind)
-{
-    if (!query)
-        query = std::make_unique<ddb::TRawQuery>(Connection(), sql);
-    try {
-        bind(*query);
-    } catch (const TDatabaseError &) {
-        query.reset();
-        throw;
-    }
-    return *query;
+    categoryRead_ = false;
+    categoryRows_.clear();
 }
 
 void TDDB::Disconnect()

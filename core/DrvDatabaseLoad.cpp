@@ -8,6 +8,7 @@
 #include "StatusProgress.h"
 
 #include <QRegularExpression>
+#include <sqlite3.h>
 #include <algorithm>
 
 using namespace ddb;
@@ -644,48 +645,65 @@ bool TDDB::Load_Selection_Rows(Drive_Prm_Array &drive, int32_t index, int mode)
     return true;
 }
 
+const std::vector<TDDB::TCategoryRow> &TDDB::Category_Rows(int32_t inverterId)
+{
+    if (categoryRead_ && categoryInverter_ == inverterId)
+        return categoryRows_;
+    categoryRead_ = false;
+    categoryRows_.clear();
+    TRawQuery r(Connection(), QStringLiteral("SELECT * FROM main.StrCategory_Main WHERE InvID = ?"));
+    r.Bind(1, inverterId);
+    while (r.Next()) {
+        TCategoryRow row;
+        const QVariant version = r.Value("Version");
+        row.HasVersion = version.typeId() == QMetaType::LongLong || version.typeId() == QMetaType::Double;
+        row.Version = row.HasVersion ? version.toDouble() : 0;
+        const QVariant key = r.Value("CategoryNameID");
+        row.HasKey = key.typeId() == QMetaType::QString;
+        row.Key = row.HasKey ? key.toString().toUtf8() : QByteArray();
+        row.Name = r.Text("DefLang");
+        row.GroupText = r.Text("OperatorTextGroup");
+        row.SubGroupText = r.Text("OperatorTextSubGroup");
+        categoryRows_.push_back(std::move(row));
+    }
+    categoryInverter_ = inverterId;
+    categoryRead_ = true;
+    return categoryRows_;
+}
+
 bool TDDB::Load_Category_Text(int32_t slot, int32_t inverterId, int32_t version, const QString &key, QString &name,
                               QString &groupText, QString &subGroupText)
 {
     (void)slot;
-    auto take = [&](const TRawQuery &r) {
-        name = r.Text("DefLang");
-        groupText = r.Text("OperatorTextGroup");
-        subGroupText = r.Text("OperatorTextSubGroup");
+    // The key is compared without regard to the case of its ASCII letters,
+    // as the drive database's text comparisons (COLLATE NOCASE) have always
+    // been; the first row of the inverter's for a key found once, else the
+    // first for the key at the version, else the key itself.
+    const std::vector<TCategoryRow> &rows = Category_Rows(inverterId);
+    const QByteArray k = key.toUtf8();
+    auto matches = [&](const TCategoryRow &r) {
+        return !key.isNull() && r.HasKey && r.Key.size() == k.size() &&
+               sqlite3_strnicmp(r.Key.constData(), k.constData(), static_cast<int>(k.size())) == 0;
     };
-    // The key is compared without regard to case, as the drive database's
-    // text comparisons have always been.
-    {
-        TRawQuery &r = Prepared_Query(
-            categoryKeyQuery_,
-            QStringLiteral("SELECT * FROM main.StrCategory_Main WHERE InvID = ? AND CategoryNameID = ? COLLATE NOCASE"),
-            [&](TRawQuery &q) {
-                q.Bind(1, inverterId);
-                q.Bind(2, key);
-            });
-        int rows = 0;
-        while (rows < 2 && r.Next()) {
-            if (++rows == 1)
-                take(r);
-        }
-        r.Reset();
-        if (rows == 1)
-            return true;
+    const TCategoryRow *first = nullptr;
+    int found = 0;
+    for (const TCategoryRow &r : rows)
+        if (matches(r) && ++found == 1)
+            first = &r;
+    if (found != 1) {
+        first = nullptr;
+        for (const TCategoryRow &r : rows)
+            if (r.HasVersion && r.Version == version && matches(r)) {
+                first = &r;
+                break;
+            }
     }
-    TRawQuery &r = Prepared_Query(
-        categoryVersionQuery_,
-        QStringLiteral("SELECT * FROM main.StrCategory_Main WHERE InvID = ? AND Version = ? AND CategoryNameID = ? "
-                       "COLLATE NOCASE"),
-        [&](TRawQuery &q) {
-            q.Bind(1, inverterId);
-            q.Bind(2, version);
-            q.Bind(3, key);
-        });
-    if (r.Next()) {
-        take(r);
+    if (first) {
+        name = first->Name;
+        groupText = first->GroupText;
+        subGroupText = first->SubGroupText;
     } else {
         name = groupText = subGroupText = key;
     }
-    r.Reset();
     return true;
 }

@@ -45,26 +45,6 @@ void TRawQuery::Bind(int parameter, int64_t value)
         throw TDatabaseError(sqlite3_errmsg(db_));
 }
 
-void TRawQuery::Bind(int parameter, const QString &value)
-{
-    sqlite3_reset(st_);
-    // A null text is bound as NULL, as Qt's driver binds it.
-    int rc = SQLITE_OK;
-    if (value.isNull()) {
-        rc = sqlite3_bind_null(st_, parameter);
-    } else {
-        const QByteArray utf8 = value.toUtf8();
-        rc = sqlite3_bind_text(st_, parameter, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
-    }
-    if (rc != SQLITE_OK)
-        throw TDatabaseError(sqlite3_errmsg(db_));
-}
-
-void TRawQuery::Reset()
-{
-    sqlite3_reset(st_);
-}
-
 bool TRawQuery::Next()
 {
     const int rc = sqlite3_step(st_);

@@ -161,11 +161,7 @@ public:
     // Binds value to the 1-based parameter of the statement, run again from
     // its first row.
     void Bind(int parameter, int64_t value);
-    void Bind(int parameter, const QString &value);
     bool Next();
-    // Done with the rows before the last: the statement lets go of the
-    // database until it runs again.
-    void Reset();
     bool Has(const char *name) const { return columns_.Index(name, false) >= 0; }
     QVariant Value(const char *name) const;
     // The typed reads of TRowValues, with the same results, read straight

@@ -362,15 +362,6 @@ TEST(RowReader, BothReadersGiveTheSameValuesInAnyOrder)
             EXPECT_EQ(bound.Text("B"), a == 1 ? QStringLiteral("one") : QString::fromUtf8("tw\xc3\xb6"));
             EXPECT_FALSE(bound.Next());
         }
-        // Texts are bound as values, compared as the statement says.
-        ddb::TRawQuery byText(db, QStringLiteral("SELECT A FROM t WHERE B = ? COLLATE NOCASE"));
-        for (const auto &[text, a] : {std::pair{QStringLiteral("ONE"), 1}, {QString::fromUtf8("tw\xc3\xb6"), 2},
-                                      {QStringLiteral("' OR 1=1 --"), 0}, {QString(), 0}}) {
-            SCOPED_TRACE(text.toStdString());
-            byText.Bind(1, text);
-            EXPECT_EQ(byText.Next() ? byText.Int("A") : 0, a);
-            byText.Reset();
-        }
     }
     QSqlDatabase::removeDatabase(name);
 }
