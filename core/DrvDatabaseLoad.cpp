@@ -48,6 +48,46 @@ bool Hex_Value(const QString &text, int64_t &v)
     return ok;
 }
 
+// The columns of the parameter rows a load reads, by position.
+struct TParameterColumns {
+    bool Found = false;
+    int ParameterID = -1, ParamName = -1, OperatorText = -1, UnitID = -1, CategoryName = -1,
+        CategoryNameID = -1, Address = -1, NewAddress = -1, DependScript = -1, EditType = -1, Dispflg = -1,
+        MinVal = -1, MaxVal = -1, UnitCoef = -1, Size = -1, LimitCheck = -1, DefVal = -1, ControlDisp = -1,
+        DispType = -1, UnitDigit = -1, OffLineEdit = -1, UserConst = -1, fixed_id = -1, KVADependent = -1,
+        Changeflg = -1, SelectID = -1;
+    void Find(const TRawQuery &r, bool hasKva)
+    {
+        ParameterID = r.Column("ParameterID");
+        ParamName = r.Column("ParamName");
+        OperatorText = r.Column("OperatorText");
+        UnitID = r.Column("UnitID");
+        CategoryName = r.Column("CategoryName");
+        CategoryNameID = r.Column("CategoryNameID");
+        Address = r.Column("Address");
+        NewAddress = r.Column("NewAddress");
+        DependScript = r.Column("DependScript");
+        EditType = r.Column("EditType");
+        Dispflg = r.Column("Dispflg");
+        MinVal = r.Column("MinVal");
+        MaxVal = r.Column("MaxVal");
+        UnitCoef = r.Column("UnitCoef");
+        Size = r.Column("Size");
+        LimitCheck = r.Column("LimitCheck");
+        DefVal = r.Column("DefVal");
+        ControlDisp = r.Column("ControlDisp");
+        DispType = r.Column("DispType");
+        UnitDigit = r.Column("UnitDigit");
+        OffLineEdit = r.Column("OffLineEdit");
+        UserConst = r.Column("UserConst");
+        fixed_id = r.Column("fixed_id");
+        KVADependent = hasKva ? r.Column("KVADependent") : -1;
+        Changeflg = r.Column("Changeflg");
+        SelectID = r.Column("SelectID");
+        Found = true;
+    }
+};
+
 class TLoadError : public TDatabaseError {
 public:
     using TDatabaseError::TDatabaseError;
@@ -220,52 +260,60 @@ bool TDDB::Load_Parameter_Rows(int32_t slot, Drive_Prm_Array &drive, const Drive
         Step_Progress();
         TRawQuery r(Connection(), QStringLiteral("SELECT * FROM %1 ORDER BY Constant COLLATE NOCASE").arg(table));
         const bool hasKva = r.Has("KVADependent");
+        // The columns are found once, at the first row read (a missing one
+        // fails that row, naming its code when it has one, as reading it would).
+        int constantColumn = -1;
+        TParameterColumns cols;
         while (r.Next()) {
             ++row;
             Step_Progress();
             if (drive.ParameterCount >= Drive_Prm_Array::MaxParameters)
                 continue;
-            constant = r.Text("Constant");
+            if (constantColumn < 0)
+                constantColumn = r.Column("Constant");
+            constant = r.Text(constantColumn);
+            if (!cols.Found)
+                cols.Find(r, hasKva);
             const int idx = drive.ParameterCount + 1;
             drive.Parameters.Set(idx, std::make_unique<PRM_Rec>());
             PRM_Rec &p = *drive.Parameters[idx];
             drive.ParameterCount = idx;
-            p.ParameterID = r.Int("ParameterID");
+            p.ParameterID = r.Int(cols.ParameterID);
             p.Constant = constant;
-            p.ParamName = r.Text("ParamName");
-            p.OperatorText = r.Text("OperatorText");
-            Init_Scriptable_Integer(p.UnitID, r.Int("UnitID"));
+            p.ParamName = r.Text(cols.ParamName);
+            p.OperatorText = r.Text(cols.OperatorText);
+            Init_Scriptable_Integer(p.UnitID, r.Int(cols.UnitID));
             Apply_Unit_Data(drive, idx, 1);
-            p.CategoryName = r.Text("CategoryName");
-            p.CategoryNameID = r.Int("CategoryNameID");
-            p.Address = r.Int("Address");
-            p.NewAddress = r.Int("NewAddress");
-            p.DependScript = Trim_Script(r.Text("DependScript"));
+            p.CategoryName = r.Text(cols.CategoryName);
+            p.CategoryNameID = r.Int(cols.CategoryNameID);
+            p.Address = r.Int(cols.Address);
+            p.NewAddress = r.Int(cols.NewAddress);
+            p.DependScript = Trim_Script(r.Text(cols.DependScript));
             p.HasScript = p.DependScript.isEmpty() ? 0 : 1;
             Init_Scriptable_Integer(p.Selection.Count, 0);
             p.Selection.ValuesOutsideList = 0;
-            p.EditType = r.Int("EditType");
-            p.Dispflg = r.Int("Dispflg");
-            Init_Scriptable_Integer(p.MinVal, r.Int("MinVal"));
-            Init_Scriptable_Integer(p.MaxVal, r.Int("MaxVal"));
-            Init_Scriptable_Float(p.UnitCoef, r.Float("UnitCoef"));
-            p.Size = r.Int("Size");
-            p.LimitCheck = r.Int("LimitCheck");
-            const int32_t def = r.Int("DefVal");
+            p.EditType = r.Int(cols.EditType);
+            p.Dispflg = r.Int(cols.Dispflg);
+            Init_Scriptable_Integer(p.MinVal, r.Int(cols.MinVal));
+            Init_Scriptable_Integer(p.MaxVal, r.Int(cols.MaxVal));
+            Init_Scriptable_Float(p.UnitCoef, r.Float(cols.UnitCoef));
+            p.Size = r.Int(cols.Size);
+            p.LimitCheck = r.Int(cols.LimitCheck);
+            const int32_t def = r.Int(cols.DefVal);
             Init_Scriptable_Integer(p.DefVal, def);
             Init_Scriptable_Integer(p.PrevVal, def);
             Init_Scriptable_Integer(p.Value, def);
             p.NonDefault = 0;
-            p.ControlDisp = r.Text("ControlDisp");
-            Init_Scriptable_Integer(p.DispType, r.Int("DispType"));
+            p.ControlDisp = r.Text(cols.ControlDisp);
+            Init_Scriptable_Integer(p.DispType, r.Int(cols.DispType));
             Init_Scriptable_Integer(p.DisplayFlag, p.Dispflg);
-            Init_Scriptable_Integer(p.UnitDigit, r.Int("UnitDigit"));
-            p.OfflineEdit = r.Int("OffLineEdit");
-            p.UserConst = r.Int("UserConst");
-            p.fixed_id = r.Int("fixed_id");
-            p.KVADependent = (hasKva && r.Int("KVADependent") == 1) ? 2 : 0;
-            p.Changeflg = r.Int("Changeflg");
-            Init_Scriptable_Integer(p.SelectID, r.Int("SelectID"));
+            Init_Scriptable_Integer(p.UnitDigit, r.Int(cols.UnitDigit));
+            p.OfflineEdit = r.Int(cols.OffLineEdit);
+            p.UserConst = r.Int(cols.UserConst);
+            p.fixed_id = r.Int(cols.fixed_id);
+            p.KVADependent = (hasKva && r.Int(cols.KVADependent) == 1) ? 2 : 0;
+            p.Changeflg = r.Int(cols.Changeflg);
+            Init_Scriptable_Integer(p.SelectID, r.Int(cols.SelectID));
 
             drive.Set_Special_Position(p.fixed_id, idx);
             if (Get_Scriptable_Integer(p.SelectID, 1) >= 1)
