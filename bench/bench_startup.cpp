@@ -1,19 +1,17 @@
 // Start-up to the main window: the program started as a new process until
 // it says its main window is up (K9_END_WHEN_SHOWN; it ends then), beside a
-// minimal Qt main window started the same way (this program run with
-// --minimal-window). Reported: the median wall time of each and their ratio.
+// minimal Qt main window started the same way (bench_minimal_window, a
+// program that links Qt Widgets only). Both are timed from the start of the
+// process, on the same platform with the same environment. Reported: the
+// median wall time of each and their ratio.
 // Run from build/bench/ (offscreen unless QT_QPA_PLATFORM is set):
 //   bench_startup --benchmark_counters_tabular=true
 #include "BenchSupport.h"
 
 #include <QElapsedTimer>
-#include <QMainWindow>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QTimer>
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -50,7 +48,7 @@ void BM_StartupToMainWindow(benchmark::State &state)
     // K9_PROGRAM_BEFORE: another build of the program, started in turn with
     // the two others (a before-and-after run side by side).
     const QString before = qEnvironmentVariable("K9_PROGRAM_BEFORE");
-    const QString self = QCoreApplication::applicationFilePath();
+    const QString minimal = QStringLiteral(K9_MINIMAL_WINDOW);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("K9_END_WHEN_SHOWN"), QStringLiteral("1"));
     // A lock folder of its own: a copy of the program running elsewhere must
@@ -62,7 +60,7 @@ void BM_StartupToMainWindow(benchmark::State &state)
     if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     // The first start writes the settings and the table cache; it is not counted.
-    if (Start_Ms(program, {}, env) < 0 || Start_Ms(self, {QStringLiteral("--minimal-window")}, env) < 0) {
+    if (Start_Ms(program, {}, env) < 0 || Start_Ms(minimal, {}, env) < 0) {
         state.SkipWithError("the program or the minimal window did not start and end");
         return;
     }
@@ -74,7 +72,7 @@ void BM_StartupToMainWindow(benchmark::State &state)
     for (auto _ : state) {
         // Side by side: one start of each per iteration.
         const double a = Start_Ms(program, {}, env);
-        const double b = Start_Ms(self, {QStringLiteral("--minimal-window")}, env);
+        const double b = Start_Ms(minimal, {}, env);
         const double c = before.isEmpty() ? 0 : Start_Ms(before, {}, env);
         if (a < 0 || b < 0 || c < 0) {
             state.SkipWithError("a start failed");
@@ -95,26 +93,6 @@ void BM_StartupToMainWindow(benchmark::State &state)
 }
 BENCHMARK(BM_StartupToMainWindow)->Iterations(21)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The minimal Qt main window: shown, and the program ends once it is up.
-int Minimal_Window(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    QMainWindow w;
-    w.resize(800, 600);
-    w.show();
-    QTimer::singleShot(0, &app, [] {
-        std::fputs("shown\n", stdout);
-        std::fflush(stdout);
-        QCoreApplication::exit(0);
-    });
-    return app.exec();
-}
-
 } // namespace
 
-int main(int argc, char **argv)
-{
-    if (argc > 1 && std::strcmp(argv[1], "--minimal-window") == 0)
-        return Minimal_Window(argc, argv);
-    return Run_Benchmarks(argc, argv);
-}
+int main(int argc, char **argv) { return Run_Benchmarks(argc, argv); }

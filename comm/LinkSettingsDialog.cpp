@@ -21,6 +21,7 @@
 #include <QSerialPortInfo>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QMetaObject>
 
 #include <QSocketNotifier>
 
@@ -238,20 +239,43 @@ void TDrive_Select_Serial_Setup::Check_Field(QLineEdit *edit, Field_Check (*chec
     Checking_Field = false;
 }
 
-void TDrive_Select_Serial_Setup::Fill_Comport_List()
-{
-    Refresh_Port_List();
-    Link->Link_Open = false;
-    Link->Active_Comm_Setup.Online = 0;
-}
-
-void TDrive_Select_Serial_Setup::Refresh_Port_List()
-{
-    const QString typed = Comport_Selection->currentText();
+std::function<QStringList()> TDrive_Select_Serial_Setup::Port_Paths = [] {
     QStringList ports;
     for (const QSerialPortInfo &p : QSerialPortInfo::availablePorts())
         ports << p.systemLocation();
     ports.sort();
+    return ports;
+};
+
+void TDrive_Select_Serial_Setup::Fill_Comport_List()
+{
+    Finish_Port_Scan();
+    Port_Scan = std::async(std::launch::async, [this] {
+        QStringList ports = Port_Paths();
+        // Put in by the window's own thread; the window waits for the scan
+        // before it goes, so it is there when this arrives.
+        QMetaObject::invokeMethod(this, [this] { Finish_Port_Scan(); }, Qt::QueuedConnection);
+        return ports;
+    });
+    Link->Link_Open = false;
+    Link->Active_Comm_Setup.Online = 0;
+}
+
+void TDrive_Select_Serial_Setup::Finish_Port_Scan() const
+{
+    if (Port_Scan.valid())
+        Put_Port_List(Port_Scan.get());
+}
+
+void TDrive_Select_Serial_Setup::Refresh_Port_List()
+{
+    Finish_Port_Scan();
+    Put_Port_List(Port_Paths());
+}
+
+void TDrive_Select_Serial_Setup::Put_Port_List(const QStringList &ports) const
+{
+    const QString typed = Comport_Selection->currentText();
     const QSignalBlocker quiet(Comport_Selection);
     Comport_Selection->clear();
     Comport_Selection->addItems(ports);
@@ -260,6 +284,7 @@ void TDrive_Select_Serial_Setup::Refresh_Port_List()
 
 Comm_Settings TDrive_Select_Serial_Setup::Read_Controls() const
 {
+    Finish_Port_Scan();
     Comm_Settings s;
     s.Medium = SER2->isChecked() ? 1 : SER3->isChecked() ? 2 : 0;
     s.ComPort = std::max(Comport_Selection->findText(Comport_Selection->currentText()), 0);
@@ -293,6 +318,10 @@ Comm_Settings TDrive_Select_Serial_Setup::Read_Controls() const
 void TDrive_Select_Serial_Setup::Write_Controls(const Comm_Settings &s)
 {
     (s.Medium == 1 ? SER2 : s.Medium == 2 ? SER3 : SER1)->setChecked(true);
+    // A device path is kept as typed while the port list is still read;
+    // a position in the list needs the list.
+    if (s.PortDevice.isEmpty())
+        Finish_Port_Scan();
     if (!s.PortDevice.isEmpty())
         Comport_Selection->setCurrentText(s.PortDevice);
     else if (s.ComPort < Comport_Selection->count())

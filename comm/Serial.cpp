@@ -71,6 +71,7 @@ TDrive_Select_Serial_Setup::TDrive_Select_Serial_Setup(QWidget *parent)
 
 TDrive_Select_Serial_Setup::~TDrive_Select_Serial_Setup()
 {
+    Finish_Port_Scan();
     Save_Comm_Settings();
     if (Device_Monitor)
         udev_monitor_unref(Device_Monitor);
@@ -89,6 +90,7 @@ void TDrive_Select_Serial_Setup::showEvent(QShowEvent *event)
 
 void TDrive_Select_Serial_Setup::FormShow()
 {
+    Finish_Port_Scan();
     // Closing the window any other way than "Select Drive" is a cancel.
     ModalResultValue = Result_Cancelled;
     Connected = false;

@@ -15,6 +15,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <future>
 
 class Link_Engine;
 struct udev;
@@ -148,6 +149,8 @@ public:
     bool ScanAndReadVexilSetup(QByteArray &image, bool showProgress);
     // The system's serial ports: name and description; replaceable for tests.
     static std::function<QList<QPair<QString, QString>>()> Port_Descriptions;
+    // The device paths of the system's serial ports, sorted; replaceable for tests.
+    static std::function<QStringList()> Port_Paths;
 
     // The messages of the drive scan (headline, text, a Close button);
     // replaceable so that the program shows them its way and tests read them.
@@ -210,6 +213,12 @@ private:
     void Watch_Devices();
     void Device_Change();
     void Refresh_Port_List();
+    // The first list of serial ports is read beside the start-up (reading
+    // the system's devices takes a while) and put in once it is there, or as
+    // soon as anything needs the list or the port chosen in it.
+    mutable std::future<QStringList> Port_Scan;
+    void Finish_Port_Scan() const;
+    void Put_Port_List(const QStringList &ports) const;
     bool Usb_Drive_Found = false;
 };
 

@@ -37,6 +37,7 @@ void TDrive_Select_Serial_Setup::SetVexilComport(bool force)
     const bool beyond = Edit_Row > Drives.DriveCount;
     if (!option || !Vexil_Present || !(beyond || !Online_checkbox->isChecked()))
         return;
+    Finish_Port_Scan();
     for (const auto &[name, description] : Port_Descriptions()) {
         if (!description.contains(Stick_Model))
             continue;

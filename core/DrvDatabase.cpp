@@ -148,28 +148,8 @@ void TDDB::Forget_Prepared_Queries()
 {
     selectionQuery_.reset();
     selectionSql_.clear();
-    categoryKeyQuery_.reset();
-    categoryVersionQuery_.reset();
-}
-
-QSqlQuery &TDDB::Run_Prepared(std::unique_ptr<QSqlQuery> &query, const QString &sql, const QVariantList &values)
-{
-    if (!query) {
-        auto prepared = std::make_unique<QSqlQuery>(Connection());
-        prepared->setForwardOnly(true);
-        if (!prepared->prepare(sql))
-            throw TDatabaseError(prepared->lastError().text().toStdString());
-        query = std::move(prepared);
-    }
-    QSqlQuery &q = *query;
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values[i]);
-    if (!q.exec()) {
-        const std::string error = q.lastError().text().toStdString();
-        query.reset();
-        throw TDatabaseError(error);
-    }
-    return q;
+    categoryRead_ = false;
+    categoryRows_.clear();
 }
 
 void TDDB::Disconnect()

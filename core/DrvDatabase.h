@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
+#include <vector>
 
 // An error of a read of the database. Open_Database turns one in the reading
 // of versions, models, control methods and initialization modes into a
@@ -179,11 +180,19 @@ private:
     // prepared once per table and run again with each list's id.
     std::unique_ptr<ddb::TRawQuery> selectionQuery_;
     QString selectionSql_;
-    // So are the two category-text queries, once per sub-group.
-    std::unique_ptr<QSqlQuery> categoryKeyQuery_, categoryVersionQuery_;
-    // Runs query (prepared with sql at its first use) with values; throws
-    // TDatabaseError.
-    QSqlQuery &Run_Prepared(std::unique_ptr<QSqlQuery> &query, const QString &sql, const QVariantList &values);
+    // The category texts of one inverter, in their table's order: read once
+    // and looked up for every sub-group of every load.
+    struct TCategoryRow {
+        bool HasVersion = false;
+        double Version = 0;
+        bool HasKey = false;
+        QByteArray Key; // as stored (UTF-8)
+        QString Name, GroupText, SubGroupText;
+    };
+    bool categoryRead_ = false;
+    int32_t categoryInverter_ = 0;
+    std::vector<TCategoryRow> categoryRows_;
+    const std::vector<TCategoryRow> &Category_Rows(int32_t inverterId); // throws TDatabaseError
     void Forget_Prepared_Queries();
 
     QString connection_;

@@ -8,6 +8,7 @@
 #include "StatusProgress.h"
 
 #include <QRegularExpression>
+#include <sqlite3.h>
 #include <algorithm>
 
 using namespace ddb;
@@ -46,6 +47,46 @@ bool Hex_Value(const QString &text, int64_t &v)
         v = t.toLongLong(&ok, 10);
     return ok;
 }
+
+// The columns of the parameter rows a load reads, by position.
+struct TParameterColumns {
+    bool Found = false;
+    int ParameterID = -1, ParamName = -1, OperatorText = -1, UnitID = -1, CategoryName = -1,
+        CategoryNameID = -1, Address = -1, NewAddress = -1, DependScript = -1, EditType = -1, Dispflg = -1,
+        MinVal = -1, MaxVal = -1, UnitCoef = -1, Size = -1, LimitCheck = -1, DefVal = -1, ControlDisp = -1,
+        DispType = -1, UnitDigit = -1, OffLineEdit = -1, UserConst = -1, fixed_id = -1, KVADependent = -1,
+        Changeflg = -1, SelectID = -1;
+    void Find(const TRawQuery &r, bool hasKva)
+    {
+        ParameterID = r.Column("ParameterID");
+        ParamName = r.Column("ParamName");
+        OperatorText = r.Column("OperatorText");
+        UnitID = r.Column("UnitID");
+        CategoryName = r.Column("CategoryName");
+        CategoryNameID = r.Column("CategoryNameID");
+        Address = r.Column("Address");
+        NewAddress = r.Column("NewAddress");
+        DependScript = r.Column("DependScript");
+        EditType = r.Column("EditType");
+        Dispflg = r.Column("Dispflg");
+        MinVal = r.Column("MinVal");
+        MaxVal = r.Column("MaxVal");
+        UnitCoef = r.Column("UnitCoef");
+        Size = r.Column("Size");
+        LimitCheck = r.Column("LimitCheck");
+        DefVal = r.Column("DefVal");
+        ControlDisp = r.Column("ControlDisp");
+        DispType = r.Column("DispType");
+        UnitDigit = r.Column("UnitDigit");
+        OffLineEdit = r.Column("OffLineEdit");
+        UserConst = r.Column("UserConst");
+        fixed_id = r.Column("fixed_id");
+        KVADependent = hasKva ? r.Column("KVADependent") : -1;
+        Changeflg = r.Column("Changeflg");
+        SelectID = r.Column("SelectID");
+        Found = true;
+    }
+};
 
 class TLoadError : public TDatabaseError {
 public:
@@ -219,52 +260,60 @@ bool TDDB::Load_Parameter_Rows(int32_t slot, Drive_Prm_Array &drive, const Drive
         Step_Progress();
         TRawQuery r(Connection(), QStringLiteral("SELECT * FROM %1 ORDER BY Constant COLLATE NOCASE").arg(table));
         const bool hasKva = r.Has("KVADependent");
+        // The columns are found once, at the first row read (a missing one
+        // fails that row, naming its code when it has one, as reading it would).
+        int constantColumn = -1;
+        TParameterColumns cols;
         while (r.Next()) {
             ++row;
             Step_Progress();
             if (drive.ParameterCount >= Drive_Prm_Array::MaxParameters)
                 continue;
-            constant = r.Text("Constant");
+            if (constantColumn < 0)
+                constantColumn = r.Column("Constant");
+            constant = r.Text(constantColumn);
+            if (!cols.Found)
+                cols.Find(r, hasKva);
             const int idx = drive.ParameterCount + 1;
             drive.Parameters.Set(idx, std::make_unique<PRM_Rec>());
             PRM_Rec &p = *drive.Parameters[idx];
             drive.ParameterCount = idx;
-            p.ParameterID = r.Int("ParameterID");
+            p.ParameterID = r.Int(cols.ParameterID);
             p.Constant = constant;
-            p.ParamName = r.Text("ParamName");
-            p.OperatorText = r.Text("OperatorText");
-            Init_Scriptable_Integer(p.UnitID, r.Int("UnitID"));
+            p.ParamName = r.Text(cols.ParamName);
+            p.OperatorText = r.Text(cols.OperatorText);
+            Init_Scriptable_Integer(p.UnitID, r.Int(cols.UnitID));
             Apply_Unit_Data(drive, idx, 1);
-            p.CategoryName = r.Text("CategoryName");
-            p.CategoryNameID = r.Int("CategoryNameID");
-            p.Address = r.Int("Address");
-            p.NewAddress = r.Int("NewAddress");
-            p.DependScript = Trim_Script(r.Text("DependScript"));
+            p.CategoryName = r.Text(cols.CategoryName);
+            p.CategoryNameID = r.Int(cols.CategoryNameID);
+            p.Address = r.Int(cols.Address);
+            p.NewAddress = r.Int(cols.NewAddress);
+            p.DependScript = Trim_Script(r.Text(cols.DependScript));
             p.HasScript = p.DependScript.isEmpty() ? 0 : 1;
             Init_Scriptable_Integer(p.Selection.Count, 0);
             p.Selection.ValuesOutsideList = 0;
-            p.EditType = r.Int("EditType");
-            p.Dispflg = r.Int("Dispflg");
-            Init_Scriptable_Integer(p.MinVal, r.Int("MinVal"));
-            Init_Scriptable_Integer(p.MaxVal, r.Int("MaxVal"));
-            Init_Scriptable_Float(p.UnitCoef, r.Float("UnitCoef"));
-            p.Size = r.Int("Size");
-            p.LimitCheck = r.Int("LimitCheck");
-            const int32_t def = r.Int("DefVal");
+            p.EditType = r.Int(cols.EditType);
+            p.Dispflg = r.Int(cols.Dispflg);
+            Init_Scriptable_Integer(p.MinVal, r.Int(cols.MinVal));
+            Init_Scriptable_Integer(p.MaxVal, r.Int(cols.MaxVal));
+            Init_Scriptable_Float(p.UnitCoef, r.Float(cols.UnitCoef));
+            p.Size = r.Int(cols.Size);
+            p.LimitCheck = r.Int(cols.LimitCheck);
+            const int32_t def = r.Int(cols.DefVal);
             Init_Scriptable_Integer(p.DefVal, def);
             Init_Scriptable_Integer(p.PrevVal, def);
             Init_Scriptable_Integer(p.Value, def);
             p.NonDefault = 0;
-            p.ControlDisp = r.Text("ControlDisp");
-            Init_Scriptable_Integer(p.DispType, r.Int("DispType"));
+            p.ControlDisp = r.Text(cols.ControlDisp);
+            Init_Scriptable_Integer(p.DispType, r.Int(cols.DispType));
             Init_Scriptable_Integer(p.DisplayFlag, p.Dispflg);
-            Init_Scriptable_Integer(p.UnitDigit, r.Int("UnitDigit"));
-            p.OfflineEdit = r.Int("OffLineEdit");
-            p.UserConst = r.Int("UserConst");
-            p.fixed_id = r.Int("fixed_id");
-            p.KVADependent = (hasKva && r.Int("KVADependent") == 1) ? 2 : 0;
-            p.Changeflg = r.Int("Changeflg");
-            Init_Scriptable_Integer(p.SelectID, r.Int("SelectID"));
+            Init_Scriptable_Integer(p.UnitDigit, r.Int(cols.UnitDigit));
+            p.OfflineEdit = r.Int(cols.OffLineEdit);
+            p.UserConst = r.Int(cols.UserConst);
+            p.fixed_id = r.Int(cols.fixed_id);
+            p.KVADependent = (hasKva && r.Int(cols.KVADependent) == 1) ? 2 : 0;
+            p.Changeflg = r.Int(cols.Changeflg);
+            Init_Scriptable_Integer(p.SelectID, r.Int(cols.SelectID));
 
             drive.Set_Special_Position(p.fixed_id, idx);
             if (Get_Scriptable_Integer(p.SelectID, 1) >= 1)
@@ -644,42 +693,65 @@ bool TDDB::Load_Selection_Rows(Drive_Prm_Array &drive, int32_t index, int mode)
     return true;
 }
 
+const std::vector<TDDB::TCategoryRow> &TDDB::Category_Rows(int32_t inverterId)
+{
+    if (categoryRead_ && categoryInverter_ == inverterId)
+        return categoryRows_;
+    categoryRead_ = false;
+    categoryRows_.clear();
+    TRawQuery r(Connection(), QStringLiteral("SELECT * FROM main.StrCategory_Main WHERE InvID = ?"));
+    r.Bind(1, inverterId);
+    while (r.Next()) {
+        TCategoryRow row;
+        const QVariant version = r.Value("Version");
+        row.HasVersion = version.typeId() == QMetaType::LongLong || version.typeId() == QMetaType::Double;
+        row.Version = row.HasVersion ? version.toDouble() : 0;
+        const QVariant key = r.Value("CategoryNameID");
+        row.HasKey = key.typeId() == QMetaType::QString;
+        row.Key = row.HasKey ? key.toString().toUtf8() : QByteArray();
+        row.Name = r.Text("DefLang");
+        row.GroupText = r.Text("OperatorTextGroup");
+        row.SubGroupText = r.Text("OperatorTextSubGroup");
+        categoryRows_.push_back(std::move(row));
+    }
+    categoryInverter_ = inverterId;
+    categoryRead_ = true;
+    return categoryRows_;
+}
+
 bool TDDB::Load_Category_Text(int32_t slot, int32_t inverterId, int32_t version, const QString &key, QString &name,
                               QString &groupText, QString &subGroupText)
 {
     (void)slot;
-    auto take = [&](QSqlQuery &q) {
-        TRow r(q);
-        name = r.Text("DefLang");
-        groupText = r.Text("OperatorTextGroup");
-        subGroupText = r.Text("OperatorTextSubGroup");
+    // The key is compared without regard to the case of its ASCII letters,
+    // as the drive database's text comparisons (COLLATE NOCASE) have always
+    // been; the first row of the inverter's for a key found once, else the
+    // first for the key at the version, else the key itself.
+    const std::vector<TCategoryRow> &rows = Category_Rows(inverterId);
+    const QByteArray k = key.toUtf8();
+    auto matches = [&](const TCategoryRow &r) {
+        return !key.isNull() && r.HasKey && r.Key.size() == k.size() &&
+               sqlite3_strnicmp(r.Key.constData(), k.constData(), static_cast<int>(k.size())) == 0;
     };
-    // The key is compared without regard to case, as the drive database's
-    // text comparisons have always been.
-    {
-        QSqlQuery &q = Run_Prepared(
-            categoryKeyQuery_,
-            QStringLiteral("SELECT * FROM main.StrCategory_Main WHERE InvID = ? AND CategoryNameID = ? COLLATE NOCASE"),
-            {inverterId, key});
-        int rows = 0;
-        while (q.next() && rows < 2) {
-            if (++rows == 1)
-                take(q);
-        }
-        q.finish();
-        if (rows == 1)
-            return true;
+    const TCategoryRow *first = nullptr;
+    int found = 0;
+    for (const TCategoryRow &r : rows)
+        if (matches(r) && ++found == 1)
+            first = &r;
+    if (found != 1) {
+        first = nullptr;
+        for (const TCategoryRow &r : rows)
+            if (r.HasVersion && r.Version == version && matches(r)) {
+                first = &r;
+                break;
+            }
     }
-    QSqlQuery &q = Run_Prepared(
-        categoryVersionQuery_,
-        QStringLiteral("SELECT * FROM main.StrCategory_Main WHERE InvID = ? AND Version = ? AND CategoryNameID = ? "
-                       "COLLATE NOCASE"),
-        {inverterId, version, key});
-    if (q.next()) {
-        take(q);
+    if (first) {
+        name = first->Name;
+        groupText = first->GroupText;
+        subGroupText = first->SubGroupText;
     } else {
         name = groupText = subGroupText = key;
     }
-    q.finish();
     return true;
 }

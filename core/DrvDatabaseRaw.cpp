@@ -56,9 +56,8 @@ bool TRawQuery::Next()
     return false;
 }
 
-QVariant TRawQuery::Value(const char *name) const
+QVariant TRawQuery::Value(int c) const
 {
-    const int c = columns_.Index(name, true);
     switch (sqlite3_column_type(st_, c)) {
     case SQLITE_INTEGER: return QVariant(static_cast<qlonglong>(sqlite3_column_int64(st_, c)));
     case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st_, c));
@@ -68,6 +67,43 @@ QVariant TRawQuery::Value(const char *name) const
     default:
         return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st_, c)),
                                           sqlite3_column_bytes(st_, c)));
+    }
+}
+
+// The typed reads take the column's value once (sqlite3_column_value) and
+// read it with the value calls, which do not lock the connection again. The
+// value is unprotected: safe because a Qt connection is only ever used by
+// the thread that opened it.
+int32_t TRawQuery::Int(int column) const
+{
+    sqlite3_value *v = sqlite3_column_value(st_, column);
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: return static_cast<int32_t>(sqlite3_value_int64(v));
+    case SQLITE_FLOAT: return static_cast<int32_t>(sqlite3_value_double(v));
+    case SQLITE_NULL: return 0;
+    default: return To_Int(Value(column));
+    }
+}
+
+double TRawQuery::Float(int column) const
+{
+    sqlite3_value *v = sqlite3_column_value(st_, column);
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: return static_cast<double>(sqlite3_value_int64(v));
+    case SQLITE_FLOAT: return sqlite3_value_double(v);
+    case SQLITE_NULL: return 0;
+    default: return Value(column).toDouble();
+    }
+}
+
+QString TRawQuery::Text(int column) const
+{
+    sqlite3_value *v = sqlite3_column_value(st_, column);
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_TEXT:
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+    case SQLITE_NULL: return QString();
+    default: return Value(column).toString();
     }
 }
 

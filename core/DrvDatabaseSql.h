@@ -163,7 +163,19 @@ public:
     void Bind(int parameter, int64_t value);
     bool Next();
     bool Has(const char *name) const { return columns_.Index(name, false) >= 0; }
-    QVariant Value(const char *name) const;
+    QVariant Value(const char *name) const { return Value(Column(name)); }
+    QVariant Value(int column) const;
+    // The typed reads of TRowValues, with the same results, read straight
+    // from the row for the column types the tables hold (no QVariant).
+    int32_t Int(const char *name) const { return Int(Column(name)); }
+    double Float(const char *name) const { return Float(Column(name)); }
+    QString Text(const char *name) const { return Text(Column(name)); }
+    // The same by the column's position, found once by Column for the reads
+    // of many rows (a missing column is an error).
+    int Column(const char *name) const { return columns_.Index(name, true); }
+    int32_t Int(int column) const;
+    double Float(int column) const;
+    QString Text(int column) const;
 
 private:
     sqlite3 *db_ = nullptr;

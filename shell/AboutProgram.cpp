@@ -16,7 +16,6 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui:
     setObjectName(QStringLiteral("AboutBox"));
     Set_Fixed_Dialog(this, QStringLiteral("About..."), TTitleButtons::Close, size());
     Set_Dialog_Keys(this, ui->CloseButton, {ui->CloseButton});
-    ui->Image1->setPixmap(Shell_Picture(QStringLiteral("k9300"), QSize(120, 120)));
     connect(ui->CloseButton, &QPushButton::clicked, this, &TAboutBox::CloseButtonClick);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TAboutBox::BitBtn1Click);
     FormCreate();
@@ -60,6 +59,9 @@ void TAboutBox::showEvent(QShowEvent *event)
 
 void TAboutBox::FormShow()
 {
+    // The picture is drawn when the box is first shown, not at start-up.
+    if (ui->Image1->pixmap().isNull())
+        ui->Image1->setPixmap(Shell_Picture(QStringLiteral("k9300"), QSize(120, 120)));
     ui->Version->setText(QStringLiteral("Version ") + program_info::Version);
     Set_Caption(this, QStringLiteral("About ") + program_info::Product_Name);
     ui->URL->setText(program_info::Web_Address);

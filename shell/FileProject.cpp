@@ -421,15 +421,18 @@ bool TProjectFileReader::Read(const QByteArray &content, int pass, int32_t slot)
     while (pos < size) {
         qsizetype nl = text.indexOf(QLatin1Char('\n'), pos);
         qsizetype end = nl < 0 ? size : nl;
-        QString brk = nl < 0 ? QString() : QStringLiteral("\n");
-        if (end > pos && text.at(end - 1) == QLatin1Char('\r')) {
+        const bool crlf = end > pos && text.at(end - 1) == QLatin1Char('\r');
+        if (crlf)
             --end;
-            brk.prepend(QLatin1Char('\r'));
-        }
+        // The line break as read, kept by the notes only.
+        const auto brk = [nl, crlf] {
+            return nl < 0 ? QString() : crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
+        };
         const QString line = text.mid(pos, end - pos);
         pos = nl < 0 ? size : nl + 1;
         ++lineNo;
-        const QString number = QString::number(lineNo);
+        // Named by the error messages only.
+        const auto number = [lineNo] { return QString::number(lineNo); };
 
         const int kind = Classify_Project_Line(line);
         if (kind < Kind_Parameter || kind == Kind_Project_Name_Header || kind == Kind_Project_Info_Header ||
@@ -439,16 +442,16 @@ bool TProjectFileReader::Read(const QByteArray &content, int pass, int32_t slot)
         switch (kind) {
         case Kind_Device_Start:
             if (inDrive)
-                return Fail(QStringLiteral("Device Record line : ") + number + QStringLiteral(" error, file transfer aborted!"));
+                return Fail(QStringLiteral("Device Record line : ") + number() + QStringLiteral(" error, file transfer aborted!"));
             if (info_.DrivesOpened >= 1)
-                return Fail(QStringLiteral("Number of drives in project exceeded : ") + number +
+                return Fail(QStringLiteral("Number of drives in project exceeded : ") + number() +
                             QStringLiteral(" error, file transfer aborted!"));
             info_.DrivesOpened = 1;
             info_.InsideDrive = true;
             break;
         case Kind_Device_End:
             if (!inDrive)
-                return Fail(QStringLiteral("Device Record line : ") + number + QStringLiteral(" error, file transfer aborted!"));
+                return Fail(QStringLiteral("Device Record line : ") + number() + QStringLiteral(" error, file transfer aborted!"));
             info_.InsideDrive = false;
             if (!drive_.Complete())
                 return Fail(QStringLiteral("Drive information missing record:") + QString::number(info_.DrivesOpened) +
@@ -508,14 +511,14 @@ bool TProjectFileReader::Read(const QByteArray &content, int pass, int32_t slot)
         case Kind_Parameter:
             if (!inDrive)
                 break;
-            if (reuse && parsed_.contains(lineNo))
-                prm_ = parsed_.value(lineNo);
+            if (const auto it = reuse ? parsed_.constFind(lineNo) : parsed_.constEnd(); it != parsed_.constEnd())
+                prm_ = *it;
             else if (!Parse_Parameter_Line(info_.LineTrimmed))
-                return Fail(QStringLiteral("Parameter Line : ") + number + QStringLiteral(" error, file transfer aborted!"));
+                return Fail(QStringLiteral("Parameter Line : ") + number() + QStringLiteral(" error, file transfer aborted!"));
             if (pass == 1)
                 parsed_.insert(lineNo, prm_);
             if (pass == 2 && Apply_Parameter_Line(slot, *target) == -1)
-                return Fail(QStringLiteral("Parameter : ") + prm_.Code + QStringLiteral(" line #: ") + number +
+                return Fail(QStringLiteral("Parameter : ") + prm_.Code + QStringLiteral(" line #: ") + number() +
                             QStringLiteral(" not found, file transfer aborted!"));
             break;
         default:
@@ -524,7 +527,7 @@ bool TProjectFileReader::Read(const QByteArray &content, int pass, int32_t slot)
         // The notes keep every line of their section as read, empty ones too.
         if (inNotes_ && kind != Kind_Project_Info_Header) {
             notesLines_.append(Unescape_Text_Line(line));
-            notesBreaks_.append(brk);
+            notesBreaks_.append(brk());
         }
     }
     Finish_Notes();

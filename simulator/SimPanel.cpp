@@ -158,7 +158,7 @@ double Trend_Span_Days(int32_t item)
 
 // ---------------------------------------------------------------------------
 
-TTrendModel::TTrendModel() : ring_(Capacity) {}
+TTrendModel::TTrendModel() = default;
 
 qint64 TTrendModel::Now() const
 {
@@ -181,6 +181,9 @@ void TTrendModel::Add_Sample(const std::array<double, Channels> &percent)
     const qint64 now = Now();
     if (Trend_Sample_Index >= Capacity || Trend_Sample_Index < 0)
         Trend_Sample_Index = 0;
+    // The ring (a few megabytes) is taken at the first sample, not at start-up.
+    if (ring_.empty())
+        ring_.resize(Capacity);
     ring_[Trend_Sample_Index] = Point{now, percent};
     ++Trend_Sample_Index;
     if (Trend_Sample_Index >= Capacity)

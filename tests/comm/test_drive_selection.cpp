@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -422,6 +423,28 @@ TEST_F(DriveSelection, QuietTakesTheWindowAsItIsAndBadRowsAreRefused)
 
 // Return selects the drive, Escape cancels, and the underlined letters of
 // both buttons work.
+// The serial ports are read beside the start-up, not by the window's own
+// thread; the list is in place at its first use, and a device path chosen
+// before it arrived stays chosen.
+TEST_F(DriveSelection, PortListIsReadBesideTheStartUp)
+{
+    const auto savedPaths = TDrive_Select_Serial_Setup::Port_Paths;
+    QThread *scanThread = nullptr;
+    TDrive_Select_Serial_Setup::Port_Paths = [&scanThread] {
+        scanThread = QThread::currentThread();
+        return QStringList{QStringLiteral("/dev/ttyK9A"), QStringLiteral("/dev/ttyK9B")};
+    };
+    auto *d = new TDrive_Select_Serial_Setup;
+    d->Comport_Selection->setCurrentText(QStringLiteral("/dev/ttyK9B"));
+    const Comm_Settings s = d->Read_Controls();
+    EXPECT_NE(scanThread, QThread::currentThread());
+    EXPECT_EQ(Items(d->Comport_Selection), (QStringList{QStringLiteral("/dev/ttyK9A"), QStringLiteral("/dev/ttyK9B")}));
+    EXPECT_EQ(s.PortDevice, QStringLiteral("/dev/ttyK9B"));
+    EXPECT_EQ(s.ComPort, 1);
+    delete d;
+    TDrive_Select_Serial_Setup::Port_Paths = savedPaths;
+}
+
 TEST_F(DriveSelection, KeysOfTheWindow)
 {
     Load_Drive();

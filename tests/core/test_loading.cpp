@@ -262,6 +262,27 @@ TEST_F(LoadingTest, EveryVersionModelAndMethodLoadsAndReloadFreesTheSlot)
     EXPECT_TRUE(messages_.isEmpty());
 }
 
+// The key's letter case counts for ASCII letters only (as SQLite's NOCASE),
+// rows without a key or version match nothing, and every inverter has its own.
+TEST_F(LoadingTest, CategoryTextKeysMatchAsTheDatabaseComparesThem)
+{
+    Open_Sample_With(QString::fromUtf8("INSERT INTO StrCategory_Main VALUES (5,1030,'\xc3\xa9" "1','Accent','ACC','e1 ACC'), "
+                                       "(5,NULL,NULL,'No key','NOKEY','none'), (5,NULL,'c3','No version','NOVER','c3'), "
+                                       "(6,1030,'b1','Other inverter','OTHER','b1 OTHER');\n"));
+    QString name, group, sub;
+    const auto look = [&](int inverter, int version, const QString &key) {
+        ddb_->Load_Category_Text(1, inverter, version, key, name, group, sub);
+        return name;
+    };
+    EXPECT_EQ(look(5, 1030, QString::fromUtf8("\xc3\xa9" "1")), QStringLiteral("Accent"));
+    EXPECT_EQ(look(5, 1030, QString::fromUtf8("\xc3\x89" "1")), QString::fromUtf8("\xc3\x89" "1"));
+    EXPECT_EQ(look(5, 1030, QStringLiteral("C3")), QStringLiteral("No version"));
+    EXPECT_EQ(look(5, 1030, QString()), QString());
+    EXPECT_EQ(look(6, 1030, QStringLiteral("B1")), QStringLiteral("Other inverter"));
+    EXPECT_EQ(look(5, 1030, QStringLiteral("B1")), QStringLiteral("Operation Mode Selection"));
+    EXPECT_EQ(look(7, 1030, QStringLiteral("b1")), QStringLiteral("b1"));
+}
+
 TEST_F(LoadingTest, UnreadableParameterRowFailsTheLoadNamingIt)
 {
     Open_Sample_With(QStringLiteral("INSERT INTO K9300_Parameter (ParameterID, Constant, CategoryNameID, ControlDisp, "
@@ -294,6 +315,12 @@ TEST_F(LoadingTest, CategoryTextFallsBackToVersionThenKey)
     EXPECT_EQ(sub, QStringLiteral("b2"));
     ddb_->Load_Category_Text(1, 5, 1030, QStringLiteral("' OR 1=1 --"), name, group, sub);
     EXPECT_EQ(name, QStringLiteral("' OR 1=1 --"));
+    // No lookup keeps running once it has its answer (a table cannot be
+    // dropped while a statement of the connection runs).
+    QSqlQuery drop(ddb_->Connection());
+    ASSERT_TRUE(drop.exec(QStringLiteral("CREATE TEMP TABLE dropped (a)")));
+    ddb_->Load_Category_Text(1, 5, 1010, QStringLiteral("b2"), name, group, sub);
+    EXPECT_TRUE(drop.exec(QStringLiteral("DROP TABLE temp.dropped"))) << drop.lastError().text().toStdString();
 }
 
 TEST_F(LoadingTest, SampleDatabaseLoadsEveryModelAndControlMethod)
