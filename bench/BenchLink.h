@@ -137,7 +137,6 @@ public:
             return c;
         }
         comm_setup_record c = Serial_Setup(Device);
-        c.DriveAddress = Bench_Drive_Address;
         c.RespDelay = 10;
         return c;
     }

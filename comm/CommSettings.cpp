@@ -139,11 +139,7 @@ const std::vector<Stored_Value> &Stored_Values()
             v.push_back(Text(Ethernet, QStringLiteral("IP") + Suffix(i), [i](S &s) -> QString & { return s.IP[i]; },
                              Default_IP, [](const QString &ip) { return Is_Dotted_Quad(ip) ? ip : Default_IP; }));
             v.push_back(Text(Ethernet, QStringLiteral("PORTNO") + Suffix(i),
-                             [i](S &s) -> QString & { return s.Port[i]; }, Default_Port, [](const QString &port) {
-                                 int32_t p = 0;
-                                 return Decimal(port, p) && p >= Port_Min && p <= Port_Max ? QString::number(p)
-                                                                                           : Default_Port;
-                             }));
+                             [i](S &s) -> QString & { return s.Port[i]; }, Default_Port, [](const QString &port) { return Check_Port(port).Text; }));
             if (i > 0)
                 v.push_back(Text(Ethernet, QStringLiteral("STATION") + Suffix(i),
                                  [i](S &s) -> QString & { return s.StationName[i]; },

@@ -109,15 +109,12 @@ Usb_Ids Usb_Ids::Load()
 
 QString Usb_Ids::Vendor_Unset_Message()
 {
-    // The store is an INI file: the key path's first part is its section.
     const TReg reg(Comm_Key);
-    QString line = reg.Key_Group(QString()) + QStringLiteral("/USB_VENDOR_ID");
-    const QString section = line.section(QLatin1Char('/'), 0, 0);
-    line = line.section(QLatin1Char('/'), 1).replace(QLatin1Char('/'), QLatin1Char('\\'));
+    const TReg::Ini_Place place = reg.Place_In_File(QString(), QStringLiteral("USB_VENDOR_ID"));
     return QStringLiteral("No USB vendor id is set (USB_VENDOR_ID is 0000): no drive and no parameter stick can be "
                           "found on USB.\n\nSet it to the drive's USB vendor id, in hexadecimal, in the settings "
                           "file\n%1\nunder [%2] as the line\n%3=XXXX")
-        .arg(reg.Store_File(), section, line);
+        .arg(reg.Store_File(), place.Section, place.Key);
 }
 
 std::unique_ptr<CpUsb_Backend> Make_Libusb_Backend(const Usb_Ids &ids)

@@ -182,13 +182,11 @@ Tcp_Transport::Tcp_Transport(QTcpSocket *socket, QObject *parent)
     connect(socket_, &QTcpSocket::connected, this, [this] {
         emit Status_Line(QStringLiteral("Connected: ") + socket_->peerAddress().toString());
         emit Status_Line(QStringLiteral("Ready to send data."));
-        emit Connect_Ended(false);
     });
     connect(socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
         emit Status_Line((connecting_ ? QStringLiteral("Connection failed: ") : QStringLiteral("Error: ")) +
                          socket_->errorString());
         connect_failed_ = true;
-        emit Connect_Ended(true);
     });
     connect(socket_, &QTcpSocket::disconnected, this, [this] {
         emit Status_Line(QStringLiteral("Disconnected"));

@@ -46,8 +46,6 @@ signals:
     void Status_Line(const QString &line);
     // The peer ended the connection (TCP).
     void Dropped();
-    // The connection attempt ended (TCP): failed or not.
-    void Connect_Ended(bool failed);
 };
 
 // A medium whose bytes go through a Qt device with a descriptor of its own

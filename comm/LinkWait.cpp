@@ -67,11 +67,8 @@ bool Pump_Until(const std::function<bool()> &done, int ms, std::initializer_list
     if (!dispatcher)
         return done();
     std::vector<QMetaObject::Connection> wakes;
-    if (wake.size() > 0) {
-        wakes.reserve(wake.size());
-        for (const Wake_Signal &w : wake)
-            wakes.push_back(w(dispatcher));
-    }
+    for (const Wake_Signal &w : wake)
+        wakes.push_back(w(dispatcher));
     const auto finish = [&wakes](bool result) {
         for (const QMetaObject::Connection &c : wakes)
             QObject::disconnect(c);

@@ -526,10 +526,14 @@ bool Parameter_Transfer::Write_Drive_Parameters(int32_t slot, const std::vector<
         return Write_List(slot, f, list, false, sizeMismatch, false);
     // Yes to a running drive: what may not change while it runs stays out
     // and the user is told so; a write of nothing else sends nothing.
-    for (const Write_List_Item &item : list)
-        if (const PRM_Rec *p = d.Parameters[item.Index];
-            p && p->Changeflg == 0 && std::find(Not_Written.begin(), Not_Written.end(), item.Index) == Not_Written.end())
+    bool nothingElse = true;
+    for (const Write_List_Item &item : list) {
+        const PRM_Rec *p = d.Parameters[item.Index];
+        if (p && p->Changeflg != 0)
+            nothingElse = false;
+        else if (p && std::find(Not_Written.begin(), Not_Written.end(), item.Index) == Not_Written.end())
             Not_Written.push_back(item.Index);
+    }
     QStringList codes;
     for (int32_t i : Not_Written)
         codes << d.Parameters[i]->Constant;
@@ -537,10 +541,6 @@ bool Parameter_Transfer::Write_Drive_Parameters(int32_t slot, const std::vector<
                            QStringLiteral(" is running; these parameters can only be changed while it is stopped "
                                           "and were not written: %1.")
                                .arg(codes.join(QStringLiteral(", ")));
-    const bool nothingElse = std::all_of(list.begin(), list.end(), [&d](const Write_List_Item &item) {
-        const PRM_Rec *p = d.Parameters[item.Index];
-        return !p || p->Changeflg == 0;
-    });
     const bool written = !nothingElse && Write_List(slot, f, list, false, sizeMismatch, true);
     if (written || nothingElse)
         Tell(Notice_Kind::Warning, notice);

@@ -20,14 +20,7 @@ TDrive_Select_Serial_Setup *Drive_Select_Serial_Setup = nullptr;
 std::function<QMessageBox::StandardButton(QWidget *, QMessageBox::Icon, const QString &, QMessageBox::StandardButtons)>
     TDrive_Select_Serial_Setup::Message_Box =
         [](QWidget *parent, QMessageBox::Icon icon, const QString &text, QMessageBox::StandardButtons buttons) {
-            QString title;
-            switch (icon) {
-            case QMessageBox::Critical: title = QStringLiteral("Error"); break;
-            case QMessageBox::Warning: title = QStringLiteral("Warning"); break;
-            case QMessageBox::Question: title = QStringLiteral("Confirm"); break;
-            default: title = QStringLiteral("Information"); break;
-            }
-            return Show_Message_Box(parent, icon, title, text, buttons);
+            return Show_Message_Box(parent, icon, Message_Box_Caption(icon), text, buttons);
         };
 
 TDrive_Select_Serial_Setup::TDrive_Select_Serial_Setup(QWidget *parent)

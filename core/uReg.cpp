@@ -158,6 +158,12 @@ void TReg::CloseKey()
     KeyOpen = false;
 }
 
+TReg::Ini_Place TReg::Place_In_File(const QString &section, const QString &name) const
+{
+    const QString path = Key_Group(section) + QLatin1Char('/') + name;
+    return {path.section(QLatin1Char('/'), 0, 0), path.section(QLatin1Char('/'), 1).replace(QLatin1Char('/'), QLatin1Char('\\'))};
+}
+
 QString TReg::Store_File() const
 {
     QString file;

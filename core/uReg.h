@@ -62,6 +62,13 @@ public:
     // The file that holds the store of this root, for messages that tell the
     // user where a setting lives.
     QString Store_File() const;
+    // Where a value stands in that file, for the same messages: the store is an
+    // INI file whose section is the key path's first part; the rest of the
+    // path and the name form the key as the file writes it.
+    struct Ini_Place {
+        QString Section, Key;
+    };
+    Ini_Place Place_In_File(const QString &section, const QString &name) const;
 
 private:
     bool Read_Text(const QString &section, const QString &name, QString &text) const;

@@ -164,7 +164,6 @@ void TProjectFileReader::Reset()
     notesLines_.clear();
     notesBreaks_.clear();
     lastError_.clear();
-    // Compiled on first use in a pass and kept for that pass.
     codeIndex_.clear();
     indexedDrive_ = nullptr;
 }

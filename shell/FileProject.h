@@ -14,7 +14,6 @@
 
 #include <QByteArray>
 #include <QMessageBox>
-#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <array>

@@ -516,18 +516,13 @@ void TMainform1::Build_Pages()
     // whose command has a letter on a ribbon tab shows a letter of its own
     // that no ribbon tab uses: the ribbon stays in view with any of its tabs
     // open, and a letter shown twice would run neither command.
-    const std::map<QAction *, QString> pageCaptions = {
-        {ParameterOverviewButton, QStringLiteral("Parameter O&verview")},
-        {ButtonFindParameters, QStringLiteral("Find Parame&ters")},
-        {ExportPdfButton, QStringLiteral("E&xport to PDF")},
-        {RestoreDefaultButton, QStringLiteral("Restore to Defau&lt")},
-        {DriveSelectionButton, QStringLiteral("Drive Sele&ction")},
-        {CompareButton, QStringLiteral("Compare Settin&gs with Drive")},
-        {StickNewProjectButton, QStringLiteral("New Project from Stic&k")},
-        {StickOverwriteButton, QStringLiteral("Cop&y Stick into Project")},
+    struct TPageLink {
+        QAction *action;
+        QString description;
+        QString caption = {}; // the command's own text when empty
     };
-    auto linkPage = [&pageCaptions](QWidget *page, QVBoxLayout *layout, const QString &title, const QString &text,
-                       std::initializer_list<std::pair<QAction *, QString>> links) {
+    auto linkPage = [](QWidget *page, QVBoxLayout *layout, const QString &title, const QString &text,
+                       std::initializer_list<TPageLink> links) {
         page->setAutoFillBackground(true);
         QPalette pal = page->palette();
         pal.setColor(QPalette::Window, QColor(0xf4, 0xf8, 0xfd));
@@ -544,14 +539,11 @@ void TMainform1::Build_Pages()
         auto *sub = new QLabel(text, page);
         sub->setStyleSheet(QStringLiteral("color: #4a5c74;"));
         layout->addWidget(sub);
-        for (const auto &[action, description] : links) {
+        for (const auto &[action, description, own] : links) {
             auto *row = new QHBoxLayout;
             auto *b = new QToolButton(page);
             b->setDefaultAction(action);
-            const auto own = pageCaptions.find(action);
-            const auto caption = [action, own = own != pageCaptions.end() ? own->second : QString()] {
-                return own.isEmpty() ? action->text() : own;
-            };
+            const auto caption = [action, own] { return own.isEmpty() ? action->text() : own; };
             b->setText(caption());
             QObject::connect(action, &QAction::changed, b, [b, caption] { b->setText(caption()); });
             b->setIconSize(QSize(32, 32));
@@ -571,16 +563,16 @@ void TMainform1::Build_Pages()
     };
     linkPage(ui->OperationsPage, ui->OperationsLayout, QStringLiteral("Parameter Operations"),
              QStringLiteral("Work with the parameters of the active project."),
-             {{ParameterOverviewButton, QStringLiteral("View, print preview, export or e-mail all parameters.")},
+             {{ParameterOverviewButton, QStringLiteral("View, print preview, export or e-mail all parameters."), QStringLiteral("Parameter O&verview")},
               {ModifiedParameterButton, QStringLiteral("View the parameters that differ from the default or from the drive.")},
-              {ButtonFindParameters, QStringLiteral("Search the parameters by code, name, value or description.")},
+              {ButtonFindParameters, QStringLiteral("Search the parameters by code, name, value or description."), QStringLiteral("Find Parame&ters")},
               {PrintParametersLink, QStringLiteral("Print the parameter overview of the active project.")},
-              {ExportPdfButton, QStringLiteral("Save the parameter overview as a PDF document.")},
-              {RestoreDefaultButton, QStringLiteral("Set the parameters of the active project to factory default.")},
-              {DriveSelectionButton, QStringLiteral("Change the drive of the project and its link.")},
-              {CompareButton, QStringLiteral("Read the drive's parameters and show where they differ from the working values.")},
-              {StickNewProjectButton, QStringLiteral("Read the Vexil parameter stick and start a new project with its data.")},
-              {StickOverwriteButton, QStringLiteral("Read the Vexil parameter stick into the parameters of the active project.")}});
+              {ExportPdfButton, QStringLiteral("Save the parameter overview as a PDF document."), QStringLiteral("E&xport to PDF")},
+              {RestoreDefaultButton, QStringLiteral("Set the parameters of the active project to factory default."), QStringLiteral("Restore to Defau&lt")},
+              {DriveSelectionButton, QStringLiteral("Change the drive of the project and its link."), QStringLiteral("Drive Sele&ction")},
+              {CompareButton, QStringLiteral("Read the drive's parameters and show where they differ from the working values."), QStringLiteral("Compare Settin&gs with Drive")},
+              {StickNewProjectButton, QStringLiteral("Read the Vexil parameter stick and start a new project with its data."), QStringLiteral("New Project from Stic&k")},
+              {StickOverwriteButton, QStringLiteral("Read the Vexil parameter stick into the parameters of the active project."), QStringLiteral("Cop&y Stick into Project")}});
     linkPage(ui->HelpPage, ui->HelpLayout, QStringLiteral("Help"),
              QStringLiteral("Program help and available documentation."),
              {{ProgramHelpButton, QStringLiteral("Open the program help.")},

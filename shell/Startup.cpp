@@ -157,7 +157,7 @@ public:
     {
         // Only a link at rest is polled: a transfer, a scan or a link test
         // (their windows are modal or the "Data Transfer" window) owns it.
-        if (!Drive_Select_Serial_Setup || Link_Busy() || Transfers_Running > 0 || QApplication::activeModalWidget() ||
+        if (!Drive_Select_Serial_Setup || Transfers_Running > 0 || QApplication::activeModalWidget() ||
             (StatusDlg && StatusDlg->Active()))
             return true;
         return Drive_Select_Serial_Setup->Drive_Heartbeat(slot);

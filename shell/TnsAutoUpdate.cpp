@@ -12,7 +12,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QListWidget>
-#include <QSettings>
 
 TUpdateAvailableDialog *UpdateAvailableDialog = nullptr;
 
@@ -28,16 +27,14 @@ const QString Not_Initialized_Text = QStringLiteral("Automatic Update Not Initia
 // they are written in it (INI: the first part of the key path is the section).
 QString No_Server_Text()
 {
-    const QSettings store(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("VELMORA"), QStringLiteral("K9300SIM"));
-    const QStringList group = TReg(TUpdateAvailableDialog::Setup_Path()).Key_Group(Server_Section).split(QLatin1Char('/'));
-    const QString section = group.first();
-    const QString key = QStringList(group.mid(1)).join(QLatin1Char('\\')) + QLatin1Char('\\');
+    const TReg reg(TUpdateAvailableDialog::Setup_Path());
+    const TReg::Ini_Place place = reg.Place_In_File(Server_Section, QString());
     return QStringLiteral("No update server is configured.\n\n"
                           "To use the automatic update, close the program and set these values in the settings file "
                           "%1, section [%2]:\n\n"
                           "%3Address=the address of the update server (http:// or https://)\n"
                           "%3PublicKey=the server's Ed25519 public key that signs the control file (base64)")
-        .arg(store.fileName(), section, key);
+        .arg(reg.Store_File(), place.Section, place.Key);
 }
 
 const QString Proxy_Password_Key = QStringLiteral("AutomaticUpdate/ProxySettings/PW");

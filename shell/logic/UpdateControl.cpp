@@ -108,12 +108,12 @@ bool Parse_Update_Control(const QByteArray &text, TUpdate_Control &out, QString 
     // Each file is named once, and no file's name is a folder of another:
     // two entries for one target would replace each other's old file.
     std::set<QString> names;
+    std::set<QString> twice;
     for (const TUpdate_File &f : out.Files)
-        names.insert(f.Name);
+        if (!names.insert(f.Name).second)
+            twice.insert(f.Name);
     for (size_t n = 0; n < out.Files.size(); ++n) {
         const QString &name = out.Files[n].Name;
-        const bool twice = std::count_if(out.Files.begin(), out.Files.end(),
-                                         [&](const TUpdate_File &f) { return f.Name == name; }) > 1;
         QString folder = name;
         bool asFolder = false;
         for (qsizetype slash = folder.lastIndexOf(QLatin1Char('/')); slash > 0 && !asFolder;
@@ -121,8 +121,8 @@ bool Parse_Update_Control(const QByteArray &text, TUpdate_Control &out, QString 
             folder.truncate(slash);
             asFolder = names.count(folder) > 0;
         }
-        if (twice || asFolder) {
-            error = (twice ? QStringLiteral("File entry %1 of the control file names %2 twice.")
+        if (twice.count(name) > 0 || asFolder) {
+            error = (twice.count(name) > 0 ? QStringLiteral("File entry %1 of the control file names %2 twice.")
                            : QStringLiteral("File entry %1 of the control file puts %2 inside another entry's file."))
                         .arg(n + 1)
                         .arg(name);

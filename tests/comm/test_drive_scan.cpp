@@ -35,9 +35,7 @@ protected:
     void SetUp() override
     {
         DatabaseTest::SetUp();
-        Set_Status_Window(&status);
-        ASSERT_TRUE(Use_Built_Sample());
-        ASSERT_TRUE(Open());
+        ASSERT_NO_FATAL_FAILURE(Open_Built_Sample(status));
         ASSERT_EQ(Series_Count, 1);
         s = Series_List[1];
         ASSERT_TRUE(pty.Ready);

@@ -421,8 +421,6 @@ TEST_F(DriveSelection, QuietTakesTheWindowAsItIsAndBadRowsAreRefused)
 
 } // namespace
 
-// Return selects the drive, Escape cancels, and the underlined letters of
-// both buttons work.
 // The serial ports are read beside the start-up, not by the window's own
 // thread; the list is in place at its first use, and a device path chosen
 // before it arrived stays chosen.
@@ -445,6 +443,8 @@ TEST_F(DriveSelection, PortListIsReadBesideTheStartUp)
     TDrive_Select_Serial_Setup::Port_Paths = savedPaths;
 }
 
+// Return selects the drive, Escape cancels, and the underlined letters of
+// both buttons work.
 TEST_F(DriveSelection, KeysOfTheWindow)
 {
     Load_Drive();

@@ -31,9 +31,7 @@ protected:
     void SetUp() override
     {
         DatabaseTest::SetUp();
-        Set_Status_Window(&status);
-        ASSERT_TRUE(Use_Built_Sample());
-        ASSERT_TRUE(Open());
+        ASSERT_NO_FATAL_FAILURE(Open_Built_Sample(status));
         Select_Drive(1); // the project has the oldest version; the drive has the newest
         ASSERT_TRUE(DDB->Create_Drive_Data(1, false));
         ASSERT_TRUE(pty.Ready);

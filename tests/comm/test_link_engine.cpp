@@ -253,8 +253,8 @@ TEST(LinkEngine, LateRtuReplyIsNotTakenByTheNextRead)
 TEST(LinkWait, EndsOnTheEventOrAtTheDeadline)
 {
     // Each case: the condition comes true after `after` ms (never if < 0),
-    // the wait's deadline; the wait's result, and whether it may run to the
-    // deadline. Bounds are ten times what is expected.
+    // the wait's deadline; the wait's result. Bounds are ten times what is
+    // expected.
     struct Case {
         int after;
         int deadline;

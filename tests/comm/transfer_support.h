@@ -63,9 +63,7 @@ protected:
     void SetUp() override
     {
         DatabaseTest::SetUp();
-        Set_Status_Window(&status);
-        ASSERT_TRUE(Use_Built_Sample());
-        ASSERT_TRUE(Open());
+        ASSERT_NO_FATAL_FAILURE(Open_Built_Sample(status));
         s = Series_List[1];
         ASSERT_NE(s, nullptr);
         Select_Drive(s->VersionCount);

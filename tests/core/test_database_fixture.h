@@ -246,6 +246,14 @@ protected:
         DDB = ddb_.get();
         return ddb_->Open_Database();
     }
+    // The built sample opened as the test's database, its progress going to
+    // `status` (call under ASSERT_NO_FATAL_FAILURE).
+    void Open_Built_Sample(IStatusWindow &status)
+    {
+        Set_Status_Window(&status);
+        ASSERT_TRUE(Use_Built_Sample());
+        ASSERT_TRUE(Open());
+    }
     // The sample with extra statements run after its rows, opened, and slot 1
     // set to version 1030.
     void Open_Sample_With(const QString &extra)

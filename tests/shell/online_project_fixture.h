@@ -30,9 +30,7 @@ protected:
     void SetUp() override
     {
         DatabaseTest::SetUp();
-        Set_Status_Window(&status);
-        ASSERT_TRUE(Use_Built_Sample());
-        ASSERT_TRUE(Open());
+        ASSERT_NO_FATAL_FAILURE(Open_Built_Sample(status));
         Select_Drive(1);
         ASSERT_TRUE(DDB->Create_Drive_Data(1, false));
         Project_Active = true;

@@ -403,7 +403,7 @@ TEST_F(OperatorDisplay, IndicatorsAreSignalledOnlyWhenTheyChange)
         Cycles(40); // past an ALM blink step
         EXPECT_EQ(signalCount, c.expected) << c.change;
     }
-    // The LED timer signalCount the RUN LED only when it changes.
+    // The LED timer signals the RUN LED only when it changes.
     signalCount = 0;
     op->OperatorLedTimerTimer();
     EXPECT_EQ(signalCount, 0);
