@@ -82,10 +82,19 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        // Rendered once for the screen's pixel ratio: the page repaints on
+        // every resize and on every tab change.
+        const qreal dpr = devicePixelRatioF();
+        if (picture.isNull() || !qFuzzyCompare(picture.devicePixelRatio(), dpr)) {
+            picture = QPixmap(QSize(1000, 416) * dpr);
+            picture.setDevicePixelRatio(dpr);
+            picture.fill(Qt::transparent);
+            QPainter pp(&picture);
+            pp.setRenderHint(QPainter::Antialiasing);
+            svg.render(&pp, QRectF(0, 0, 1000, 416));
+        }
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF target((width() - 1000) / 2.0, (height() - 416) / 2.0, 1000, 416);
-        svg.render(&p, target);
+        p.drawPixmap(QPoint((width() - 1000) / 2, (height() - 416) / 2), picture);
     }
     void resizeEvent(QResizeEvent *) override
     {
@@ -95,6 +104,7 @@ protected:
 
 private:
     QSvgRenderer svg;
+    QPixmap picture;
 };
 
 namespace {

@@ -3,6 +3,7 @@
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QSvgRenderer>
 #include <functional>
 
@@ -23,17 +24,24 @@ void Init_Shell_Resources()
 QPixmap Shell_Picture(const QString &name, const QSize &size)
 {
     Init_Resources_Once();
+    // Rendered once per size: the loading screen paints its picture several
+    // times while the program starts, and three windows show the program's
+    // icon.
+    const QString key = QStringLiteral("k9picture/%1/%2x%3").arg(name).arg(size.width()).arg(size.height());
+    QPixmap pm;
+    if (QPixmapCache::find(key, &pm))
+        return pm;
     QSvgRenderer svg(QStringLiteral(":/shell/%1.svg").arg(name));
-    QPixmap pm(size);
+    pm = QPixmap(size);
     pm.fill(Qt::transparent);
     if (svg.isValid()) {
         QPainter p(&pm);
         p.setRenderHint(QPainter::Antialiasing);
         svg.render(&p, QRectF(QPointF(0, 0), QSizeF(size)));
     }
+    QPixmapCache::insert(key, pm);
     return pm;
 }
-
 
 namespace {
 
@@ -304,61 +312,69 @@ void Paint_Glyph(QPainter &p, const QString &k, qreal s)
     }
 }
 
-// The glyph's pixmaps in its sizes and modes.
-QIcon Glyph_Pixmaps(const QString &kind)
+// A glyph drawn at one of its sizes (pixels of a 2x picture: 32, 48, 64),
+// greyed for the disabled mode.
+QPixmap Glyph_Pixmap(const QString &kind, int pixels, bool disabled)
 {
-    QIcon icon;
-    for (int s : {16, 24, 32}) {
-        for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled}) {
-            QPixmap pm(s * 2, s * 2);
-            pm.setDevicePixelRatio(2.0);
-            pm.fill(Qt::transparent);
-            {
-                QPainter p(&pm);
-                p.setRenderHint(QPainter::Antialiasing);
-                Paint_Glyph(p, kind, s);
-            }
-            if (mode == QIcon::Disabled) {
-                QImage img = pm.toImage().convertToFormat(QImage::Format_ARGB32);
-                for (int y = 0; y < img.height(); ++y) {
-                    auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
-                    for (int x = 0; x < img.width(); ++x) {
-                        const int g = qGray(line[x]);
-                        line[x] = qRgba(g, g, g, qAlpha(line[x]) / 3);
-                    }
-                }
-                QPixmap grey = QPixmap::fromImage(img);
-                grey.setDevicePixelRatio(2.0);
-                icon.addPixmap(grey, QIcon::Disabled);
-            } else {
-                icon.addPixmap(pm, QIcon::Normal);
-            }
+    QPixmap pm(pixels, pixels);
+    pm.setDevicePixelRatio(2.0);
+    pm.fill(Qt::transparent);
+    {
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        Paint_Glyph(p, kind, pixels / 2);
+    }
+    if (!disabled)
+        return pm;
+    QImage img = pm.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < img.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            const int g = qGray(line[x]);
+            line[x] = qRgba(g, g, g, qAlpha(line[x]) / 3);
         }
     }
-    return icon;
+    QPixmap grey = QPixmap::fromImage(img);
+    grey.setDevicePixelRatio(2.0);
+    return grey;
 }
 
-// An icon whose pixmaps are drawn at its first use: the program builds its
-// windows, with some hundred icons, at start-up, and most of them are not
-// seen before the user opens a tab or a dialog.
+// An icon of pictures in a few sizes, each drawn when it is first asked for:
+// the program builds its windows, with some hundred icons, at start-up, most
+// of them are not seen before the user opens a tab or a dialog, and a shown
+// one needs one size only. A request gets the picture a QIcon holding every
+// size would choose: the smallest at least as large as the pixels asked for,
+// else the largest.
 class TLazyIconEngine : public QIconEngine {
 public:
-    explicit TLazyIconEngine(std::function<QIcon()> draw) : draw_(std::move(draw)) {}
+    // sizes: the pictures' sizes in pixels, smallest first; draw(pixels,
+    // disabled) draws one; with_disabled: there are drawn disabled pictures
+    // (else the style greys the normal one).
+    TLazyIconEngine(QList<int> sizes, std::function<QPixmap(int, bool)> draw, bool with_disabled)
+        : sizes_(std::move(sizes)), draw_(std::move(draw)), with_disabled_(with_disabled)
+    {
+    }
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
     {
-        Pixmaps().paint(painter, rect, Qt::AlignCenter, mode, state);
+        const qreal dpr = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+        Pixmaps(qRound(qMax(rect.width(), rect.height()) * dpr), mode).paint(painter, rect, Qt::AlignCenter, mode, state);
     }
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
     {
-        return Pixmaps().pixmap(size, mode, state);
+        return Pixmaps(qMax(size.width(), size.height()), mode).pixmap(size, mode, state);
     }
     QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
     {
-        return Pixmaps().actualSize(size, mode, state);
+        return Pixmaps(qMax(size.width(), size.height()), mode).actualSize(size, mode, state);
     }
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
     {
-        return Pixmaps().availableSizes(mode, state);
+        QList<QSize> out;
+        if (state != QIcon::Off || (mode != QIcon::Normal && !(with_disabled_ && mode == QIcon::Disabled)))
+            return out;
+        for (int s : sizes_)
+            out.append(QSize(s, s));
+        return out;
     }
     QIconEngine *clone() const override { return new TLazyIconEngine(*this); }
     QString key() const override { return QStringLiteral("K9Lazy"); }
@@ -367,20 +383,37 @@ public:
     {
         if (id == QIconEngine::ScaledPixmapHook) {
             auto &arg = *static_cast<QIconEngine::ScaledPixmapArgument *>(data);
-            arg.pixmap = Pixmaps().pixmap(arg.size / arg.scale, arg.scale, arg.mode, arg.state);
+            arg.pixmap = Pixmaps(qMax(arg.size.width(), arg.size.height()), arg.mode)
+                             .pixmap(arg.size / arg.scale, arg.scale, arg.mode, arg.state);
             return;
         }
         QIconEngine::virtual_hook(id, data);
     }
 
 private:
-    const QIcon &Pixmaps()
+    // The pictures drawn so far, with the one a request of that many pixels
+    // gets among them: the choice among the drawn ones is then the choice
+    // among all.
+    const QIcon &Pixmaps(int pixels, QIcon::Mode mode)
     {
-        if (pixmaps_.isNull())
-            pixmaps_ = draw_();
+        int chosen = sizes_.back();
+        for (int s : sizes_)
+            if (s >= pixels) {
+                chosen = s;
+                break;
+            }
+        const bool disabled = with_disabled_ && mode == QIcon::Disabled;
+        QList<int> &drawn = disabled ? drawn_disabled_ : drawn_;
+        if (!drawn.contains(chosen)) {
+            drawn.append(chosen);
+            pixmaps_.addPixmap(draw_(chosen, disabled), disabled ? QIcon::Disabled : QIcon::Normal);
+        }
         return pixmaps_;
     }
-    std::function<QIcon()> draw_;
+    QList<int> sizes_;
+    std::function<QPixmap(int, bool)> draw_;
+    bool with_disabled_;
+    QList<int> drawn_, drawn_disabled_;
     QIcon pixmaps_;
 };
 
@@ -388,15 +421,16 @@ private:
 
 QIcon Application_Icon()
 {
-    return QIcon(new TLazyIconEngine([] {
-        QIcon icon;
-        for (int s : {16, 24, 32, 48, 64, 128, 256})
-            icon.addPixmap(Shell_Picture(QStringLiteral("k9300"), QSize(s, s)));
-        return icon;
-    }));
+    return QIcon(new TLazyIconEngine({16, 24, 32, 48, 64, 128, 256},
+                                     [](int pixels, bool) {
+                                         return Shell_Picture(QStringLiteral("k9300"), QSize(pixels, pixels));
+                                     },
+                                     false));
 }
 
 QIcon Ribbon_Icon(const QString &kind)
 {
-    return QIcon(new TLazyIconEngine([kind] { return Glyph_Pixmaps(kind); }));
+    return QIcon(new TLazyIconEngine({32, 48, 64}, [kind](int pixels, bool disabled) {
+        return Glyph_Pixmap(kind, pixels, disabled);
+    }, true));
 }
