@@ -1,8 +1,10 @@
 #include "Main.h"
+
 #include "ui_TMainform1.h"
 
 #include "DataModel.h"
 #include "DrvDatabase.h"
+#include "FirstPaint.h"
 #include "Helpers.h"
 #include "Loadscr.h"
 #include "ParamPresentation.h"
@@ -664,8 +666,11 @@ void TMainform1::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (!FirstShowDone) {
         FirstShowDone = true;
-        // After the window has painted, so its messages show over it.
-        QTimer::singleShot(0, this, &TMainform1::Run_First_Show);
+        // After the window has painted, so its messages show over it (and
+        // the windows built then do not hold up its first showing); a window
+        // the screen does not show at once starts all the same.
+        After_First_Paint(this, [this] { Run_First_Show_Once(); });
+        QTimer::singleShot(First_Show_Latest_Ms, this, &TMainform1::Run_First_Show_Once);
     }
 }
 
@@ -690,8 +695,22 @@ void TMainform1::Set_Project_Status_Frame(bool active)
     Set_Project_Status(active);
 }
 
+void TMainform1::Run_First_Show_Once()
+{
+    if (FirstShowRun)
+        return;
+    FirstShowRun = true;
+    Run_First_Show();
+}
+
 void TMainform1::Run_First_Show()
 {
+    // 0. the windows built once the main window is up
+    if (Create_Later_Windows) {
+        const std::function<void()> create = std::move(Create_Later_Windows);
+        Create_Later_Windows = nullptr;
+        create();
+    }
     // 1. the project state: the no-project state at start-up
     Set_Project_Status_Frame(Project_Active);
     StatusBarInfoUpdateTimer();

@@ -94,6 +94,14 @@ public:
     void dxBarButtonExitClick();       // "E&xit"
     // First-show steps; split out so that both the real show and the tests run them.
     void Run_First_Show();
+    // Run_First_Show, the first time only: after the first paint, or at the
+    // latest First_Show_Latest_Ms after the first showing.
+    void Run_First_Show_Once();
+    bool First_Show_Run() const { return FirstShowRun; }
+    static constexpr int First_Show_Latest_Ms = 1000;
+    // The program's other windows, built by the first Run_First_Show before
+    // anything uses them.
+    std::function<void()> Create_Later_Windows;
     // Every 2000 ms from start-up: a file handed over by a second start is
     // opened and the window comes to the front.
     void MultiFileTimerTimer();
@@ -410,6 +418,7 @@ private:
     ILinkStatus *LinkStatus = nullptr;
     uint8_t Overview_Kind = 0;
     bool FirstShowDone = false;
+    bool FirstShowRun = false;
     bool Closed = false;
 };
 

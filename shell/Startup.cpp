@@ -263,10 +263,14 @@ static void Destroy_Transfer()
     delete StatusDlg; // clears StatusDlg
 }
 
-void Create_Program_Windows()
+void Create_Main_Window()
 {
     // 1 main window
     Mainform1 = new TMainform1;
+}
+
+void Create_Later_Windows()
+{
     // 2 link dialog "Drive Selection": new projects and drive selection go
     // through it
     Drive_Select_Serial_Setup = new TDrive_Select_Serial_Setup(Mainform1);
@@ -342,6 +346,12 @@ void Create_Program_Windows()
     Install_Help_Key(ADVPRM, QStringLiteral("Help_Button"));
     Install_Help_Key(PSetup, QStringLiteral("Help"));
     Install_Help_Key(Project_Information, QStringLiteral("HelpButton"));
+}
+
+void Create_Program_Windows()
+{
+    Create_Main_Window();
+    Create_Later_Windows();
 }
 
 void Destroy_Program_Windows()

@@ -39,5 +39,10 @@ void Clear_Hand_Over();
 // order (the main window first) and kept until the end. Each window that joins
 // the program is added here, in its place.
 void Create_Program_Windows();
+// The same in two steps: the main window, and the others. At start-up the
+// others are built once the main window is on the screen, before its first
+// commands run.
+void Create_Main_Window();
+void Create_Later_Windows();
 // Frees them at the end of the run, the main window last.
 void Destroy_Program_Windows();

@@ -5,6 +5,7 @@
 #include "DataModel.h"
 #include "DrvDatabase.h"
 #include "DrvDatabaseStatus.h"
+#include "FirstPaint.h"
 #include "Helpers.h"
 #include "K9Application.h"
 #include "Loadscr.h"
@@ -80,10 +81,10 @@ int main(int argc, char **argv)
         TK9Application::Handle_Exception(QString::fromLocal8Bit(e.what()));
     }
 
-    // 7. the windows, created once in their order and kept until the end
-    Create_Program_Windows();
+    // 7. the windows, created once in their order and kept until the end:
+    // the main window now, the others once it is up
+    Create_Main_Window();
     status->Set_Owner_Widget(TStatusOwner::MainWindow, Mainform1);
-    status->Set_Owner_Widget(TStatusOwner::EditDialog, GroupPRM2);
 
     // 8. the message loop, the main window centred on its screen
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -94,16 +95,21 @@ int main(int argc, char **argv)
     // An installed update takes effect in a new copy, started once this one
     // has closed and let go of its lock.
     bool restart = false;
-    UpdateAvailableDialog->Restart_Program = [&restart] {
-        // The user may keep the program open (the save question); then the
-        // update takes effect at the next start.
-        restart = Mainform1->close();
+    Mainform1->Create_Later_Windows = [status, &restart] {
+        Create_Later_Windows();
+        status->Set_Owner_Widget(TStatusOwner::EditDialog, GroupPRM2);
+        UpdateAvailableDialog->Restart_Program = [&restart] {
+            // The user may keep the program open (the save question); then the
+            // update takes effect at the next start.
+            restart = Mainform1->close();
+        };
     };
     Mainform1->show();
     // The start-up measurement (bench_startup): the program says on its
-    // output when its main window is up, and ends.
+    // output when its main window has been painted, and ends (watched from
+    // here, the first paint is seen before the window's own first steps).
     if (qEnvironmentVariableIsSet("K9_END_WHEN_SHOWN"))
-        QTimer::singleShot(0, &app, [] {
+        After_First_Paint(Mainform1, [] {
             std::fputs("shown\n", stdout);
             std::fflush(stdout);
             QCoreApplication::exit(0);

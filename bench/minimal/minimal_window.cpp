@@ -1,9 +1,10 @@
 // The minimal Qt main window bench_startup compares the program with: linked
 // with Qt Widgets only, shown, and it says so on its output and ends once its
-// window is up, as the program does under K9_END_WHEN_SHOWN.
+// window has been painted, as the program does under K9_END_WHEN_SHOWN.
+#include "FirstPaint.h"
+
 #include <QApplication>
 #include <QMainWindow>
-#include <QTimer>
 #include <cstdio>
 
 int main(int argc, char **argv)
@@ -12,7 +13,7 @@ int main(int argc, char **argv)
     QMainWindow w;
     w.resize(800, 600);
     w.show();
-    QTimer::singleShot(0, &app, [] {
+    After_First_Paint(&w, [] {
         std::fputs("shown\n", stdout);
         std::fflush(stdout);
         QCoreApplication::exit(0);

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QTableView>
 #include <QTimer>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -77,7 +78,8 @@ protected:
 TEST_F(EditEndToEnd, NewProjectEditConfirmedRelatedChangesAndModifiedMark)
 {
     form->show();
-    QApplication::processEvents(); // the window's first showing, as before any user command
+    // the window's first showing, as before any user command
+    ASSERT_TRUE(QTest::qWaitFor([this] { return form->First_Show_Run(); }, 5000));
     form->NewProjectClick();
     ASSERT_TRUE(Project_Active) << infos.join('\n').toStdString() << guard.Dialogs.Texts().toStdString()
                                 << messages_.join('\n').toStdString();

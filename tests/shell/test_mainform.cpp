@@ -193,6 +193,54 @@ TEST_F(MainFormTest, FirstShowWithoutDatabaseShowsTheOutOfDateState)
     EXPECT_TRUE(form->ExitButton->isVisible());
 }
 
+// Notes whether a window has painted anything yet.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QWidget *window) : window_(window) { qApp->installEventFilter(this); }
+    ~PaintWatch() override { qApp->removeEventFilter(this); }
+    bool Painted = false;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() && static_cast<QWidget *>(watched)->window() == window_)
+            Painted = true;
+        return false;
+    }
+
+private:
+    QWidget *window_;
+};
+
+TEST_F(MainFormTest, OtherWindowsAreBuiltOnceTheMainWindowHasPainted)
+{
+    // At start-up the main window comes first and the others after its first paint.
+    Destroy_Program_Windows();
+    Create_Main_Window();
+    form = Mainform1;
+    form->resize(1200, 760);
+    form->Set_Link_Status(&link);
+    EXPECT_EQ(PSetup, nullptr);
+    const PaintWatch watch(form);
+    int built = 0;
+    bool builtAfterPaint = false;
+    form->Create_Later_Windows = [&] {
+        ++built;
+        builtAfterPaint = watch.Painted;
+        Create_Later_Windows();
+    };
+    form->show();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return form->First_Show_Run(); }, 5000));
+    EXPECT_EQ(built, 1);
+    EXPECT_TRUE(builtAfterPaint);
+    EXPECT_NE(PSetup, nullptr);
+    // The first showing's steps ran with them, and only once.
+    EXPECT_TRUE(form->StatusBarInfoUpdate->isActive());
+    EXPECT_TRUE(messages.isEmpty());
+    form->hide();
+    form->show();
+    QTest::qWait(20);
+    EXPECT_EQ(built, 1);
+}
+
 TEST_F(MainFormTest, DriveWithoutAccessLevelParameterIsNotInFactoryMode)
 {
     Init_Data_Model();
