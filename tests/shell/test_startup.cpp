@@ -5,9 +5,12 @@
 #include "Main.h"
 #include "Startup.h"
 #include "TestSupport.h"
+#include "uReg.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -193,6 +196,20 @@ TEST_F(ExceptionHandlerTest, NothingIsAskedForAnUnchangedProjectOrWhenDeclined)
     TK9Application::Handle_Exception("x");
     EXPECT_TRUE(saved.isEmpty());
     EXPECT_EQ(exitCode, EXIT_FAILURE);
+}
+
+TEST(SingleCopy, FirstCopyClearsAHandOverAndWritesNothingWhenThereIsNone)
+{
+    const QString file = TReg(QStringLiteral("SOFTWARE\\VELMORA\\K9300SIM\\SETUP")).Store_File();
+    Write_Hand_Over({"left", "over"});
+    Clear_Hand_Over();
+    EXPECT_EQ(Hand_Over("Active"), "0");
+    // Nothing to clear: the settings file is not written again.
+    const QDateTime written = QFileInfo(file).lastModified();
+    QThread::msleep(30);
+    Clear_Hand_Over();
+    EXPECT_EQ(QFileInfo(file).lastModified(), written);
+    EXPECT_EQ(Hand_Over("Active"), "0");
 }
 
 } // namespace
