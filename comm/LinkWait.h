@@ -5,7 +5,8 @@
 // round of events, so it ends as soon as the event that makes the condition
 // hold (the awaited bytes, a timer) has been handled; nothing polls. A wait
 // builds no objects of its own: the deadline timers are kept for the next
-// wait.
+// wait. A wait for bytes on one descriptor (Wait_Readable) sleeps on that
+// descriptor instead and lets the event loop run between.
 
 #include <QAbstractEventDispatcher>
 #include <QObject>
