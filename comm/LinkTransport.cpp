@@ -113,7 +113,7 @@ bool Stream_Transport::Wait_For(int count, int ms)
 Serial_Transport::Serial_Transport(QObject *parent) : Serial_Transport(new QSerialPort, parent) {}
 
 Serial_Transport::Serial_Transport(QSerialPort *port, QObject *parent)
-    : Stream_Transport(port, false, false, parent), port_(port)
+    : Stream_Transport(port, false, false, parent), port_(port), read_(Read_Buffer_Limit)
 {
     port_->setParent(this);
     // However long a transaction waits, the port keeps no more than this; the
@@ -157,6 +157,7 @@ bool Serial_Transport::Open(const comm_setup_record &setup)
 void Serial_Transport::Close()
 {
     Stop_Listening();
+    read_count_ = 0;
     if (!port_->isOpen())
         return;
     port_->clear(QSerialPort::AllDirections);
@@ -168,6 +169,52 @@ bool Serial_Transport::Is_Open() const { return port_->isOpen(); }
 qintptr Serial_Transport::Descriptor() const { return port_->handle(); }
 
 void Serial_Transport::Clear_Device_Input() { port_->clear(QSerialPort::Input); }
+
+void Serial_Transport::Discard_Input()
+{
+    read_count_ = 0;
+    Stream_Transport::Discard_Input();
+}
+
+int Serial_Transport::Bytes_Waiting() const { return read_count_ + Stream_Transport::Bytes_Waiting(); }
+
+int Serial_Transport::Take(uint8_t *buffer, int capacity)
+{
+    const int n = std::clamp(read_count_, 0, std::max(capacity, 0));
+    std::copy_n(read_.data(), n, buffer);
+    read_count_ = 0;
+    // What the port holds came after; the rest is dropped there.
+    if (port_->bytesAvailable() > 0)
+        return n + Stream_Transport::Take(buffer + n, std::max(capacity - n, 0));
+    Stop_Listening();
+    return n;
+}
+
+bool Serial_Transport::Read_In()
+{
+    const int before = read_count_;
+    const auto room = [this] { return static_cast<int>(Read_Buffer_Limit) - read_count_; };
+    if (room() > 0 && port_->bytesAvailable() > 0)
+        read_count_ += static_cast<int>(
+            std::max<qint64>(port_->read(reinterpret_cast<char *>(read_.data() + read_count_), room()), 0));
+    const int fd = static_cast<int>(Descriptor());
+    if (fd >= 0 && room() > 0) {
+        const ssize_t n = ::read(fd, read_.data() + read_count_, static_cast<size_t>(room()));
+        if (n > 0)
+            read_count_ += static_cast<int>(n);
+    }
+    return read_count_ > before;
+}
+
+bool Serial_Transport::Wait_For(int count, int ms)
+{
+    const bool reached = k9link::Wait_Readable(
+        static_cast<int>(Descriptor()), [this] { return Read_In(); }, [this, count] { return Bytes_Waiting() >= count; },
+        ms);
+    // What comes after the wait is collected by no one.
+    Stop_Listening();
+    return reached;
+}
 
 void Serial_Transport::Flush() { port_->flush(); }
 

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 struct comm_setup_record;
 class QIODevice;
@@ -91,7 +92,10 @@ private:
     bool listening_ = false;
 };
 
-// Modbus RTU on a serial port (a pseudo-terminal in the tests).
+// Modbus RTU on a serial port (a pseudo-terminal in the tests). A reply is
+// awaited on the port's descriptor and read from it straight into a buffer
+// of the transport, past the port's own buffering and notifier; what the
+// port read itself meanwhile (while the event loop ran) comes first.
 class Serial_Transport : public Stream_Transport {
     Q_OBJECT
 
@@ -102,6 +106,10 @@ public:
     bool Open(const comm_setup_record &setup) override;
     void Close() override;
     bool Is_Open() const override;
+    void Discard_Input() override;
+    int Bytes_Waiting() const override;
+    int Take(uint8_t *buffer, int capacity) override;
+    bool Wait_For(int count, int ms) override;
 
     // The device the settings name: their device path, else the system's
     // name for port number ComPort.
@@ -119,7 +127,14 @@ protected:
 
 private:
     Serial_Transport(QSerialPort *port, QObject *parent);
+    // Moves what the port holds, then what the descriptor holds, behind the
+    // bytes read so far, up to Read_Buffer_Limit; false when nothing came.
+    bool Read_In();
+
     QSerialPort *port_;
+    // Bytes read for the reply awaited, in the order they came.
+    std::vector<uint8_t> read_;
+    int read_count_ = 0;
 };
 
 // Modbus TCP.

@@ -5,7 +5,11 @@
 #include <QThread>
 #include <QBasicTimer>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <memory>
+#include <poll.h>
 #include <vector>
 
 namespace k9link {
@@ -98,6 +102,60 @@ bool Pump_Until(const std::function<bool()> &done, int ms, std::initializer_list
 void Pump_For(int ms)
 {
     Pump_Until([] { return false; }, ms);
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// When the event loop runs next in a wait on a descriptor (at once at first).
+thread_local Clock::time_point t_next_pass;
+
+// Lets what is queued run, without sleeping.
+void Event_Pass()
+{
+    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
+        dispatcher->processEvents(QEventLoop::AllEvents);
+    t_next_pass = Clock::now() + std::chrono::milliseconds(Event_Pass_Ms);
+}
+
+// Whole milliseconds, rounded up, until `t`.
+int Ms_Until(Clock::time_point t, Clock::time_point now)
+{
+    return t <= now ? 0 : static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(t - now).count());
+}
+
+} // namespace
+
+bool Wait_Readable(int fd, const std::function<bool()> &read, const std::function<bool()> &done, int ms)
+{
+    if (ms < 0 || fd < 0)
+        return Pump_Until(done, ms);
+    if (done())
+        return true;
+    Clock::time_point now = Clock::now();
+    const Clock::time_point end = now + std::chrono::milliseconds(ms);
+    for (;;) {
+        if (now >= t_next_pass) {
+            Event_Pass();
+            read();
+            if (done())
+                return true;
+        }
+        if (now >= end) {
+            // As Pump_Until: what is queued runs once before the last look.
+            Event_Pass();
+            read();
+            return done();
+        }
+        pollfd p{fd, POLLIN, 0};
+        const int n = ::poll(&p, 1, Ms_Until(std::min(end, t_next_pass), now));
+        if ((n < 0 && errno != EINTR) || (n > 0 && !read()))
+            return Pump_Until(done, Ms_Until(end, Clock::now()));
+        if (done())
+            return true;
+        now = Clock::now();
+    }
 }
 
 } // namespace k9link

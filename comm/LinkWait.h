@@ -5,7 +5,8 @@
 // round of events, so it ends as soon as the event that makes the condition
 // hold (the awaited bytes, a timer) has been handled; nothing polls. A wait
 // builds no objects of its own: the deadline timers are kept for the next
-// wait.
+// wait. A wait for bytes on one descriptor (Wait_Readable) sleeps on that
+// descriptor instead and lets the event loop run between.
 
 #include <QAbstractEventDispatcher>
 #include <QObject>
@@ -35,5 +36,19 @@ bool Pump_Until(const std::function<bool()> &done, int ms, std::initializer_list
 
 // Runs the event loop for `ms` milliseconds.
 void Pump_For(int ms);
+
+// The longest the event loop waits while a wait sleeps on a descriptor.
+constexpr int Event_Pass_Ms = 5;
+
+// Waits until done() or `ms` milliseconds have passed, for a condition that
+// bytes on descriptor `fd` change: sleeps in poll(2) on the descriptor and
+// calls read() whenever it is readable. Cheaper than a round of the event
+// loop per reply; the event loop still runs (windows, timers) at the start
+// of a wait once Event_Pass_Ms have passed since it last ran here, every
+// Event_Pass_Ms of a longer wait, and once at the deadline. read() returns
+// false when the descriptor gave nothing although it was readable (a line
+// that hung up): the rest of the wait is then Pump_Until's, and so is a wait
+// without a deadline (ms < 0).
+bool Wait_Readable(int fd, const std::function<bool()> &read, const std::function<bool()> &done, int ms);
 
 } // namespace k9link

@@ -18,6 +18,8 @@
 #include <atomic>
 #include <deque>
 #include <mutex>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace k9link;
 
@@ -318,6 +320,79 @@ TEST(LinkWait, SignalOfAnotherThreadWakesTheWait)
     EXPECT_LT(clock.elapsed(), 1000);
     worker->wait();
     delete worker;
+}
+
+TEST(LinkWait, WaitOnADescriptorEndsOnItsBytesOrAtTheDeadline)
+{
+    // A pipe stands for the line. Each case: bytes written after `after` ms
+    // (none if < 0), the write end closed first (a line that hung up), a
+    // timer that ends the condition after `timer` ms (none if < 0), the
+    // deadline; the wait's result. Bounds are ten times what is expected.
+    struct Case {
+        const char *what;
+        int after;
+        bool hangUp;
+        int timer;
+        int deadline;
+        bool result;
+    };
+    const Case cases[] = {
+        {"bytes", 20, false, -1, 5000, true},     {"bytes at once", 0, false, -1, 5000, true},
+        {"silent", -1, false, -1, 50, false},     {"no deadline left", -1, false, -1, 0, false},
+        {"timer", -1, false, 20, 5000, true},     {"hung up", -1, true, -1, 50, false},
+        {"hung up, timer", -1, true, 20, 5000, true},
+    };
+    for (const Case &c : cases) {
+        int fds[2];
+        ASSERT_EQ(::pipe2(fds, O_NONBLOCK), 0);
+        if (c.hangUp)
+            ::close(fds[1]);
+        int got = 0;
+        int reads = 0;
+        const auto read = [&] {
+            ++reads;
+            char b[16];
+            const ssize_t n = ::read(fds[0], b, sizeof b);
+            got += n > 0 ? static_cast<int>(n) : 0;
+            return n > 0;
+        };
+        bool timedOut = false;
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, [&] { timedOut = true; });
+        if (c.timer >= 0)
+            timer.start(c.timer);
+        if (c.after == 0) {
+            ASSERT_EQ(::write(fds[1], "ab", 2), 2);
+        }
+        std::unique_ptr<QThread> writer;
+        if (c.after > 0) {
+            writer.reset(QThread::create([&] {
+                QThread::msleep(static_cast<unsigned long>(c.after));
+                EXPECT_EQ(::write(fds[1], "ab", 2), 2);
+            }));
+            writer->start();
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const bool result = k9link::Wait_Readable(fds[0], read, [&] { return got >= 2 || timedOut; }, c.deadline);
+        const qint64 took = clock.elapsed();
+        EXPECT_EQ(result, c.result) << c.what;
+        if (c.result) {
+            EXPECT_LT(took, 10 * std::max({c.after, c.timer, 20})) << c.what;
+        } else {
+            EXPECT_GE(took, c.deadline - 1) << c.what;
+        }
+        // A hung-up line is not read over and over until the deadline.
+        if (c.hangUp) {
+            EXPECT_LT(reads, 10) << c.what;
+        }
+        if (writer)
+            writer->wait();
+        ::close(fds[0]);
+        if (!c.hangUp)
+            ::close(fds[1]);
+    }
 }
 
 TEST(LinkEngine, IdleSerialLinkKeepsNoFloodOfInput)
