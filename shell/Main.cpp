@@ -33,7 +33,6 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStatusTipEvent>
-#include <QSvgRenderer>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -69,8 +68,7 @@ std::function<void(QWidget *, const QString &, const QString &)> TMainform1::Inf
 // 1000 x 416 at its own size.
 class TWelcomeBackground : public QWidget {
 public:
-    explicit TWelcomeBackground(QWidget *parent)
-        : QWidget(parent), svg(QStringLiteral(":/shell/welcome.svg"))
+    explicit TWelcomeBackground(QWidget *parent) : QWidget(parent)
     {
         setObjectName(QStringLiteral("MainMenuBackground"));
         setAutoFillBackground(true);
@@ -84,17 +82,11 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        // Rendered once for the screen's pixel ratio: the page repaints on
-        // every resize and on every tab change.
+        // The picture for the screen's pixel ratio, drawn once (the page
+        // repaints on every resize and on every tab change).
         const qreal dpr = devicePixelRatioF();
-        if (picture.isNull() || !qFuzzyCompare(picture.devicePixelRatio(), dpr)) {
-            picture = QPixmap(QSize(1000, 416) * dpr);
-            picture.setDevicePixelRatio(dpr);
-            picture.fill(Qt::transparent);
-            QPainter pp(&picture);
-            pp.setRenderHint(QPainter::Antialiasing);
-            svg.render(&pp, QRectF(0, 0, 1000, 416));
-        }
+        if (picture.isNull() || !qFuzzyCompare(picture.devicePixelRatio(), dpr))
+            picture = Shell_Picture(QStringLiteral("welcome"), QSize(1000, 416), dpr);
         QPainter p(this);
         p.drawPixmap(QPoint((width() - 1000) / 2, (height() - 416) / 2), picture);
     }
@@ -105,7 +97,6 @@ protected:
     }
 
 private:
-    QSvgRenderer svg;
     QPixmap picture;
 };
 

@@ -1,10 +1,13 @@
 #include "Pictures.h"
 
+#include "SvgPicture.h"
+
+#include <QResource>
+
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
-#include <QSvgRenderer>
 #include <functional>
 
 static void Init_Resources_Once()
@@ -21,23 +24,35 @@ void Init_Shell_Resources()
     Init_Resources_Once();
 }
 
-QPixmap Shell_Picture(const QString &name, const QSize &size)
+QPixmap Shell_Picture(const QString &name, const QSize &size, qreal dpr)
 {
     Init_Resources_Once();
     // Rendered once per size: the loading screen paints its picture several
     // times while the program starts, and three windows show the program's
     // icon.
-    const QString key = QStringLiteral("k9picture/%1/%2x%3").arg(name).arg(size.width()).arg(size.height());
+    const QString key = QStringLiteral("k9picture/%1/%2x%3@%4").arg(name).arg(size.width()).arg(size.height()).arg(dpr);
     QPixmap pm;
     if (QPixmapCache::find(key, &pm))
         return pm;
-    QSvgRenderer svg(QStringLiteral(":/shell/%1.svg").arg(name));
-    pm = QPixmap(size);
-    pm.fill(Qt::transparent);
-    if (svg.isValid()) {
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        svg.render(&p, QRectF(QPointF(0, 0), QSizeF(size)));
+    // The sizes the program starts with are rendered ahead by the build.
+    const QResource ahead(QStringLiteral(":/shell/prerendered/%1-%2x%3@%4.pixels")
+                              .arg(name)
+                              .arg(size.width())
+                              .arg(size.height())
+                              .arg(dpr));
+    QImage read = ahead.isValid() ? Read_Picture_Pixels(ahead.uncompressedData()) : QImage();
+    if (!read.isNull()) {
+        pm = QPixmap::fromImage(std::move(read));
+        pm.setDevicePixelRatio(dpr);
+    } else {
+        const QImage image = Render_Svg_Picture(QStringLiteral(":/shell/%1.svg").arg(name), size, dpr);
+        if (image.isNull()) {
+            pm = QPixmap(size * dpr);
+            pm.setDevicePixelRatio(dpr);
+            pm.fill(Qt::transparent);
+        } else {
+            pm = QPixmap::fromImage(image);
+        }
     }
     QPixmapCache::insert(key, pm);
     return pm;

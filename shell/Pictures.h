@@ -11,8 +11,9 @@
 void Init_Shell_Resources();
 
 QIcon Application_Icon();
-// One of the drawn pictures (":/shell/<name>.svg") rendered at the given size.
-QPixmap Shell_Picture(const QString &name, const QSize &size);
+// One of the drawn pictures (":/shell/<name>.svg") at the given size, for a
+// screen of the given pixel ratio.
+QPixmap Shell_Picture(const QString &name, const QSize &size, qreal dpr = 1.0);
 
 // Ribbon glyphs by kind: "new", "open", "save", "saveas", "info", "print",
 // "close", "exit", "options", "simulator", "drive", "report", "home", "overview",

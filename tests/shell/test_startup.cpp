@@ -3,15 +3,19 @@
 #include "K9Application.h"
 #include "Loadscr.h"
 #include "Main.h"
+#include "Pictures.h"
 #include "Startup.h"
+#include "SvgPicture.h"
 #include "TestSupport.h"
 #include "uReg.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
@@ -215,6 +219,41 @@ TEST(SingleCopy, FirstCopyClearsAHandOverAndWritesNothingWhenThereIsNone)
 } // namespace
 
 namespace {
+
+// The pictures of the first seconds are read from the build's renderings:
+// each is there, and has the pixels the program would draw itself.
+TEST(StartupPictures, RenderedAheadAreThePicturesTheProgramWouldDraw)
+{
+    Init_Shell_Resources();
+    QStringList ahead;
+    for (QDirIterator it(":/shell/prerendered"); it.hasNext();)
+        ahead << QFileInfo(it.next()).fileName();
+    QStringList expected = {"splash-588x275@1.pixels", "welcome-1000x416@1.pixels", "welcome-1000x416@2.pixels"};
+    for (int s : {16, 24, 32, 48, 64, 128, 256})
+        expected << QStringLiteral("k9300-%1x%1@1.pixels").arg(s);
+    for (const QString &name : expected)
+        EXPECT_TRUE(ahead.contains(name)) << name.toStdString();
+    const QRegularExpression pattern(R"(^(\w+)-(\d+)x(\d+)@(\d+)\.pixels$)");
+    for (const QString &name : ahead) {
+        const QRegularExpressionMatch m = pattern.match(name);
+        ASSERT_TRUE(m.hasMatch()) << name.toStdString();
+        const QSize size(m.captured(2).toInt(), m.captured(3).toInt());
+        const int ratio = m.captured(4).toInt();
+        const QImage drawn = Render_Svg_Picture(":/shell/" + m.captured(1) + ".svg", size, ratio);
+        const QImage read =
+            Shell_Picture(m.captured(1), size, ratio).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        ASSERT_EQ(read.size(), size * ratio) << name.toStdString();
+        EXPECT_EQ(read.devicePixelRatio(), ratio) << name.toStdString();
+        int worst = 0;
+        for (int y = 0; y < read.height(); ++y)
+            for (int x = 0; x < read.width(); ++x) {
+                const QRgb a = read.pixel(x, y), b = drawn.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+            }
+        EXPECT_EQ(worst, 0) << name.toStdString();
+    }
+}
 
 TEST(LoadingScreen, CommandLineAndOneDatabaseOpening)
 {

@@ -1,0 +1,72 @@
+#pragma once
+// One drawn SVG picture rendered to pixels: used by the program when it
+// draws a picture and by the build when it renders the start-up pictures
+// ahead, so both give the same pixels. Header only: the build's renderer
+// links Qt alone.
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QtEndian>
+
+#include <cstring>
+
+// The picture at size (device-independent pixels) for a screen of the given
+// pixel ratio, on a transparent ground; a null image if file is no picture.
+inline QImage Render_Svg_Picture(const QString &file, const QSize &size, qreal dpr)
+{
+    QSvgRenderer svg(file);
+    if (!svg.isValid())
+        return {};
+    QImage image(size * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    svg.render(&p, QRectF(QPointF(0, 0), QSizeF(size)));
+    return image;
+}
+
+// The pictures rendered ahead are kept as their pixels: "K9PX", the width and
+// the height in pixels (32 bits each, little-endian), then the rows of
+// premultiplied ARGB32 pixels. Reading them is a copy, where decoding a PNG
+// took about as long as drawing the picture; the resource compiler packs them.
+inline bool Write_Picture_Pixels(QIODevice &out, const QImage &picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const quint32 size[2] = {qToLittleEndian(quint32(image.width())), qToLittleEndian(quint32(image.height()))};
+    if (out.write("K9PX", 4) != 4 || out.write(reinterpret_cast<const char *>(size), sizeof size) != sizeof size)
+        return false;
+    for (int y = 0; y < image.height(); ++y) {
+        QByteArray row(reinterpret_cast<const char *>(image.constScanLine(y)), qsizetype(image.width()) * 4);
+        if constexpr (Q_BYTE_ORDER != Q_LITTLE_ENDIAN)
+            qToLittleEndian<quint32>(row.constData(), image.width(), row.data());
+        if (out.write(row) != row.size())
+            return false;
+    }
+    return true;
+}
+
+// The picture kept by Write_Picture_Pixels; a null image if data is none.
+inline QImage Read_Picture_Pixels(const QByteArray &data)
+{
+    if (data.size() < 12 || std::memcmp(data.constData(), "K9PX", 4) != 0)
+        return {};
+    const quint32 width = qFromLittleEndian<quint32>(data.constData() + 4);
+    const quint32 height = qFromLittleEndian<quint32>(data.constData() + 8);
+    if (width == 0 || height == 0 || width > 16384 || height > 16384 ||
+        qint64(data.size()) != 12 + qint64(width) * height * 4)
+        return {};
+    QImage image(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
+    const char *pixels = data.constData() + 12;
+    for (int y = 0; y < image.height(); ++y) {
+        const char *row = pixels + qint64(y) * width * 4;
+        if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN)
+            std::memcpy(image.scanLine(y), row, size_t(width) * 4);
+        else
+            qFromLittleEndian<quint32>(row, width, image.scanLine(y));
+    }
+    return image;
+}
