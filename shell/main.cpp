@@ -19,9 +19,11 @@
 #include "TnsAutoUpdate.h"
 #include "WindowConventions.h"
 
+#include <QFontDatabase>
 #include <QProcess>
 #include <QTimer>
 #include <cstdio>
+#include <future>
 
 #include <QScreen>
 
@@ -58,6 +60,11 @@ int main(int argc, char **argv)
         return 1;
     }
     Clear_Hand_Over();
+    // The system's fonts are read while the loading screen opens the drive
+    // database: the main window would otherwise wait for them. Qt guards its
+    // font database for use from any thread; the reading ends long before
+    // the program does.
+    const auto fonts = std::async(std::launch::async, [] { QFontDatabase::families(); });
 
     // 2. the database module and its "Status" window
     DDB = new TDDB;

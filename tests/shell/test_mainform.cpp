@@ -107,6 +107,13 @@ protected:
         QObject::disconnect(conn);
         return runs;
     }
+    // Shows the window and waits for its first-show steps (they run once it
+    // has painted), as before a user's first command.
+    void Show_Form()
+    {
+        form->show();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return form->First_Show_Run(); }, 5000));
+    }
     TMainform1 *form = nullptr;
     FakeLink link;
     QStringList messages;
@@ -132,8 +139,7 @@ TEST_F(MainFormTest, FrameHasTheDesignedPartsAndTitle)
 
 TEST_F(MainFormTest, FirstShowWithDatabaseStartsTheRefresh)
 {
-    form->show();
-    QTest::qWait(50);
+    Show_Form();
     EXPECT_TRUE(form->StatusBarInfoUpdate->isActive());
     // The hand-over of later starts is looked at every two seconds.
     EXPECT_TRUE(form->MultiFileTimer->isActive());
@@ -161,8 +167,7 @@ TEST_F(MainFormTest, FirstShowWithDatabaseStartsTheRefresh)
 TEST_F(MainFormTest, FirstShowWithoutDatabaseShowsTheOutOfDateState)
 {
     Database_Open = false;
-    form->show();
-    QTest::qWait(50);
+    Show_Form();
     EXPECT_FALSE(form->StatusBarInfoUpdate->isActive());
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("The drive database "));
@@ -343,8 +348,7 @@ TEST_F(MainFormTest, StatusRefreshDriveDetails)
 
 TEST_F(MainFormTest, LockAndUnlockEveryCommandSurface)
 {
-    form->show();
-    QTest::qWait(20);
+    Show_Form();
     IStatusWindow &status = Status_Window();
     const auto surfaces = [this] {
         std::vector<QWidget *> w = {form->stProjectClosed, form->PRMGRID, form->ParameterGroupTree, form->RibbonMenu,
@@ -384,8 +388,7 @@ TEST_F(MainFormTest, NoProjectMessage)
 
 TEST_F(MainFormTest, WelcomeHotSpotsFollowTheCentredPicture)
 {
-    form->show();
-    QTest::qWait(20);
+    Show_Form();
     const QWidget *bg = form->HotSpots[0]->parentWidget();
     for (size_t i = 0; i < TMainform1::HotSpotPlaces.size(); ++i) {
         const auto &place = TMainform1::HotSpotPlaces[i];

@@ -250,7 +250,7 @@ TEST_F(OverviewWindow, MouseClickOnAnotherNodeRunsTheGroupChangeOnce)
 {
     form->resize(1000, 600);
     form->show();
-    QApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return form->First_Show_Run(); }, 5000));
     form->ParameterOverviewClick();
     form->Initialize_parameter_tree(1);
     form->show_drive_setting_overview();
