@@ -5,9 +5,12 @@
 #include <functional>
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QThread>
 
 using namespace fixture;
 
@@ -79,6 +82,13 @@ TEST_F(DatabaseTest, ActiveDatabaseMatchedIgnoringCaseAndWrittenBack)
     EXPECT_EQ(Database_Revision, QStringLiteral("2.00"));
     EXPECT_EQ(reg.ReadString(QStringLiteral("PRG"), QStringLiteral("ACTIVE_DB"), QString()),
               QStringLiteral("Other.SIMDATA"));
+    // Stored as the file is named already: the next opening writes nothing.
+    const QString settings = reg.Store_File();
+    const QDateTime written = QFileInfo(settings).lastModified();
+    QThread::msleep(30);
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(Active_Database, QStringLiteral("Other.SIMDATA"));
+    EXPECT_EQ(QFileInfo(settings).lastModified(), written);
 
     // A missing file: entry 1 is used and the setting stays as it was.
     reg.WriteString(QStringLiteral("PRG"), QStringLiteral("ACTIVE_DB"), QStringLiteral("GONE.SIMDATA"));
