@@ -246,6 +246,28 @@ TEST_F(MainFormTest, OtherWindowsAreBuiltOnceTheMainWindowHasPainted)
     EXPECT_EQ(built, 1);
 }
 
+TEST_F(MainFormTest, FirstShowStepsRunWhenTheScreenNeverShowsTheWindow)
+{
+    // A window the screen does not show is never exposed: its first-show
+    // steps still run, a moment after it was shown.
+    Destroy_Program_Windows();
+    Create_Main_Window();
+    form = Mainform1;
+    form->Set_Link_Status(&link);
+    int built = 0;
+    form->Create_Later_Windows = [&] {
+        ++built;
+        Create_Later_Windows();
+    };
+    form->setAttribute(Qt::WA_DontShowOnScreen);
+    form->show();
+    QTest::qWait(TMainform1::First_Show_Latest_Ms / 2);
+    EXPECT_FALSE(form->First_Show_Run());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return form->First_Show_Run(); }, 5 * TMainform1::First_Show_Latest_Ms));
+    EXPECT_EQ(built, 1);
+    EXPECT_TRUE(form->StatusBarInfoUpdate->isActive());
+}
+
 TEST_F(MainFormTest, DriveWithoutAccessLevelParameterIsNotInFactoryMode)
 {
     Init_Data_Model();
