@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -260,10 +261,12 @@ TEST_F(MainFormTest, FirstShowStepsRunWhenTheScreenNeverShowsTheWindow)
         Create_Later_Windows();
     };
     form->setAttribute(Qt::WA_DontShowOnScreen);
+    QElapsedTimer shown;
+    shown.start();
     form->show();
-    QTest::qWait(TMainform1::First_Show_Latest_Ms / 2);
-    EXPECT_FALSE(form->First_Show_Run());
     ASSERT_TRUE(QTest::qWaitFor([this] { return form->First_Show_Run(); }, 5 * TMainform1::First_Show_Latest_Ms));
+    // Not at once: no paint started them (a timer may end a little early).
+    EXPECT_GE(shown.elapsed(), TMainform1::First_Show_Latest_Ms * 9 / 10);
     EXPECT_EQ(built, 1);
     EXPECT_TRUE(form->StatusBarInfoUpdate->isActive());
 }
