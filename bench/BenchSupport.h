@@ -14,14 +14,26 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <vector>
 
 inline QTemporaryDir *g_home = nullptr;
 
 inline QString Sample_Database() { return QStringLiteral(K9_BIN_DIR "/STD.SIMDATA"); }
 inline QString Bench2000_Database() { return QStringLiteral(K9_BIN_DIR "/../bench/BENCH2000.SIMDATA"); }
+
+// The median of measured values; 0 when there are none.
+inline double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
 
 // The program folder folderName in the private home holding source as
 // STD.SIMDATA, a database module opened on it and slot 1 set to series 1,

@@ -112,12 +112,7 @@ public:
     double Median(const std::string &name) const
     {
         const auto it = cpu_.find(name);
-        if (it == cpu_.end() || it->second.empty())
-            return 0;
-        std::vector<double> v = it->second;
-        std::sort(v.begin(), v.end());
-        const size_t n = v.size();
-        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+        return it == cpu_.end() ? 0 : ::Median(it->second);
     }
 
     void Print_Ratios() const

@@ -12,7 +12,6 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <algorithm>
 #include <vector>
 
 namespace {
@@ -37,17 +36,11 @@ double Start_Ms(const QString &program, const QStringList &args, const QProcessE
     return ms;
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 void BM_StartupToMainWindow(benchmark::State &state)
 {
     const QString program = QStringLiteral(K9_BIN_DIR "/k9300sim");
     // K9_PROGRAM_BEFORE: another build of the program, started in turn with
-    // the two others (a before-and-after run side by side).
+    // the others (a before-and-after run side by side).
     const QString before = qEnvironmentVariable("K9_PROGRAM_BEFORE");
     const QString minimal = QStringLiteral(K9_MINIMAL_WINDOW);
     const QString linked = QStringLiteral(K9_MINIMAL_WINDOW_LINKED);

@@ -381,10 +381,7 @@ bool TDDB::Open_Database()
         const Database_Record *r = Database_List[i];
         if (r->FileName.toUpper() == wanted.toUpper()) {
             active = r;
-            // Stored as the file is named; a write puts the whole settings
-            // file on the disk, so not at every start when it stands so already.
-            if (reg.ReadString(QStringLiteral("PRG"), QStringLiteral("ACTIVE_DB"), QString()) != r->FileName)
-                reg.WriteString(QStringLiteral("PRG"), QStringLiteral("ACTIVE_DB"), r->FileName);
+            reg.WriteString(QStringLiteral("PRG"), QStringLiteral("ACTIVE_DB"), r->FileName);
         }
     }
     if (!active)

@@ -103,7 +103,10 @@ void TReg::WriteString(const QString &section, const QString &name, const QStrin
 {
     const QString key = Key_Group(section) + QLatin1Char('/') + name;
     With_Store([&](QSettings &store) {
-        if (!store.isWritable())
+        // A value the store holds already is not written again: a write puts
+        // the whole settings file on the disk (the program writes some at
+        // every start).
+        if (!store.isWritable() || (store.contains(key) && store.value(key) == text))
             return;
         store.setValue(key, text);
         store.sync();

@@ -2,12 +2,11 @@
 
 #include "SvgPicture.h"
 
-#include <QResource>
-
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
+#include <QResource>
 #include <functional>
 
 static void Init_Resources_Once()
@@ -29,17 +28,17 @@ QPixmap Shell_Picture(const QString &name, const QSize &size, qreal dpr)
     Init_Resources_Once();
     // Rendered once per size: the loading screen paints its picture several
     // times while the program starts, and three windows show the program's
-    // icon.
-    const QString key = QStringLiteral("k9picture/%1/%2x%3@%4").arg(name).arg(size.width()).arg(size.height()).arg(dpr);
+    // icon. The sizes the program starts with are rendered ahead by the
+    // build, under the same name.
+    const QString name_at_size = QStringLiteral(":/shell/prerendered/%1-%2x%3@%4.pixels")
+                                     .arg(name)
+                                     .arg(size.width())
+                                     .arg(size.height())
+                                     .arg(dpr);
     QPixmap pm;
-    if (QPixmapCache::find(key, &pm))
+    if (QPixmapCache::find(name_at_size, &pm))
         return pm;
-    // The sizes the program starts with are rendered ahead by the build.
-    const QResource ahead(QStringLiteral(":/shell/prerendered/%1-%2x%3@%4.pixels")
-                              .arg(name)
-                              .arg(size.width())
-                              .arg(size.height())
-                              .arg(dpr));
+    const QResource ahead(name_at_size);
     QImage read = ahead.isValid() ? Read_Picture_Pixels(ahead.uncompressedData()) : QImage();
     if (!read.isNull()) {
         pm = QPixmap::fromImage(std::move(read));
@@ -54,7 +53,7 @@ QPixmap Shell_Picture(const QString &name, const QSize &size, qreal dpr)
             pm = QPixmap::fromImage(image);
         }
     }
-    QPixmapCache::insert(key, pm);
+    QPixmapCache::insert(name_at_size, pm);
     return pm;
 }
 

@@ -128,10 +128,7 @@ void Write_Hand_Over(const QStringList &args)
 void Clear_Hand_Over()
 {
     TReg reg(QStringLiteral("SOFTWARE\\VELMORA\\K9300SIM\\SETUP"));
-    // Written only when there is something to clear: a write puts the whole
-    // settings file on the disk, at every start.
-    if (reg.ReadString(QStringLiteral("OpenFile"), QStringLiteral("Active"), QString()) != QLatin1String("0"))
-        reg.WriteString(QStringLiteral("OpenFile"), QStringLiteral("Active"), QStringLiteral("0"));
+    reg.WriteString(QStringLiteral("OpenFile"), QStringLiteral("Active"), QStringLiteral("0"));
 }
 
 namespace {

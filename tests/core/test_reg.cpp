@@ -1,7 +1,10 @@
 #include "uReg.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -77,6 +80,33 @@ TEST(Reg, SystemRootIsSeparateFromUser)
 // One store for the program's life: reads come from memory; what another copy
 // of the program wrote to the file is read at a refresh (the hand-over of a
 // second start), and a write keeps the other copy's values.
+TEST(Reg, AValueTheStoreHoldsAlreadyIsNotWrittenAgain)
+{
+    TReg reg(kPath);
+    reg.WriteString("Same", "value", "1");
+    const QString file = reg.Store_File();
+    const auto written = [&] { return QFileInfo(file).lastModified(); };
+    const QDateTime first = written();
+    QThread::msleep(30);
+    reg.WriteString("Same", "value", "1");
+    EXPECT_EQ(written(), first);
+    // An empty value is written once like any other.
+    reg.WriteString("Same", "empty", "");
+    const QDateTime second = written();
+    EXPECT_GT(second, first);
+    QThread::msleep(30);
+    reg.WriteString("Same", "empty", "");
+    EXPECT_EQ(written(), second);
+    reg.WriteString("Same", "value", "2");
+    EXPECT_GT(written(), second);
+    EXPECT_EQ(QSettings(QSettings::IniFormat, QSettings::UserScope, "VELMORA", "K9300SIM")
+                  .value("SOFTWARE/VELMORA/K9300SIM/TESTS/Same/value")
+                  .toString(),
+              "2");
+    reg.DeleteValue("Same", "value");
+    reg.DeleteValue("Same", "empty");
+}
+
 TEST(Reg, AnotherCopysWriteIsSeenAtARefreshAndKeptByAWrite)
 {
     TReg reg(kPath);
