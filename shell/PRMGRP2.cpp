@@ -318,25 +318,22 @@ void TGroupPRM2::Help_ButtonClick()
     Edit_Help(Help_Hook);
 }
 
+void TGroupPRM2::Show_Save_Buttons()
+{
+    const bool online = drive_ && drive_->CommSetup.Online != 0;
+    const bool both = online && Two_Save_Buttons_Option();
+    if (online)
+        ui->WriteToDrive->move(both ? 208 : 409, ui->WriteToDrive->y());
+    ui->WriteToDrive->setVisible(online);
+    ui->SavePrmButton->setVisible(!online || both);
+}
+
 void TGroupPRM2::showEvent(QShowEvent *event)
 {
     Written = false;
     Saved = false;
     ui->RefusalLabel->clear();
-    ui->SavePrmButton->hide();
-    ui->WriteToDrive->hide();
-    const bool online = drive_ && drive_->CommSetup.Online != 0;
-    if (online) {
-        ui->WriteToDrive->show();
-        if (Two_Save_Buttons_Option()) {
-            ui->WriteToDrive->move(208, ui->WriteToDrive->y());
-            ui->SavePrmButton->show();
-        } else {
-            ui->WriteToDrive->move(409, ui->WriteToDrive->y());
-        }
-    } else {
-        ui->SavePrmButton->show();
-    }
+    Show_Save_Buttons();
     ui->Help_Button->setEnabled(static_cast<bool>(Help_Hook));
     if (Owner)
         move(Owner->geometry().center() - rect().center());

@@ -67,6 +67,10 @@ public:
     void WriteToDriveClick();
     void CancelButtonClick();
     void Help_ButtonClick();
+    // The save buttons follow the drive's link: online the write to the
+    // drive (beside the plain save when the option wants both), offline the
+    // plain save only. Called when shown and whenever the link closes.
+    void Show_Save_Buttons();
 
     // The built controls (nullptr when the kind has none) and the buttons.
     QLineEdit *Value_Edit() const { return edit_; }

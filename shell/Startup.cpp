@@ -155,9 +155,12 @@ public:
     }
     bool Drive_Heartbeat(int32_t slot) override
     {
-        // Only a link at rest is polled: a transfer, a scan or a link test
-        // (their windows are modal or the "Data Transfer" window) owns it.
-        if (!Drive_Select_Serial_Setup || Transfers_Running > 0 || QApplication::activeModalWidget() ||
+        // Only a link at rest is polled: a transfer (with its "Data
+        // Transfer" window), or a scan, a link test or the stick in the
+        // drive selection owns it. Any other window, modal or not, leaves the
+        // link alone: the poll goes on under it (holding the input meanwhile),
+        // so that the status bar still tells whether the drive answers.
+        if (!Drive_Select_Serial_Setup || Transfers_Running > 0 || Drive_Select_Serial_Setup->isVisible() ||
             (StatusDlg && StatusDlg->Active()))
             return true;
         return Drive_Select_Serial_Setup->Drive_Heartbeat(slot);
@@ -287,6 +290,9 @@ void Create_Later_Windows()
     REVHIS1 = new TREVHIS1(Mainform1);
     // 4 parameter edit dialog
     GroupPRM2 = new TGroupPRM2(Mainform1);
+    // A drive lost while the dialog is open takes its "Write to Drive" away.
+    QObject::connect(Drive_Select_Serial_Setup->Link, &Link_Engine::Link_Closed, GroupPRM2,
+                     &TGroupPRM2::Show_Save_Buttons);
     // 5 automatic update
     UpdateAvailableDialog = new TUpdateAvailableDialog(Mainform1);
     // 6 options

@@ -14,6 +14,12 @@
  *   --running         the drive's status word reports a running drive (bit 0)
  *   --fault           the status word reports a fault (bit 14 set, the ready
  *                     bit 6 cleared)
+ *   --delay MS        answers each request MS milliseconds after it came
+ *   --mute-once REG   leaves the first request for register REG unanswered
+ *                     (a reply lost on the way)
+ *   --drop-after N    TCP: closes the connection on the Nth request instead
+ *                     of answering it (a drive that went away), then takes
+ *                     the next connection as before (the drive is back)
  * The status word is the drive's register 0x0020: register 0x0020 over RTU,
  * 0x001F over TCP, where the program addresses every register one lower.
  * Prints "READY" (RTU) or "PORT <n>" (TCP) once it serves, and runs until it
@@ -27,10 +33,13 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 struct options {
     int silent, busy, running, fault;
+    long delay_ms, mute_reg, drop_after;
+    long requests;
     FILE *record;
     int set_count;
     long set_reg[256], set_value[256];
@@ -54,6 +63,18 @@ static modbus_mapping_t *make_mapping(int status)
     return map;
 }
 
+/* Whether the request is to go unanswered as the first one for --mute-once. */
+static int muted(const uint8_t *query, int length, int h)
+{
+    if (opt.mute_reg < 0 || length <= h + 2)
+        return 0;
+    const int reg = (query[h + 1] << 8) | query[h + 2];
+    if (reg != opt.mute_reg)
+        return 0;
+    opt.mute_reg = -1;
+    return 1;
+}
+
 static void serve(modbus_t *ctx, const uint8_t *query, int length, modbus_mapping_t *map)
 {
     const int h = modbus_get_header_length(ctx);
@@ -66,8 +87,12 @@ static void serve(modbus_t *ctx, const uint8_t *query, int length, modbus_mappin
         fprintf(opt.record, "%02X %04X %04X\n", fn, reg, value);
         fflush(opt.record);
     }
-    if (opt.silent)
+    if (opt.silent || muted(query, length, h))
         return;
+    if (opt.delay_ms > 0) {
+        const struct timespec pause = {opt.delay_ms / 1000, (opt.delay_ms % 1000) * 1000000L};
+        nanosleep(&pause, NULL);
+    }
     if (opt.busy)
         modbus_reply_exception(ctx, query, MODBUS_EXCEPTION_SLAVE_OR_SERVER_BUSY);
     else
@@ -86,6 +111,12 @@ static int read_options(int argc, char **argv, int first)
             opt.running = 1;
         else if (strcmp(argv[i], "--fault") == 0)
             opt.fault = 1;
+        else if (strcmp(argv[i], "--delay") == 0 && i + 1 < argc)
+            opt.delay_ms = strtol(argv[++i], NULL, 0);
+        else if (strcmp(argv[i], "--mute-once") == 0 && i + 1 < argc)
+            opt.mute_reg = strtol(argv[++i], NULL, 0);
+        else if (strcmp(argv[i], "--drop-after") == 0 && i + 1 < argc)
+            opt.drop_after = strtol(argv[++i], NULL, 0);
         else if (strcmp(argv[i], "--record") == 0 && i + 1 < argc) {
             opt.record = fopen(argv[++i], "a");
             if (!opt.record)
@@ -149,6 +180,8 @@ static int serve_tcp(void)
             break;
         for (;;) {
             int rc = modbus_receive(ctx, query);
+            if (rc > 0 && opt.drop_after > 0 && ++opt.requests == opt.drop_after)
+                break;
             if (rc > 0)
                 serve(ctx, query, rc, map);
             else if (rc == -1)
@@ -164,6 +197,7 @@ static int serve_tcp(void)
 
 int main(int argc, char **argv)
 {
+    opt.mute_reg = -1;
     if (argc >= 4 && strcmp(argv[1], "rtu") == 0 && read_options(argc, argv, 4))
         return serve_rtu(argv[2], (int)strtol(argv[3], NULL, 0));
     if (argc >= 2 && strcmp(argv[1], "tcp") == 0 && read_options(argc, argv, 2))

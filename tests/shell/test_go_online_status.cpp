@@ -4,6 +4,7 @@
 // identity.
 
 #include "LinkEngine.h"
+#include "PRMGRP2.h"
 #include "online_project_fixture.h"
 
 #include <QDialog>
@@ -14,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -143,8 +145,10 @@ TEST_F(GoOnlineStatus, HeartbeatNoticesADriveThatWentAway)
     EXPECT_EQ(QFileInfo(record).size(), before) << "the drive was polled while offline";
 }
 
-// While a transfer or a dialog owns the link the heartbeat leaves it alone.
-TEST_F(GoOnlineStatus, HeartbeatWaitsWhileADialogIsOpen)
+// While the drive selection owns the link (its scan, link test and stick)
+// the heartbeat leaves it alone; under a dialog that does not use the link
+// it polls as usual.
+TEST_F(GoOnlineStatus, HeartbeatWaitsOnlyForTheWindowsThatUseTheLink)
 {
     const QString record = pty.dir.filePath("record.txt");
     drive = Modbus_Peer::Rtu(pty.B, 0x1F,
@@ -163,9 +167,97 @@ TEST_F(GoOnlineStatus, HeartbeatWaitsWhileADialogIsOpen)
         modal.reject();
     });
     modal.exec();
-    EXPECT_EQ(lines(), before) << "polled under a modal dialog";
+    EXPECT_EQ(lines(), before + 1) << "one status read under a dialog that does not use the link";
+    Dialog_Answer answer;
+    answer.When_Shown(Drive_Select_Serial_Setup, [](TDrive_Select_Serial_Setup &dialog) {
+        Mainform1->HeartbeatTimerTimer();
+        dialog.CancelButton->click();
+    });
+    Mainform1->Change_drive_setup(1, false);
+    EXPECT_EQ(answer.Shown, 1);
+    EXPECT_EQ(lines(), before + 1) << "polled under the drive selection";
+}
+
+// A drive pulled while the edit dialog is open: the heartbeat goes on under
+// the dialog, the status bar goes OFFLINE and the dialog no longer offers
+// "Write to Drive", only the plain save.
+TEST_F(GoOnlineStatus, APulledDriveGoesOfflineUnderTheEditDialog)
+{
+    ASSERT_NO_FATAL_FAILURE(Start_Drive({"--set", "0x0020=0x0040"}));
+    ASSERT_EQ(Go_Online(), 1);
+    Drive_Prm_Array &d = *Drive_Slot(1);
+    ASSERT_EQ(d.CommSetup.Online, 1);
+    for (int32_t i = 1; i <= d.ParameterCount; ++i)
+        if (d.Parameters[i]->Constant == "C1-01")
+            d.SelectedParameter = i;
+    TGroupPRM2 *edit = Group_Edit_Dialog();
+    edit->Owner = Mainform1;
+    edit->FillControls(1, d);
+    bool offered = false, offeredAfter = true, saveAfter = false;
+    int polls = 0;
+    QTimer::singleShot(0, [&] {
+        offered = !edit->WriteToDrive()->isHidden();
+        drive.reset();
+        d.CommSetup.RespDelay = 1; // short waits only for the drive that is gone
+        Drive_Select_Serial_Setup->Link->Set_Watchdog_Interval(1);
+        while (d.CommSetup.Online && polls < 25) {
+            Mainform1->HeartbeatTimerTimer();
+            Mainform1->StatusBarInfoUpdateTimer();
+            ++polls;
+        }
+        offeredAfter = !edit->WriteToDrive()->isHidden();
+        saveAfter = !edit->SavePrmButton()->isHidden();
+        edit->reject();
+    });
+    edit->exec();
+    EXPECT_TRUE(offered);
+    EXPECT_EQ(d.CommSetup.Online, 0) << "after " << polls << " polls";
+    Mainform1->StatusBarInfoUpdateTimer();
+    EXPECT_EQ(Mainform1->btnOnlineOffline->text(), "OFFLINE");
+    EXPECT_TRUE(Mainform1->stDriveReady->isHidden());
+    EXPECT_FALSE(offeredAfter) << "Write to Drive offered for a drive that is gone";
+    EXPECT_TRUE(saveAfter);
+}
+
+// Keys typed and a button clicked while the heartbeat's read waits for a
+// slow drive: none of them runs while the read waits (it would start a
+// second transaction), and all of them arrive afterwards, in their order.
+TEST_F(GoOnlineStatus, InputDuringAPollArrivesAfterIt)
+{
+    ASSERT_NO_FATAL_FAILURE(Start_Drive());
+    ASSERT_EQ(Go_Online(), 1);
+    ASSERT_EQ(Drive_Slot(1)->CommSetup.Online, 1);
+    // From now on the drive answers each request 120 ms after it came; the
+    // link waits for it well beyond that.
+    drive = Modbus_Peer::Rtu(pty.B, 0x1F,
+                             Fake_Drive_Options(*Series_List[1], 1, 1, 1) + QStringList{"--delay", "120"});
+    ASSERT_TRUE(drive->Ready);
+    Drive_Slot(1)->CommSetup.RespDelay = 200;
+    Drive_Select_Serial_Setup->Link->Set_Watchdog_Interval(200);
+    const Link_Engine &link = *Drive_Select_Serial_Setup->Link;
+    QWidget window;
+    auto *edit = new QLineEdit(&window);
+    auto *button = new QPushButton(QStringLiteral("Project Info"), &window);
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(edit);
+    layout->addWidget(button);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QStringList clicks; // the edit's text at each click, marked when the link was busy
+    QObject::connect(button, &QPushButton::clicked,
+                     [&] { clicks << edit->text() + (link.Link_Busy ? " (busy)" : ""); });
+    bool duringPoll = false;
+    QTimer::singleShot(0, [&] {
+        duringPoll = link.Link_Busy;
+        QTest::keyClicks(edit, "b1-01");
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTest::keyClicks(edit, " motor");
+    });
     Mainform1->HeartbeatTimerTimer();
-    EXPECT_EQ(lines(), before + 1) << "one status read when idle";
+    ASSERT_TRUE(duringPoll) << "the input came while the poll waited";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return edit->text() == "b1-01 motor" && !clicks.isEmpty(); }, 20000))
+        << edit->text().toStdString();
+    EXPECT_EQ(clicks, QStringList{"b1-01"});
 }
 
 // The same over Modbus TCP: the drive's server stops while the project is
