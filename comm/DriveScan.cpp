@@ -108,15 +108,22 @@ bool Scan_Drive_Identity(Link_Engine &link, const comm_setup_record &rec, int32_
         if (!Series_Matches(link, rec, *s))
             continue;
         id.Series = i;
+        // The series answered: a read of its identity that fails now is a
+        // link failure, reported as one (Retry resends it), and ends the
+        // scan; it is never taken for a drive this program does not know.
         const auto read = [&](int32_t reg, int32_t &value) {
             uint16_t v = 0;
-            const bool ok = link.Read_Register(rec, static_cast<uint16_t>(reg), v, s->DisplayName, 2, false);
+            if (!link.Read_Register(rec, static_cast<uint16_t>(reg), v, s->DisplayName, 2, true) ||
+                link.Last_Ignored) {
+                id.Link_Failed = true;
+                return false;
+            }
             value = v;
-            return ok;
+            return true;
         };
         int32_t v = 0;
         if (!read(s->softwareversion_address, v))
-            continue;
+            break;
         id.Version = Find(s->VersionCount, v, [s](int32_t k) { return s->Versions[k]->Version; });
         if (id.Version == 0)
             continue;
@@ -130,6 +137,8 @@ bool Scan_Drive_Identity(Link_Engine &link, const comm_setup_record &rec, int32_
         else if (read(s->ctrlmethod_address, v))
             id.ControlMethod =
                 Find(s->ControlMethodCount, v, [s](int32_t k) { return s->ControlMethods[k]->DataValue; });
+        if (id.Link_Failed)
+            break;
         if (s->Initmode_address == 0)
             id.InitMode = 0;
         else if (read(s->Initmode_address, v))
@@ -140,6 +149,8 @@ bool Scan_Drive_Identity(Link_Engine &link, const comm_setup_record &rec, int32_
     }
     if (progress)
         progress(0, last - first + 1);
+    if (id.Link_Failed)
+        return false;
     const QString verdict = Verdict(id, result);
     if (!verdict.isEmpty() && message)
         message(Headline, verdict);

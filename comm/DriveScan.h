@@ -25,6 +25,9 @@ struct Identity {
     int32_t Model = 0;
     int32_t ControlMethod = 0; // 0: not determined (unknown, not a change)
     int32_t InitMode = -1;     // -1: not determined; 0: the series has no register
+    // A read of the identity failed on the link (after the user's Abort or
+    // Ignore): nothing is known of the drive, and the scan said nothing.
+    bool Link_Failed = false;
 };
 
 // The identification registers of one series answer as that series does.
@@ -43,8 +46,10 @@ extern const QString No_Series, No_Version, No_Model, No_Control_Method, No_Init
 QString Verdict(const Identity &id, bool &result);
 
 // The project form: tries every series of Series_List in order, or only
-// `onlySeries` when it is above 0. The identity reads try twice without an
-// error dialog. Returns the verdict's result; its message goes to `message`.
+// `onlySeries` when it is above 0. The identity reads of the series that
+// answers try twice and report a failure with the error dialog; one that
+// still fails ends the scan (Link_Failed) without a verdict. Returns the
+// verdict's result; its message goes to `message`.
 bool Scan_Drive_Identity(Link_Engine &link, const comm_setup_record &rec, int32_t onlySeries, Identity &id,
                          const Message &message, const Progress &progress = {});
 

@@ -273,6 +273,26 @@ int Link_Engine::Check_Response(const Transaction &t, uint32_t &value)
     return Report(check.Message, 5, check.Kind, trace);
 }
 
+namespace {
+
+// Opens a dropped link again with its own settings, as long as the user
+// answers Retry to its failure; false on Abort. A link on another medium
+// than the transaction's is not the transaction's to open.
+bool Reconnect(Link_Engine &link, int32_t medium)
+{
+    if (link.Active_Comm_Setup.Medium != medium)
+        return false;
+    for (int suppressed = 0;;) {
+        if (link.Open_Link())
+            return true;
+        const int r = link.Report(QString(), 0, 7, QString());
+        if (r != Result_Send_Again && (r != Result_Not_Shown || ++suppressed > Link_Engine::Suppressed_Repeat_Limit))
+            return false;
+    }
+}
+
+} // namespace
+
 bool Link_Engine::Transact(const comm_setup_record &setup, uint8_t function, uint32_t reg, uint16_t value,
                            const QString &name, int tries, bool report, uint32_t &result)
 {
@@ -323,7 +343,12 @@ bool Link_Engine::Transact(const comm_setup_record &setup, uint8_t function, uin
 
     const uint32_t keep = result;
     int suppressed = 0;
+    bool again = false;
     for (;;) {
+        // A drive that dropped the connection is dialled again before the
+        // request goes out again, so that Retry resumes where it stopped.
+        if (again && framing.Tcp && !(Link_Open && t.Medium && t.Medium->Is_Open()) && !Reconnect(*this, t.Medium_Kind))
+            return failed();
         if (t.Medium && !framing.Streamed)
             t.Medium->Discard_Input();
         Clear_Receive_Buffer();
@@ -353,8 +378,9 @@ bool Link_Engine::Transact(const comm_setup_record &setup, uint8_t function, uin
             if (read)
                 result = 0;
             ++Consecutive_Failures;
+            again = true;
             break;
-        case Result_Not_Shown: break;
+        case Result_Not_Shown: again = true; break;
         default: return failed();
         }
     }

@@ -108,7 +108,9 @@ bool Parameter_Transfer::Start(int32_t slot, Found &f, bool showInformation)
                                                       "on communication setup to go online."));
         return false;
     }
-    if (!Scan || (!Scan(slot, true, f.Id) && !Scan(slot, false, f.Id)))
+    // The drive's own series first, then every series; a link that failed
+    // in the first (reported there) is not scanned again.
+    if (!Scan || (!Scan(slot, true, f.Id) && (f.Id.Link_Failed || !Scan(slot, false, f.Id))))
         return false;
     f.Series = Series_List[f.Id.Series];
     if (!f.Series)

@@ -192,3 +192,47 @@ TEST_F(TransferTest, CheckDriveReadyReadsTheStatus)
     EXPECT_FALSE(transfer.Check_Drive_Ready(1, "K9300"));
     EXPECT_EQ(asked.size(), 1);
 }
+
+// The drive drops its Modbus TCP connection in the middle of a read of all
+// parameters and is back at once: Retry in the error report dials again and
+// the read goes on with the request that was lost, to the end.
+TEST_F(TransferTest, RetryOverTcpDialsAgainAndResumes)
+{
+    ASSERT_NO_FATAL_FAILURE(Start_Tcp_Drive({"--drop-after", "40"}));
+    report_answer = 0; // Retry
+    ASSERT_TRUE(transfer.Read_Drive_Parameters(1)) << notices.join('\n').toStdString();
+    EXPECT_FALSE(reports.isEmpty()) << "the lost connection was reported";
+    const Drive_Prm_Array &d = *Drive_Slot(1);
+    QStringList expected;
+    for (int32_t i = 1; i <= d.ParameterCount; ++i)
+        if (Parameter_Transfer::Readable(d, i))
+            expected << Read(P(i).Address);
+    EXPECT_EQ(Transfer_Requests(), expected) << "each parameter read once, none skipped";
+    EXPECT_TRUE(link.Link_Open);
+}
+
+// One reply lost on the way over Modbus TCP, that of the drive's control
+// method: a link failure, reported with Retry (then the compare goes on), or
+// the user's Abort (then it stops there) - never an unsupported drive.
+TEST_F(TransferTest, ALostIdentityReplyIsALinkFailureNotAnUnknownDrive)
+{
+    const struct {
+        const char *what;
+        int answer;
+        bool compared;
+    } cases[] = {{"Retry", 0, true}, {"Abort", 3, false}};
+    for (const auto &c : cases) {
+        scans.clear();
+        reports.clear();
+        notices.clear();
+        ASSERT_NO_FATAL_FAILURE(Start_Tcp_Drive({"--mute-once", QString::number(s->ctrlmethod_address)}));
+        report_answer = c.answer;
+        EXPECT_EQ(transfer.Compare_Drive_Parameters(1), c.compared) << c.what;
+        EXPECT_GE(reports.size(), 1) << c.what << ": " << reports.join('\n').toStdString();
+        for (const QString &n : notices)
+            EXPECT_FALSE(n.contains("not supported") || n.contains("can only performed"))
+                << c.what << ": " << n.toStdString();
+        EXPECT_EQ(scans.size(), 1u) << c.what << ": the drive's own series only";
+        link.Close_Link();
+    }
+}

@@ -139,6 +139,30 @@ protected:
         ASSERT_TRUE(peer->Ready);
         ASSERT_TRUE(link.Open_Link());
     }
+    // The fake drive over Modbus TCP on 127.0.0.1 instead, with the same
+    // register numbers on the wire (no offset), and the link open to it.
+    void Start_Tcp_Drive(QStringList extra = {})
+    {
+        QFile::remove(record);
+        peer = Modbus_Peer::Tcp(Drive_Options({}, extra));
+        ASSERT_TRUE(peer->Ready);
+        comm_setup_record c;
+        Reset_Comm_Setup_Record(c);
+        c.Medium = c.Protocol = 1;
+        c.RegisterOffset = 0;
+        c.Station = 1;
+        c.StationIP[1] = QStringLiteral("127.0.0.1");
+        c.StationPort[1] = QString::number(peer->Port);
+        c.TxDelayIP.fill(0);
+        c.RespDelayIP.fill(50);
+        c.Online = 1;
+        Drive_Slot(1)->CommSetup = c;
+        link.Active_Comm_Setup = c;
+        // A busy machine may well be slower than 50 ms for a drive that
+        // answers; a dropped connection ends the wait anyway.
+        link.Set_Watchdog_Interval(50);
+        ASSERT_TRUE(link.Open_Link());
+    }
     QStringList Record_Lines() const
     {
         QFile f(record);
