@@ -35,6 +35,7 @@ void Pause(int ms)
 const QString Parameter_Transfer::Read_Mismatch_Headline = QStringLiteral("Drive configuration does not match.");
 const QString Parameter_Transfer::Read_Aborted = QStringLiteral("Data Transmission Operation Aborted!");
 const QString Parameter_Transfer::Read_Failed = QStringLiteral("Reading the parameters from the drive failed.");
+const QString Parameter_Transfer::Write_Failed = QStringLiteral("Writing the parameters to the drive failed.");
 const QString Parameter_Transfer::Read_Not_Taken =
     QStringLiteral("\n\nNo value was taken from the drive: the project keeps the values it had before the read.");
 const QString Parameter_Transfer::Compare_Not_Done =
@@ -558,24 +559,61 @@ bool Parameter_Transfer::Write_List(int32_t slot, const Found &f, const std::vec
     }
     Drive_Prm_Array &d = *f.Drive;
     const Drive_Series_Rec &s = *f.Series;
-    const auto fail = [this] {
+    // The drive's automatic dependencies are switched off while the list
+    // goes in, so that it takes the values as they come.
+    const bool autoMode = s.Autodependency_address > 0 && !s.Autodependency_ID.isEmpty();
+    // What goes out, in order; the autodependency parameter goes last.
+    std::vector<Write_List_Item> planned;
+    int32_t autodependency = -1;
+    for (const Write_List_Item &item : items) {
+        const PRM_Rec *p = d.Parameters[item.Index];
+        if (!p)
+            continue;
+        if (autoMode && p->Constant == s.Autodependency_ID)
+            autodependency = item.Index;
+        else if ((!sizeMismatch || Is_Transferable_Parameter(d, item.Index, 0)) &&
+                 (allPath || !runningOnly || p->Changeflg != 0))
+            planned.push_back(item);
+    }
+    if (autodependency >= 0)
+        planned.push_back({autodependency, 0});
+
+    size_t sent = 0;
+    bool switched = false;  // the automatic dependencies are off in the drive
+    bool restored = false;  // ... and back as they were (or as the list sets them)
+    // A write that stops says what reached the drive and what did not.
+    const auto fail = [&] {
         progress_.Close_Status();
+        QStringList done, left;
+        for (size_t i = 0; i < planned.size(); ++i)
+            (i < sent ? done : left) << d.Parameters[planned[i].Index]->Constant;
+        QString text = progress_.Aborted() ? Read_Aborted : Write_Failed;
+        if (done.isEmpty())
+            text += QStringLiteral("\n\nNo parameter was written to the drive.");
+        else
+            text += QStringLiteral("\n\nWritten to the drive: %1.").arg(done.join(QStringLiteral(", ")));
+        if (!left.isEmpty() && !done.isEmpty())
+            text += QStringLiteral("\nNot written: %1.").arg(left.join(QStringLiteral(", ")));
+        if (switched && !restored)
+            text += QStringLiteral("\n\n") + s.Autodependency_ID +
+                    QStringLiteral(" was switched off in the drive for the transfer and was not set back.");
+        if (!done.isEmpty())
+            text += QStringLiteral("\n\nThe drive did not receive the final enter commands: it may not keep the "
+                                   "values written.");
+        Tell(Notice_Kind::Warning, text);
         return false;
     };
     const int32_t n = static_cast<int32_t>(items.size());
     const QString text = QStringLiteral("Writing parameters to the ") + f.Name + QStringLiteral(", ") + f.Model;
     progress_.SetBar(0);
     int32_t counter = 0;
-    int32_t autodependency = -1;
     int32_t kept = 0;
-    // The drive's automatic dependencies are switched off while the list
-    // goes in, so that it takes the values as they come.
-    const bool autoMode = s.Autodependency_address > 0 && !s.Autodependency_ID.isEmpty();
     if (autoMode) {
         progress_.Open_Status(n + 2, text, false);
         if (!link_.Read_Drive_Register(slot, s.Autodependency_address, kept, 2))
             return fail();
         progress_.SetBar(++counter);
+        switched = true; // once the write goes out, whatever its answer
         if (!link_.Write_Drive_Register(slot, s.Autodependency_address, s.Autodependency_data, 2))
             return fail();
         progress_.SetBar(++counter);
@@ -584,50 +622,43 @@ bool Parameter_Transfer::Write_List(int32_t slot, const Found &f, const std::vec
     } else {
         progress_.Open_Status(n, text, false);
     }
-    for (const Write_List_Item &item : items) {
+    for (const Write_List_Item &item : planned) {
         // An Abort pressed while the bar moved is heard before the next
         // parameter goes out.
         if (progress_.Aborted())
             return fail();
-        const PRM_Rec *p = d.Parameters[item.Index];
-        if (!p)
-            continue;
-        if (autoMode && p->Constant == s.Autodependency_ID) {
-            autodependency = item.Index;
-            continue;
-        }
-        if (sizeMismatch && !Is_Transferable_Parameter(d, item.Index, 0))
-            continue;
-        if (!allPath && runningOnly && p->Changeflg == 0)
-            continue;
+        const PRM_Rec &p = *d.Parameters[item.Index];
         bool ok;
-        if (allPath) {
-            ok = link_.Write_Parameter(slot, item.Index, 2) && (!Has_Volatile_Enter(*p) || Enter(f, s.EnterVolatile));
+        if (allPath || item.Index == autodependency) {
+            ok = link_.Write_Parameter(slot, item.Index, 2) &&
+                 (item.Index == autodependency || !Has_Volatile_Enter(p) || Enter(f, s.EnterVolatile));
         } else {
-            ok = link_.Write_Parameter_Value(slot, item.Index, p->Value.Committed & 0xFFFF, 2);
+            ok = link_.Write_Parameter_Value(slot, item.Index, p.Value.Committed & 0xFFFF, 2);
             if (ok && item.Enter == 1)
                 ok = Enter(f, s.EnterVolatile);
             else if (ok && item.Enter == 2)
                 ok = Enter(f, s.EnterNonVolatile);
         }
-        if (!ok || progress_.Aborted())
+        if (!ok)
+            return fail();
+        ++sent;
+        restored = restored || item.Index == autodependency;
+        if (progress_.Aborted())
             return fail();
         progress_.SetBar(++counter);
     }
-    if (autodependency >= 0) {
-        if (!link_.Write_Parameter(slot, autodependency, 2) || progress_.Aborted())
-            return fail();
-        progress_.SetBar(++counter);
-    } else if (autoMode) {
+    if (autoMode && autodependency < 0) {
         if (!link_.Write_Drive_Register(slot, s.Autodependency_address, kept, 2))
             return fail();
+        restored = true;
         progress_.SetBar(++counter);
     }
     // The drive takes the values only with both enter commands; without them
     // the write has not succeeded.
-    const bool entered = Enter(f, s.EnterVolatile) && Enter(f, s.EnterNonVolatile);
+    if (!Enter(f, s.EnterVolatile) || !Enter(f, s.EnterNonVolatile))
+        return fail();
     progress_.Close_Status();
-    return entered;
+    return true;
 }
 
 // --- Parameter stick import --------------------------------------------------------------

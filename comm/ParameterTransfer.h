@@ -101,6 +101,9 @@ public:
     static const QString Read_Not_Taken;
     // ... and of a compare that did not complete.
     static const QString Compare_Not_Done;
+    // The first line of the notice of a write that stopped (after Abort, or
+    // a failure the user aborted): what was and was not written follows.
+    static const QString Write_Failed;
 
 private:
     struct Found {

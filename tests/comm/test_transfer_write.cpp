@@ -108,6 +108,13 @@ TEST_F(WriteTest, AbortSendsNoEnterCommands)
     EXPECT_FALSE(transfer.Write_Drive_Parameters(1, {{run, 0}, {locked, 0}}));
     const QStringList expected = QStringList{Read(Status), Read(Status)} + Auto_Off() + QStringList{W(run)};
     EXPECT_EQ(Transfer_Requests().join(" / ").toStdString(), expected.join(" / ").toStdString());
+    // The user is told what reached the drive and what did not.
+    ASSERT_FALSE(notices.isEmpty());
+    const QString told = notices.last();
+    EXPECT_TRUE(told.startsWith(Parameter_Transfer::Read_Aborted)) << told.toStdString();
+    for (const QString &part : {P(run).Constant + ".", "Not written: " + P(locked).Constant + ".",
+                                s->Autodependency_ID + " was switched off"})
+        EXPECT_TRUE(told.contains(part)) << part.toStdString() << " in " << told.toStdString();
 }
 
 // A drive that answers as the fake drive but refuses one register.
@@ -165,16 +172,22 @@ TEST_F(WriteTest, FailuresReportFailure)
         const char *what;
         int refused;
         QStringList tail; // what follows the status reads and the switch
+        QStringList told; // in the notice after the write
     };
+    const QString runCode = P(run).Constant, lockedCode = P(locked).Constant;
     const Case cases[] = {
-        {"a parameter in mid-list: the rest and the enters are not sent", P(locked).Address, {W(run), W(locked)}},
-        {"the final non-volatile enter", NonVolatile, QStringList{W(run), W(locked)} + Auto_Back() + Enters()},
-        {"the autodependency enter", Volatile, {}},
+        {"a parameter in mid-list: the rest and the enters are not sent", P(locked).Address, {W(run), W(locked)},
+         {"Written to the drive: " + runCode + ".", "Not written: " + lockedCode + "."}},
+        {"the final non-volatile enter", NonVolatile, QStringList{W(run), W(locked)} + Auto_Back() + Enters(),
+         {"Written to the drive: " + runCode + ", " + lockedCode + ".", "final enter commands"}},
+        {"the autodependency enter", Volatile, {},
+         {"No parameter was written to the drive.", s->Autodependency_ID + " was switched off"}},
     };
     for (const Case &c : cases) {
         Refusing_Drive drive(pty.B, regs, c.refused);
         ASSERT_TRUE(link.Open_Link());
         reports.clear();
+        notices.clear();
         report_answer = 3; // Abort
         EXPECT_FALSE(transfer.Write_Drive_Parameters(1, {{run, 0}, {locked, 0}})) << c.what;
         QStringList sent = drive.Requests;
@@ -190,6 +203,11 @@ TEST_F(WriteTest, FailuresReportFailure)
         expected.removeDuplicates();
         EXPECT_EQ(sent, expected) << c.what;
         EXPECT_FALSE(reports.isEmpty()) << c.what;
+        const QString told = notices.value(notices.size() - 1);
+        EXPECT_TRUE(told.startsWith("Writing the parameters to the drive failed."))
+            << c.what << ": " << told.toStdString();
+        for (const QString &part : c.told)
+            EXPECT_TRUE(told.contains(part)) << c.what << ": " << part.toStdString() << " in " << told.toStdString();
         link.Close_Link();
     }
 }
