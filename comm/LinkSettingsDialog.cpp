@@ -753,7 +753,7 @@ bool TDrive_Select_Serial_Setup::ScanDriveSerialSetup(bool showProgress)
 }
 
 bool TDrive_Select_Serial_Setup::Scan_Project_Form(int32_t slot, int32_t onlySeries, drive_scan::Identity &id,
-                                                   bool showProgress)
+                                                   bool showProgress, const drive_scan::Message &message)
 {
     const Drive_Prm_Array *drive = slot >= 1 && slot <= 2 ? Drive_Slot(slot) : nullptr;
     if (!drive)
@@ -770,19 +770,30 @@ bool TDrive_Select_Serial_Setup::Scan_Project_Form(int32_t slot, int32_t onlySer
         if (DDB)
             DDB->Set_Progress(position);
     };
-    return drive_scan::Scan_Drive_Identity(
-        *Link, drive->CommSetup, onlySeries, id,
-        [this](const QString &headline, const QString &text) { Scan_Message(headline, text); }, progress);
+    return drive_scan::Scan_Drive_Identity(*Link, drive->CommSetup, onlySeries, id, message, progress);
 }
 
 bool TDrive_Select_Serial_Setup::Scan_Drive_Identity(int32_t slot, drive_scan::Identity &id, bool showProgress)
 {
-    return Scan_Project_Form(slot, 0, id, showProgress);
+    return Scan_Project_Form(slot, 0, id, showProgress,
+                             [this](const QString &headline, const QString &text) { Scan_Message(headline, text); });
 }
 
 bool TDrive_Select_Serial_Setup::Scan_Drive_Identity_Current(int32_t slot, drive_scan::Identity &id,
                                                               bool showProgress)
 {
     const Drive_Prm_Array *drive = slot >= 1 && slot <= 2 ? Drive_Slot(slot) : nullptr;
-    return drive && drive->SeriesIndex > 0 && Scan_Project_Form(slot, drive->SeriesIndex, id, showProgress);
+    if (!drive || drive->SeriesIndex <= 0 || !drive->CommSetup.Online)
+        return false;
+    // The scan of every series follows one that finds nothing here and
+    // gives the one verdict: this scan's own is only said when it is the last.
+    QString headline, text;
+    const bool found = Scan_Project_Form(slot, drive->SeriesIndex, id, showProgress,
+                                         [&headline, &text](const QString &h, const QString &t) {
+                                             headline = h;
+                                             text = t;
+                                         });
+    if (found && !text.isEmpty())
+        Scan_Message(headline, text);
+    return found;
 }

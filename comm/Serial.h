@@ -134,6 +134,9 @@ public:
     // drive's identity into the five combos.
     bool ScanDriveSerialSetup(bool showProgress);
     // The project form, over every series or the drive's own series only.
+    // The transfers try the drive's own series first and, when it finds
+    // nothing, every series: the first keeps its verdict unless it is the
+    // last word (a drive found), so that the user reads one message.
     bool Scan_Drive_Identity(int32_t slot, drive_scan::Identity &id, bool showProgress);
     bool Scan_Drive_Identity_Current(int32_t slot, drive_scan::Identity &id, bool showProgress);
     // Set by "Connect to Drive / Go Online" when it went online.
@@ -193,7 +196,8 @@ private:
     void Check_Field(QLineEdit *edit, Field_Check (*check)(const QString &));
     void Enable_Link_Controls(bool on);
     void Scan_Message(const QString &headline, const QString &text);
-    bool Scan_Project_Form(int32_t slot, int32_t onlySeries, drive_scan::Identity &id, bool showProgress);
+    bool Scan_Project_Form(int32_t slot, int32_t onlySeries, drive_scan::Identity &id, bool showProgress,
+                           const drive_scan::Message &message);
 
     Ui::TDrive_Select_Serial_Setup *ui;
     int ModalResultValue = Result_Cancelled;

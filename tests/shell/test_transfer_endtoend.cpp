@@ -359,3 +359,31 @@ TEST_F(TransferEndToEnd, RunningDriveYesTellsWhatWasNotWritten)
         EXPECT_TRUE(boxes[0].contains("b1-01")) << c.what << ": " << boxes[0].toStdString();
     }
 }
+
+// "Write to Drive" with the drive pulled: the scan of the drive's own series
+// and then of every series find nothing, and the user reads it once.
+TEST_F(TransferEndToEnd, APulledDriveIsToldOnceOnWrite)
+{
+    ASSERT_NO_FATAL_FAILURE(Start_Drive({"--set", "0x0020=0x0040"}));
+    ASSERT_EQ(Go_Online(), 1);
+    Drive_Prm_Array &d = *Drive_Slot(1);
+    const int32_t run = Index_Of(d, "A1-00");
+    ASSERT_GT(run, 0);
+    drive.reset();
+    d.CommSetup.RespDelay = 1; // short waits only for the drive that is gone
+    Drive_Select_Serial_Setup->Link->Set_Watchdog_Interval(1);
+    QStringList shown;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!ShowMessageTN || !ShowMessageTN->isVisible())
+            return;
+        shown << ShowMessageTN->Explanation();
+        ShowMessageTN->CloseB()->click();
+    });
+    poll.start();
+    ASSERT_TRUE(Write_Drive_Parameters_Hook);
+    EXPECT_FALSE(Write_Drive_Parameters_Hook(1, {{run, 0}}));
+    poll.stop();
+    EXPECT_EQ(shown, QStringList{drive_scan::No_Series});
+}
