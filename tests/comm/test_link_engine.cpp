@@ -197,6 +197,7 @@ TEST(LinkEngine, RtuOddReplies)
                                  : e.link.Read_Register(setup, 0x0020, v, "Drive", 1, true);
         EXPECT_EQ(ok, c.good) << c.what;
         EXPECT_EQ(c.read32 ? v32 : v, c.value) << c.what;
+        (void)Wait_Until([&] { return !peer.Requests.isEmpty(); }); // a silent peer's may still be on its way
         EXPECT_EQ(peer.Requests.size(), 1) << c.what;
         EXPECT_EQ(e.Reports.value(0), c.message) << c.what;
         if (!c.good) {
@@ -482,6 +483,8 @@ TEST(LinkEngine, TriesRetryIgnoreAbort)
         const bool ok = c.write ? e.link.Write_Register(setup, 0x0100, 7, "Drive", c.tries, 1)
                                 : e.link.Read_Register(setup, 0x0020, v, "Drive", c.tries, c.report);
         EXPECT_EQ(ok, c.ok) << c.what;
+        // The last request may still be on its way to the peer.
+        (void)Wait_Until([&] { return silent.Requests.size() - before >= c.sends; });
         EXPECT_EQ(silent.Requests.size() - before, c.sends) << c.what;
         EXPECT_EQ(e.Reports.size(), c.reports) << c.what;
         EXPECT_EQ(e.link.Consecutive_Failures, c.failures) << c.what;
