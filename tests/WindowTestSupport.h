@@ -3,6 +3,7 @@
 // the controls Tab visits, keys sent to the focused control, and the
 // underlined letters.
 
+#include "TestSupport.h"
 #include "WindowConventions.h"
 
 #include <QAbstractButton>
@@ -16,6 +17,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QWidget>
+#include <algorithm>
 #include <vector>
 #include <gtest/gtest.h>
 
@@ -42,7 +44,7 @@ inline void Show_Active(QWidget *w)
     w->show();
     QApplication::setActiveWindow(w);
     w->activateWindow();
-    (void)QTest::qWaitForWindowActive(w, 1000);
+    (void)QTest::qWaitForWindowActive(w, Test_Wait_Ms);
 }
 
 // Sends a key to the focused control of the active window (or to w).
@@ -78,9 +80,14 @@ inline int Key_Result(QDialog *d, QWidget *focus, Qt::Key key, Qt::KeyboardModif
     int result = -1;
     const auto c = QObject::connect(d, &QDialog::finished, d, [&result](int r) { result = r; });
     Key(d, key, mods);
-    // A button pressed by its letter clicks after a short animation.
-    for (int i = 0; i < 40 && result == -1 && (mods & Qt::AltModifier); ++i)
-        QTest::qWait(10);
+    // A button pressed by its letter clicks after a short animation: until
+    // the dialog finished or no button of it is held down any longer.
+    const auto held = [d] {
+        const QList<QAbstractButton *> buttons = d->findChildren<QAbstractButton *>();
+        return std::any_of(buttons.begin(), buttons.end(), [](const QAbstractButton *b) { return b->isDown(); });
+    };
+    if (mods & Qt::AltModifier)
+        (void)Wait_Until([&] { return result != -1 || !held(); });
     QObject::disconnect(c);
     if (d->isVisible())
         d->hide();

@@ -3,6 +3,7 @@
 // shown, from a polling timer, because the dialog's own event loop runs it.
 
 #include "Serial.h"
+#include "link_setups.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -37,8 +38,8 @@ private:
 
 // "Connect to Drive / Go Online" through the program's windows: the link
 // dialog of project drive `slot` is pointed at the serial device `port` (no
-// transmission delay) and its scan-and-go-online button pressed. Returns the
-// dialog's result.
+// transmission delay, the tests' response delay) and its scan-and-go-online
+// button pressed. Returns the dialog's result.
 inline int Go_Online_Serial(TDrive_Select_Serial_Setup *dialog, const std::function<int()> &open, const QString &port)
 {
     Dialog_Answer answer;
@@ -46,6 +47,8 @@ inline int Go_Online_Serial(TDrive_Select_Serial_Setup *dialog, const std::funct
         d.SER1->click();
         d.Comport_Selection->setCurrentText(port);
         d.findChild<QLineEdit *>(QStringLiteral("Transmission_Delay_Comm"))->setText(QStringLiteral("0"));
+        d.findChild<QLineEdit *>(QStringLiteral("Response_Delay_Comm"))
+            ->setText(QString::number(Test_Response_Delay_Ms));
         d.ScanDrive->click();
     });
     return open();

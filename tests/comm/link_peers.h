@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QProcess>
+#include <QStringList>
 #include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -51,8 +52,8 @@ public:
         B = dir.filePath(QStringLiteral("ttyB"));
         socat.start(QStringLiteral("socat"), {QStringLiteral("pty,raw,echo=0,link=") + A,
                                               QStringLiteral("pty,raw,echo=0,link=") + B});
-        Ready = socat.waitForStarted(5000) &&
-                QTest::qWaitFor([this] { return QFile::exists(A) && QFile::exists(B); }, 5000);
+        Ready = socat.waitForStarted(Test_Wait_Ms) &&
+                Wait_Until([this] { return QFile::exists(A) && QFile::exists(B); });
     }
     ~Pty_Pair()
     {
@@ -68,6 +69,15 @@ public:
 private:
     QProcess socat;
 };
+
+// The requests a server started with --record FILE got, one a line.
+inline QStringList Peer_Record(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    return QString::fromLatin1(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
 
 // The libmodbus server, on a pty end (RTU) or on 127.0.0.1 (TCP).
 class Modbus_Peer {
@@ -103,8 +113,7 @@ private:
     void Start(const QStringList &args)
     {
         process.start(QStringLiteral(K9_MODBUS_PEER), args);
-        if (!process.waitForStarted(5000) ||
-            !QTest::qWaitFor([this] { return process.canReadLine(); }, 5000))
+        if (!process.waitForStarted(Test_Wait_Ms) || !Wait_Until([this] { return process.canReadLine(); }))
             return;
         const QByteArray line = process.readLine().trimmed();
         if (line.startsWith("PORT "))

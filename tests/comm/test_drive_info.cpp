@@ -34,13 +34,15 @@ TEST(DriveInformationWindow, ShownWithTheOptionAndTheChoiceIsKept)
 
     // Option off: nothing is shown.
     bool opened = false;
+    bool looked = false;
     QTimer::singleShot(50, [&] {
+        looked = true;
         opened = w.isVisible();
         if (opened)
             w.reject();
     });
     w.ShowDriveInformation("a", "b", "c", "d");
-    QTest::qWait(80);
+    ASSERT_TRUE(Wait_Until([&looked] { return looked; }));
     EXPECT_FALSE(opened);
     PSetup = before;
 }

@@ -6,6 +6,7 @@
 #include "core/test_database_fixture.h"
 #include "StatusProgress.h"
 #include "link_peers.h"
+#include "link_setups.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,7 @@ protected:
         c.Medium = c.Protocol = 0;
         c.PortDevice = pty.A;
         c.TxDelay = 0;
-        c.RespDelay = 5;
+        c.RespDelay = Test_Response_Delay_Ms;
         c.Online = 1;
         return c;
     }
@@ -114,7 +115,7 @@ TEST_F(DriveScan, ProjectFormVerdicts)
             return 3;
         };
         link.Active_Comm_Setup = Setup();
-        link.Set_Watchdog_Interval(5);
+        link.Set_Watchdog_Interval(Link_Engine::Watchdog_Interval_For(Setup()));
         ASSERT_TRUE(link.Open_Link()) << c.what;
         comm_setup_record rec = link.Active_Comm_Setup;
         rec.Online = c.online ? 1 : 0;

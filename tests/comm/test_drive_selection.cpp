@@ -469,7 +469,7 @@ TEST_F(DriveSelection, KeysOfTheWindow)
             d.DriveSeries_Combo->setFocus();
             Key(&d, c.key, c.mods);
             // A key that pressed nothing must not leave the test waiting.
-            QTimer::singleShot(500, &d, [&d] {
+            QTimer::singleShot(Test_Wait_Ms, &d, [&d] {
                 if (d.isVisible())
                     d.done(99);
             });

@@ -50,13 +50,15 @@ protected:
         Set_Status_Window(nullptr);
         DatabaseTest::TearDown();
     }
-    // The window set to the serial link on the pty.
+    // The window set to the serial link on the pty, with the tests' response
+    // delay.
     static void Point_At(TDrive_Select_Serial_Setup &d, const QString &device)
     {
         d.SER1->click();
         d.Comport_Selection->setCurrentText(device);
         d.Comm_Address_Selection->setText("1F");
         d.findChild<QLineEdit *>("Transmission_Delay_Comm")->setText("0");
+        d.findChild<QLineEdit *>("Response_Delay_Comm")->setText(QString::number(Test_Response_Delay_Ms));
     }
 
     THeadlessStatus status;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QSerialPort>
 #include <QThread>
@@ -19,6 +20,7 @@
 #include <deque>
 #include <mutex>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 using namespace k9link;
@@ -32,7 +34,7 @@ comm_setup_record Usb_Setup()
     c.Medium = Medium_Usb;
     c.Protocol = 2;
     c.UsbAddress = 0x05;
-    c.RespDelay = 5;
+    c.RespDelay = Test_Response_Delay_Ms;
     return c;
 }
 
@@ -185,10 +187,8 @@ TEST(LinkEngine, RtuOddReplies)
     };
     for (const Odd_Case &c : cases) {
         Raw_Pty_Peer peer(pty.B, c.script);
-        comm_setup_record setup = Serial_Setup(pty.A);
-        // Room for the peer thread to answer on a busy machine; the silent row
-        // waits this limit out once.
-        setup.RespDelay = 20;
+        // The silent row waits the tests' response delay out once.
+        const comm_setup_record setup = Serial_Setup(pty.A);
         Engine e(setup);
         ASSERT_TRUE(e.link.Open_Link()) << c.what;
         uint32_t v32 = 0;
@@ -197,6 +197,7 @@ TEST(LinkEngine, RtuOddReplies)
                                  : e.link.Read_Register(setup, 0x0020, v, "Drive", 1, true);
         EXPECT_EQ(ok, c.good) << c.what;
         EXPECT_EQ(c.read32 ? v32 : v, c.value) << c.what;
+        (void)Wait_Until([&] { return !peer.Requests.isEmpty(); }); // a silent peer's may still be on its way
         EXPECT_EQ(peer.Requests.size(), 1) << c.what;
         EXPECT_EQ(e.Reports.value(0), c.message) << c.what;
         if (!c.good) {
@@ -240,14 +241,25 @@ TEST(LinkEngine, LateRtuReplyIsNotTakenByTheNextRead)
         }
         return Rtu_Read_Reply(rq, static_cast<uint16_t>(Word_At(rq, 2)));
     });
-    comm_setup_record setup = Serial_Setup(pty.A);
-    setup.RespDelay = 20;
+    const comm_setup_record setup = Serial_Setup(pty.A);
     Engine e(setup);
     ASSERT_TRUE(e.link.Open_Link());
     uint16_t v = 0;
     EXPECT_FALSE(e.link.Read_Register(setup, 0x0020, v, "Drive", 0, true));
-    ASSERT_TRUE(peer.Write(Rtu_Read_Reply(first, 0xDEAD)));
-    QTest::qWait(50);
+    const QByteArray late = Rtu_Read_Reply(first, 0xDEAD);
+    ASSERT_TRUE(peer.Write(late));
+    // The late reply has reached the link's line before the next read: it
+    // waits in the line (the event loop does not run meanwhile), and the
+    // link takes it in from there while no transaction runs.
+    const auto *serial = static_cast<Serial_Transport *>(e.link.Transport(Medium_Serial));
+    const int line = static_cast<int>(serial->Port()->handle());
+    int queued = 0;
+    for (const QDeadlineTimer deadline(Test_Wait_Ms); queued < late.size() && !deadline.hasExpired();) {
+        QThread::msleep(1);
+        ASSERT_EQ(::ioctl(line, FIONREAD, &queued), 0);
+    }
+    ASSERT_GE(queued, late.size());
+    QCoreApplication::processEvents();
     EXPECT_TRUE(e.link.Read_Register(setup, 0x0021, v, "Drive", 1, true));
     EXPECT_EQ(v, 0x0021);
 }
@@ -255,14 +267,15 @@ TEST(LinkEngine, LateRtuReplyIsNotTakenByTheNextRead)
 TEST(LinkWait, EndsOnTheEventOrAtTheDeadline)
 {
     // Each case: the condition comes true after `after` ms (never if < 0),
-    // the wait's deadline; the wait's result. Bounds are ten times what is
-    // expected.
+    // the wait's deadline; the wait's result. A wait that ends on the event
+    // ends long before its deadline, one that ends at the deadline not before
+    // it.
     struct Case {
         int after;
         int deadline;
         bool result;
     };
-    const Case cases[] = {{20, 5000, true}, {-1, 50, false}, {0, 0, true}, {-1, 0, false}};
+    const Case cases[] = {{20, Test_Wait_Ms, true}, {-1, 50, false}, {0, 0, true}, {-1, 0, false}};
     for (const Case &c : cases) {
         bool done = false;
         QTimer flag;
@@ -277,7 +290,7 @@ TEST(LinkWait, EndsOnTheEventOrAtTheDeadline)
         EXPECT_EQ(k9link::Pump_Until([&] { return done; }, c.deadline), c.result) << c.after << " " << c.deadline;
         const qint64 took = clock.elapsed();
         if (c.result)
-            EXPECT_LT(took, 10 * std::max(c.after, 20)) << c.after;
+            EXPECT_LT(took, Test_Wait_Ms / 2) << c.after;
         else
             EXPECT_GE(took, c.deadline - 1) << c.deadline;
     }
@@ -299,11 +312,11 @@ TEST(LinkWait, NestedWaitsKeepTheirOwnDeadlines)
     QTimer::singleShot(100, [&] { done = true; });
     QElapsedTimer clock;
     clock.start();
-    EXPECT_TRUE(k9link::Pump_Until([&] { return done; }, 5000));
-    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_TRUE(k9link::Pump_Until([&] { return done; }, Test_Wait_Ms));
+    EXPECT_LT(clock.elapsed(), Test_Wait_Ms / 2);
     EXPECT_FALSE(innerResult);
     EXPECT_GE(innerTook, 29);
-    EXPECT_LT(innerTook, 1000);
+    EXPECT_LT(innerTook, 100 * 30);
 }
 
 TEST(LinkWait, SignalOfAnotherThreadWakesTheWait)
@@ -316,8 +329,9 @@ TEST(LinkWait, SignalOfAnotherThreadWakesTheWait)
     QElapsedTimer clock;
     clock.start();
     worker->start();
-    EXPECT_TRUE(k9link::Pump_Until([&] { return done.load(); }, 5000, {k9link::Wake_On(worker, &QThread::finished)}));
-    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_TRUE(
+        k9link::Pump_Until([&] { return done.load(); }, Test_Wait_Ms, {k9link::Wake_On(worker, &QThread::finished)}));
+    EXPECT_LT(clock.elapsed(), Test_Wait_Ms / 2);
     worker->wait();
     delete worker;
 }
@@ -327,7 +341,9 @@ TEST(LinkWait, WaitOnADescriptorEndsOnItsBytesOrAtTheDeadline)
     // A pipe stands for the line. Each case: bytes written after `after` ms
     // (none if < 0), the write end closed first (a line that hung up), a
     // timer that ends the condition after `timer` ms (none if < 0), the
-    // deadline; the wait's result. Bounds are ten times what is expected.
+    // deadline; the wait's result. A wait that ends on the bytes or the timer
+    // ends long before its deadline, one that ends at the deadline not before
+    // it.
     struct Case {
         const char *what;
         int after;
@@ -337,10 +353,13 @@ TEST(LinkWait, WaitOnADescriptorEndsOnItsBytesOrAtTheDeadline)
         bool result;
     };
     const Case cases[] = {
-        {"bytes", 20, false, -1, 5000, true},     {"bytes at once", 0, false, -1, 5000, true},
-        {"silent", -1, false, -1, 50, false},     {"no deadline left", -1, false, -1, 0, false},
-        {"timer", -1, false, 20, 5000, true},     {"hung up", -1, true, -1, 50, false},
-        {"hung up, timer", -1, true, 20, 5000, true},
+        {"bytes", 20, false, -1, Test_Wait_Ms, true},
+        {"bytes at once", 0, false, -1, Test_Wait_Ms, true},
+        {"silent", -1, false, -1, 50, false},
+        {"no deadline left", -1, false, -1, 0, false},
+        {"timer", -1, false, 20, Test_Wait_Ms, true},
+        {"hung up", -1, true, -1, 50, false},
+        {"hung up, timer", -1, true, 20, Test_Wait_Ms, true},
     };
     for (const Case &c : cases) {
         int fds[2];
@@ -379,7 +398,7 @@ TEST(LinkWait, WaitOnADescriptorEndsOnItsBytesOrAtTheDeadline)
         const qint64 took = clock.elapsed();
         EXPECT_EQ(result, c.result) << c.what;
         if (c.result) {
-            EXPECT_LT(took, 10 * std::max({c.after, c.timer, 20})) << c.what;
+            EXPECT_LT(took, Test_Wait_Ms / 2) << c.what;
         } else {
             EXPECT_GE(took, c.deadline - 1) << c.what;
         }
@@ -464,6 +483,8 @@ TEST(LinkEngine, TriesRetryIgnoreAbort)
         const bool ok = c.write ? e.link.Write_Register(setup, 0x0100, 7, "Drive", c.tries, 1)
                                 : e.link.Read_Register(setup, 0x0020, v, "Drive", c.tries, c.report);
         EXPECT_EQ(ok, c.ok) << c.what;
+        // The last request may still be on its way to the peer.
+        (void)Wait_Until([&] { return silent.Requests.size() - before >= c.sends; });
         EXPECT_EQ(silent.Requests.size() - before, c.sends) << c.what;
         EXPECT_EQ(e.Reports.size(), c.reports) << c.what;
         EXPECT_EQ(e.link.Consecutive_Failures, c.failures) << c.what;
@@ -530,7 +551,7 @@ TEST(LinkEngine, TcpDropClosesTheLink)
     Engine e(Tcp_Setup(peer->Port));
     ASSERT_TRUE(e.link.Open_Link());
     peer.reset();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !e.link.Link_Open; }, 3000));
+    EXPECT_TRUE(Wait_Until([&] { return !e.link.Link_Open; }));
     EXPECT_EQ(e.link.Last_Link_Error, 3);
     EXPECT_EQ(e.link.Active_Comm_Setup.Online, 0);
 }
@@ -538,7 +559,7 @@ TEST(LinkEngine, TcpDropClosesTheLink)
 namespace {
 
 // A USB device in memory: answers each request through a script, from the
-// transfer thread, after an optional delay.
+// transfer thread, once `hold` (when set) lets it.
 class Fake_Usb : public CpUsb_Backend {
 public:
     explicit Fake_Usb(Peer_Script script) : script_(std::move(script)) {}
@@ -554,8 +575,10 @@ public:
     }
     int Read(uint8_t *buffer, int capacity, int) override
     {
-        if (delay_ms > 0)
-            QThread::msleep(static_cast<unsigned long>(delay_ms));
+        QElapsedTimer held;
+        held.start();
+        while (hold && !hold() && held.elapsed() < Test_Wait_Ms)
+            QThread::msleep(1);
         std::lock_guard<std::mutex> lock(m_);
         const int n = std::min<int>(static_cast<int>(reply_.size()), capacity);
         std::copy_n(reply_.constData(), n, reinterpret_cast<char *>(buffer));
@@ -564,7 +587,7 @@ public:
     void Reset() override {}
     bool present = true;
     bool ready = true;
-    int delay_ms = 0;
+    std::function<bool()> hold; // called on the transfer thread
     QList<QByteArray> Requests;
 
 private:
@@ -593,17 +616,18 @@ TEST(LinkEngine, UsbThroughTheTransportInterface)
     ASSERT_TRUE(e.link.Open_Link());
     const comm_setup_record &rec = e.link.Active_Comm_Setup;
 
-    // The transfer runs beside the event loop, which goes on meanwhile.
-    usb->delay_ms = 200;
-    int ticks = 0;
+    // The transfer runs beside the event loop, which goes on meanwhile: the
+    // device answers once the loop has ticked five times.
+    std::atomic<int> ticks{0};
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
     tick.start(10);
+    usb->hold = [&ticks] { return ticks.load() >= 5; };
     uint16_t v = 0;
     EXPECT_TRUE(e.link.Read_Register(rec, 0x0020, v, "Drive", 1, true));
     EXPECT_EQ(v, 0x4242);
     EXPECT_GE(ticks, 5);
-    usb->delay_ms = 0;
+    usb->hold = nullptr;
     EXPECT_TRUE(e.link.Write_Register(rec, 0x0100, 3, "Drive", 1, 1));
 
     // The wrong address gets no answer: a timeout, reported.

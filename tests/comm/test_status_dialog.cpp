@@ -82,7 +82,7 @@ TEST_F(StatusDialog, OnlyTheUsersEscapeAsks)
     QWidget other;
     other.show();
     other.activateWindow();
-    QApplication::processEvents();
+    (void)Wait_Until([&other] { return QApplication::activeWindow() == &other; });
     EXPECT_TRUE(questions.isEmpty());
     EXPECT_FALSE(dlg.Aborted());
 

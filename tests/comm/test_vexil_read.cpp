@@ -85,7 +85,6 @@ TEST_F(VexilRead, FailuresRepeatSilentlyThenAsk)
         Stick stick(pty.B, Random_Image());
         stick.Spoil = c.spoil;
         stick.Bad = c.bad;
-        link.Active_Comm_Setup.RespDelay = 8;
         Open();
         std::deque<int> dialog(c.answers.begin(), c.answers.end());
         QStringList shown;

@@ -12,6 +12,7 @@
 #include "core/test_database_fixture.h"
 #include "fake_drive.h"
 #include "link_peers.h"
+#include "link_setups.h"
 
 #include <QFile>
 #include <QStringList>
@@ -77,7 +78,7 @@ protected:
             return report_answer;
         };
         link.Active_Comm_Setup = Setup();
-        link.Set_Watchdog_Interval(5);
+        link.Set_Watchdog_Interval(Link_Engine::Watchdog_Interval_For(Setup()));
         transfer.Scan = [this](int32_t slot, bool current, drive_scan::Identity &id) {
             const qsizetype before = Record_Lines().size();
             const Drive_Prm_Array *drive = Drive_Slot(slot);
@@ -105,6 +106,12 @@ protected:
     }
     void TearDown() override
     {
+        // A failed test shows what the fake drive was asked and what the link
+        // reported, so a reply that failed or came late can be told apart.
+        if (HasFailure())
+            ADD_FAILURE() << "the fake drive's record:\n"
+                          << Record_Lines().join('\n').toStdString() << "\nthe link's reports:\n"
+                          << reports.join('\n').toStdString();
         peer.reset();
         Set_Status_Window(nullptr);
         DatabaseTest::TearDown();
@@ -117,7 +124,7 @@ protected:
         c.PortDevice = pty.A;
         c.DriveAddress = 0x1F;
         c.TxDelay = 0;
-        c.RespDelay = 5;
+        c.RespDelay = Test_Response_Delay_Ms;
         c.Online = 1;
         return c;
     }
@@ -154,22 +161,14 @@ protected:
         c.StationIP[1] = QStringLiteral("127.0.0.1");
         c.StationPort[1] = QString::number(peer->Port);
         c.TxDelayIP.fill(0);
-        c.RespDelayIP.fill(50);
+        c.RespDelayIP.fill(Test_Response_Delay_Ms);
         c.Online = 1;
         Drive_Slot(1)->CommSetup = c;
         link.Active_Comm_Setup = c;
-        // A busy machine may well be slower than 50 ms for a drive that
-        // answers; a dropped connection ends the wait anyway.
-        link.Set_Watchdog_Interval(50);
+        link.Set_Watchdog_Interval(Link_Engine::Watchdog_Interval_For(c));
         ASSERT_TRUE(link.Open_Link());
     }
-    QStringList Record_Lines() const
-    {
-        QFile f(record);
-        if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-            return {};
-        return QString::fromLatin1(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
+    QStringList Record_Lines() const { return Peer_Record(record); }
     // What the transfer sent, without the identity scans.
     QStringList Transfer_Requests() const
     {

@@ -1,6 +1,7 @@
 // The "Related Parameters" dialog: layout, its answers, and its place as the
 // confirmation of the dependency processing.
 
+#include "TestSupport.h"
 #include "frmScriptEngineChanges.h"
 #include "test_script_support.h"
 
@@ -36,7 +37,7 @@ std::vector<TRelatedChangeRow> Sample_Rows()
 
 // Answers the modal dialog as soon as it shows (the processing lets pending
 // events run before it opens the dialog, so this waits for it).
-void Answer_When_Shown(std::function<void(TfrmScriptEngineChangesDialog *)> answer, int triesLeft = 500)
+void Answer_When_Shown(std::function<void(TfrmScriptEngineChangesDialog *)> answer, int triesLeft = Test_Wait_Ms / 10)
 {
     QTimer::singleShot(10, [answer, triesLeft] {
         auto *dlg = qobject_cast<TfrmScriptEngineChangesDialog *>(QApplication::activeModalWidget());

@@ -41,6 +41,9 @@ protected:
     }
     void TearDown() override
     {
+        // A failed test shows what the fake drive of Start_Drive was asked.
+        if (HasFailure() && !driveRecord.isEmpty())
+            ADD_FAILURE() << "the fake drive's record:\n" << Peer_Record(driveRecord).join('\n').toStdString();
         watcher.reset();
         drive.reset();
         Destroy_Program_Windows();
@@ -50,10 +53,17 @@ protected:
         DatabaseTest::TearDown();
     }
     // Starts the fake drive as the sample series (newest version, first
-    // model, control method and initialization mode) with the extra options.
+    // model, control method and initialization mode) with the extra options;
+    // it records what it is asked in driveRecord (the file of a --record
+    // among them, else one of its own).
     void Start_Drive(const QStringList &extra = {})
     {
-        drive = Modbus_Peer::Rtu(pty.B, 0x1F, Fake_Drive_Options(*Series_List[1], 1, 1, 1) + extra);
+        QStringList options = Fake_Drive_Options(*Series_List[1], 1, 1, 1) + extra;
+        const qsizetype given = extra.indexOf(QStringLiteral("--record"));
+        driveRecord = given >= 0 ? extra.value(given + 1) : pty.dir.filePath(QStringLiteral("drive-record.txt"));
+        if (given < 0)
+            options << QStringLiteral("--record") << driveRecord;
+        drive = Modbus_Peer::Rtu(pty.B, 0x1F, options);
         ASSERT_TRUE(drive->Ready);
     }
     // The drive selection of project drive 1 with the pty as the serial port
@@ -99,4 +109,5 @@ protected:
     QStringList boxes;
     Pty_Pair pty;
     std::unique_ptr<Modbus_Peer> drive;
+    QString driveRecord;
 };

@@ -167,7 +167,7 @@ TEST_F(EditDialog, LeavingTheFieldClampsAndCancelKeepsThePreviousValue)
     Open(freq);
     dialog.show();
     dialog.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, Test_Wait_Ms));
     dialog.Value_Edit()->setFocus();
     dialog.Value_Edit()->setText("7");
     QTest::keyClick(dialog.Value_Edit(), Qt::Key_Return);

@@ -5,6 +5,7 @@
 #include "Main.h"
 #include "PRMGRP2.h"
 #include "PSetup.h"
+#include "TestSupport.h"
 #include "ParameterOverviewModel.h"
 #include "ScriptEngineChanges.h"
 #include "core/test_database_fixture.h"
@@ -79,7 +80,7 @@ TEST_F(EditEndToEnd, NewProjectEditConfirmedRelatedChangesAndModifiedMark)
 {
     form->show();
     // the window's first showing, as before any user command
-    ASSERT_TRUE(QTest::qWaitFor([this] { return form->First_Show_Run(); }, 5000));
+    ASSERT_TRUE(Wait_Until([this] { return form->First_Show_Run(); }));
     form->NewProjectClick();
     ASSERT_TRUE(Project_Active) << infos.join('\n').toStdString() << guard.Dialogs.Texts().toStdString()
                                 << messages_.join('\n').toStdString();

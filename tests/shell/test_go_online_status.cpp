@@ -4,7 +4,9 @@
 // identity.
 
 #include "LinkEngine.h"
+#include "LinkTransport.h"
 #include "PRMGRP2.h"
+#include "comm/link_bytes.h"
 #include "online_project_fixture.h"
 
 #include <QDialog>
@@ -12,17 +14,21 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
+#include <QSerialPort>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
 using GoOnlineStatus = OnlineProjectTest;
 
 // Project drive 1 online with the fake drive over Modbus TCP (station 1 on
-// 127.0.0.1 at the drive's port), short delays.
+// 127.0.0.1 at the drive's port), the tests' response delay.
 void Online_Over_Tcp(const Modbus_Peer &drive)
 {
     Link_Engine &link = *Drive_Select_Serial_Setup->Link;
@@ -34,10 +40,10 @@ void Online_Over_Tcp(const Modbus_Peer &drive)
     c.StationIP[1] = "127.0.0.1";
     c.StationPort[1] = QString::number(drive.Port);
     c.TxDelayIP.fill(0);
-    // An answer may be slow on a busy machine; a stopped server's dropped
-    // connection fails the reads at once all the same.
-    c.RespDelayIP.fill(50);
-    link.Set_Watchdog_Interval(20);
+    // A stopped server's dropped connection fails the reads at once all the
+    // same.
+    c.RespDelayIP.fill(Test_Response_Delay_Ms);
+    link.Set_Watchdog_Interval(Link_Engine::Watchdog_Interval_For(c));
     ASSERT_TRUE(link.Open_Link());
     Drive_Slot(1)->CommSetup = c;
 }
@@ -128,21 +134,45 @@ TEST_F(GoOnlineStatus, HeartbeatNoticesADriveThatWentAway)
     EXPECT_EQ(Mainform1->btnOnlineOffline->text(), "OFFLINE");
     EXPECT_TRUE(Mainform1->stFaultLabel->isHidden()) << "a drive that is gone shows no status";
 
-    // The drive answers again: nothing takes it online by itself.
+    // The drive answers again: nothing takes it online by itself. A marker
+    // request written on the line before and after the heartbeats brackets
+    // what the drive got from them: the requests the pty kept while nobody
+    // listened arrive before the first one, and a poll of the heartbeats
+    // before the second one.
     const QString record = pty.dir.filePath("again.txt");
     drive = Modbus_Peer::Rtu(pty.B, 0x1F, options + QStringList{"--record", record});
     ASSERT_TRUE(drive->Ready);
-    QTest::qWait(100); // the requests the pty kept while nobody listened arrive first
-    const qint64 before = QFileInfo(record).size();
+    // Written through the link's port while it holds the line (it keeps
+    // others out), else on a line of the test's own.
+    QSerialPort *port = static_cast<Serial_Transport *>(link.Transport(k9link::Medium_Serial))->Port();
+    const auto mark = [&](int reg) {
+        const QByteArray request = Rtu({0x1F, 0x03, reg >> 8, reg & 0xFF, 0, 1});
+        if (port->isOpen()) {
+            ASSERT_EQ(port->write(request), request.size());
+            ASSERT_TRUE(port->waitForBytesWritten(Test_Wait_Ms));
+        } else {
+            const int line = ::open(QFile::encodeName(pty.A).constData(), O_WRONLY | O_NOCTTY);
+            ASSERT_GE(line, 0);
+            const ssize_t written = ::write(line, request.constData(), static_cast<size_t>(request.size()));
+            ::close(line);
+            ASSERT_EQ(written, request.size());
+        }
+        const QString seen = QStringLiteral("03 %1 0001").arg(reg, 4, 16, QLatin1Char('0')).toUpper();
+        ASSERT_TRUE(Wait_Until([&] { return Peer_Record(record).contains(seen); }))
+            << Peer_Record(record).join('\n').toStdString();
+    };
+    ASSERT_NO_FATAL_FAILURE(mark(0x0F01));
     for (int i = 0; i < 3; ++i) {
         Mainform1->HeartbeatTimerTimer();
         Mainform1->StatusBarInfoUpdateTimer();
     }
-    QTest::qWait(50);
+    ASSERT_NO_FATAL_FAILURE(mark(0x0F02));
     EXPECT_EQ(Mainform1->btnOnlineOffline->text(), "OFFLINE");
     EXPECT_EQ(d.CommSetup.Online, 0);
     EXPECT_FALSE(link.Link_Open);
-    EXPECT_EQ(QFileInfo(record).size(), before) << "the drive was polled while offline";
+    const QStringList got = Peer_Record(record);
+    EXPECT_EQ(got.mid(got.indexOf("03 0F01 0001")), (QStringList{"03 0F01 0001", "03 0F02 0001"}))
+        << "the drive was polled while offline";
 }
 
 // While the drive selection owns the link (its scan, link test and stick)
@@ -277,9 +307,9 @@ TEST_F(GoOnlineStatus, HeartbeatNoticesAStoppedTcpDrive)
     EXPECT_FALSE(Mainform1->stDriveReady->isHidden());
 
     drive.reset();
+    ASSERT_TRUE(Wait_Until([] { return !Drive_Select_Serial_Setup->Link->Link_Open; })) << "the drop reaches the link";
     int polls = 0;
     while (d.CommSetup.Online && polls < 25) {
-        QTest::qWait(5); // the drop reaches the link
         Mainform1->HeartbeatTimerTimer();
         Mainform1->StatusBarInfoUpdateTimer();
         ++polls;

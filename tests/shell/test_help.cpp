@@ -138,7 +138,7 @@ TEST_F(HelpWindowTest, CommandsAndHelpButtonsOpenTheirTopics)
     Create_Program_Windows();
     Program_Folder = Test_Bin_Dir();
     Mainform1->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Mainform1));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Mainform1, Test_Wait_Ms));
     Mainform1->activateWindow();
     QTest::keyClick(Mainform1, Qt::Key_F1);
     ASSERT_NE(Help_Window(), nullptr);
@@ -169,7 +169,7 @@ TEST_F(HelpWindowTest, DriveSelectionHelpOpensTheCommunicationTopic)
     auto *help = Drive_Select_Serial_Setup->findChild<QPushButton *>("HelpButton");
     ASSERT_NE(help, nullptr);
     Drive_Select_Serial_Setup->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Drive_Select_Serial_Setup));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Drive_Select_Serial_Setup, Test_Wait_Ms));
     ASSERT_TRUE(help->isEnabled());
     help->click();
     ASSERT_NE(Help_Window(), nullptr);

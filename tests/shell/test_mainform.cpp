@@ -24,6 +24,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -103,8 +104,7 @@ protected:
         int runs = 0;
         const auto conn = QObject::connect(command, &QAction::triggered, form, [&runs] { ++runs; });
         QTest::keyClick(form, key, Qt::AltModifier);
-        for (int i = 0; i < 30 && runs == 0; ++i)
-            QTest::qWait(10);
+        (void)Wait_Until([&runs] { return runs > 0; });
         QObject::disconnect(conn);
         return runs;
     }
@@ -113,7 +113,7 @@ protected:
     void Show_Form()
     {
         form->show();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return form->First_Show_Run(); }, 5000));
+        ASSERT_TRUE(Wait_Until([this] { return form->First_Show_Run(); }));
     }
     TMainform1 *form = nullptr;
     FakeLink link;
@@ -225,7 +225,7 @@ TEST_F(MainFormTest, OtherWindowsAreBuiltOnceTheMainWindowHasPainted)
     form->resize(1200, 760);
     form->Set_Link_Status(&link);
     EXPECT_EQ(PSetup, nullptr);
-    const PaintWatch watch(form);
+    PaintWatch watch(form);
     int built = 0;
     bool builtAfterPaint = false;
     form->Create_Later_Windows = [&] {
@@ -234,16 +234,21 @@ TEST_F(MainFormTest, OtherWindowsAreBuiltOnceTheMainWindowHasPainted)
         Create_Later_Windows();
     };
     form->show();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return form->First_Show_Run(); }, 5000));
+    ASSERT_TRUE(Wait_Until([this] { return form->First_Show_Run(); }));
     EXPECT_EQ(built, 1);
     EXPECT_TRUE(builtAfterPaint);
     EXPECT_NE(PSetup, nullptr);
     // The first showing's steps ran with them, and only once.
     EXPECT_TRUE(form->StatusBarInfoUpdate->isActive());
     EXPECT_TRUE(messages.isEmpty());
+    // Shown again: painted again, and what that paint queued has run.
+    watch.Painted = false;
     form->hide();
     form->show();
-    QTest::qWait(20);
+    ASSERT_TRUE(Wait_Until([&watch] { return watch.Painted; }));
+    bool queuedAfter = false;
+    QTimer::singleShot(0, form, [&queuedAfter] { queuedAfter = true; });
+    ASSERT_TRUE(Wait_Until([&queuedAfter] { return queuedAfter; }));
     EXPECT_EQ(built, 1);
 }
 
@@ -264,7 +269,7 @@ TEST_F(MainFormTest, FirstShowStepsRunWhenTheScreenNeverShowsTheWindow)
     QElapsedTimer shown;
     shown.start();
     form->show();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return form->First_Show_Run(); }, 5 * TMainform1::First_Show_Latest_Ms));
+    ASSERT_TRUE(Wait_Until([this] { return form->First_Show_Run(); }));
     // Not at once: no paint started them (a timer may end a little early).
     EXPECT_GE(shown.elapsed(), TMainform1::First_Show_Latest_Ms * 9 / 10);
     EXPECT_EQ(built, 1);
@@ -644,9 +649,12 @@ TEST_F(MainFormTest, RecentProjectsOpenAfterBeingPointedAtEmpty)
     Show_Active(form);
     QMenu *menu = form->ApplicationMenu;
     QMenu *recent = form->RecentProjectsMenu;
-    const auto pointAtRecent = [&] {
+    // Points at the list; whether it opened. Waits until it opens where it
+    // should (opens), else until twice the delay a pointed-at submenu opens
+    // after has passed.
+    const auto pointAtRecent = [&](bool opens) {
         menu->popup(form->mapToGlobal(QPoint(20, 40)));
-        QTest::qWait(20);
+        EXPECT_TRUE(Wait_Until([menu] { return menu->isVisible(); }));
         const QPoint at = menu->actionGeometry(recent->menuAction()).center();
         // From the first item down, as a hand moves.
         const QPoint from = menu->actionGeometry(menu->actions().first()).center();
@@ -654,8 +662,10 @@ TEST_F(MainFormTest, RecentProjectsOpenAfterBeingPointedAtEmpty)
             QTest::mouseMove(menu, from + (at - from) * step / 8);
             QTest::qWait(15);
         }
-        for (int i = 0; i < 60 && !recent->isVisible(); ++i)
-            QTest::qWait(10);
+        QTimer moment;
+        moment.setSingleShot(true);
+        moment.start(2 * menu->style()->styleHint(QStyle::SH_Menu_SubMenuPopupDelay, nullptr, menu));
+        (void)Wait_Until([&] { return recent->isVisible() || (!opens && !moment.isActive()); });
         const bool shown = recent->isVisible();
         menu->hide();
         QTest::qWait(20);
@@ -664,13 +674,13 @@ TEST_F(MainFormTest, RecentProjectsOpenAfterBeingPointedAtEmpty)
     ASSERT_TRUE(form->Recent_Files_Pane().isEmpty());
     // An empty popup is no list: on X11 it could not be shown and kept the
     // submenu from opening ever after.
-    EXPECT_FALSE(pointAtRecent()) << "an empty list opens no window";
+    EXPECT_FALSE(pointAtRecent(false)) << "an empty list opens no window";
     EXPECT_FALSE(form->RecentProjectsMenu->menuAction()->isEnabled());
     const QString file = Test_Home_Dir() + "/recent.DIRUZProj";
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
     form->Add_Recent_File_to_History(file);
-    EXPECT_TRUE(pointAtRecent()) << "the filled list opens";
+    EXPECT_TRUE(pointAtRecent(true)) << "the filled list opens";
     EXPECT_EQ(recent->actions().size(), 1);
 }

@@ -250,7 +250,7 @@ TEST_F(OverviewWindow, MouseClickOnAnotherNodeRunsTheGroupChangeOnce)
 {
     form->resize(1000, 600);
     form->show();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return form->First_Show_Run(); }, 5000));
+    ASSERT_TRUE(Wait_Until([this] { return form->First_Show_Run(); }));
     form->ParameterOverviewClick();
     form->Initialize_parameter_tree(1);
     form->show_drive_setting_overview();

@@ -77,8 +77,7 @@ protected:
     // Waits until the live spelling has its answers and has marked them.
     void Wait_For_Spelling()
     {
-        for (int i = 0; i < 200 && !window->Highlighter()->Idle(); ++i)
-            QTest::qWait(5);
+        (void)Wait_Until([this] { return window->Highlighter()->Idle(); });
         QCoreApplication::processEvents();
         ASSERT_TRUE(window->Highlighter()->Idle());
     }
@@ -340,7 +339,7 @@ TEST_F(ProjectInfoTest, FontSizeBoxAppliesOnEnterAndOnLeaving)
 {
     window->show();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), Test_Wait_Ms));
     window->Set_Project_Info("", "", "{\\rtf1 abc}");
     editor()->selectAll();
     QLineEdit *size = W<QComboBox>("cmbFontSize")->lineEdit();

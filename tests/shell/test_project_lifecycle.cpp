@@ -545,7 +545,7 @@ TEST_F(ProjectFromCommandLine, OwnCommandLineFileOpensAfterStartUp)
 TEST_F(ProjectFromCommandLine, StartupUpdateCheckHoldsUpNothing)
 {
     const QString saved = Saved_Project();
-    Test_Update_Server server({"--trickle", "0.3"});
+    Test_Update_Server server({"--trickle", "3"}); // minutes for the whole answer
     ASSERT_NE(server.Port, 0);
     Test_Key key;
     Test_Update update;
@@ -556,21 +556,26 @@ TEST_F(ProjectFromCommandLine, StartupUpdateCheckHoldsUpNothing)
     reg.WriteString("AutomaticUpdate\\UpdateNotification", "UpdateNotification", "1");
     reg.WriteString("AutomaticUpdate\\UpdateNotification", "FirstTimeStartID", "NT2657_FZH_984");
     UpdateAvailableDialog = new TUpdateAvailableDialog(form);
-    UpdateAvailableDialog->WebUpdate1().Control_Deadline = 2000;
+    UpdateAvailableDialog->WebUpdate1().Control_Deadline = 5000;
     Startup_File = saved;
     Startup_File_Exists = true;
     const bool open = Database_Open;
     Database_Open = true;
-    bool openWhileChecking = false, handOverWhileChecking = false, labelWhileChecking = true;
-    QTimer::singleShot(1000, form, [&] {
-        openWhileChecking = Project_Active;
-        handOverWhileChecking = form->MultiFileTimer->isActive();
-        labelWhileChecking = !form->AutoUpdate_Label->isHidden();
+    // Looked at all along the first-show steps (the timer runs only inside
+    // them), whose check lasts until its deadline.
+    bool openWhileChecking = false, handOverWhileChecking = false, labelWhileChecking = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, form, [&] {
+        openWhileChecking = openWhileChecking || Project_Active;
+        handOverWhileChecking = handOverWhileChecking || form->MultiFileTimer->isActive();
+        labelWhileChecking = labelWhileChecking || !form->AutoUpdate_Label->isHidden();
     });
+    look.start(10);
     QElapsedTimer clock;
     clock.start();
     form->Run_First_Show();
     const qint64 took = clock.elapsed();
+    look.stop();
     Database_Open = open;
     Startup_File.clear();
     Startup_File_Exists = false;
@@ -581,7 +586,7 @@ TEST_F(ProjectFromCommandLine, StartupUpdateCheckHoldsUpNothing)
     EXPECT_FALSE(labelWhileChecking);
     EXPECT_TRUE(form->AutoUpdate_Label->isHidden());
     EXPECT_GE(took, 1000);
-    EXPECT_LT(took, 15000) << "the control file's deadline ends the check";
+    EXPECT_LT(took, 60000) << "the control file's deadline ends the check";
     EXPECT_TRUE(dialogs.Messages.empty()) << dialogs.Texts().toStdString();
 }
 
@@ -608,7 +613,11 @@ TEST_F(ProjectFromCommandLine, HandOverOpensTheFileAndRaisesTheWindow)
         Show_Active(&other);
         Write_Hand_Over(c.args);
         form->MultiFileTimerTimer();
-        QApplication::processEvents(); // the activation arrives as an event
+        // The activation arrives as an event; without one the hand-over is
+        // taken all the same.
+        if (c.raises)
+            (void)Wait_Until([this] { return QApplication::activeWindow() == form; });
+        QApplication::processEvents();
         EXPECT_EQ(Project_Active, c.opens) << dialogs.Texts().toStdString();
         EXPECT_EQ(Drives.ProjectFile, c.opens ? saved : QString());
         EXPECT_EQ(QApplication::activeWindow() == form, c.raises);

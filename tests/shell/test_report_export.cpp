@@ -7,7 +7,6 @@
 #include "TestSupport.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
@@ -323,18 +322,21 @@ TEST_F(ReportExport, AFullDiskGivesTheSystemsReason)
 }
 
 // The notes are laid out once per report: a long paragraph took a minute to
-// export as PDF when every line drew the whole notes again. The bound is ten
-// times what the export takes.
+// export as PDF when every line drew the whole notes again. The bound, on the
+// processor time the export takes (a busy machine makes the time on the
+// clock several times longer), is ten times what the export needs: it
+// catches the blow-up, the export's speed is for the benchmarks. The
+// sanitizer build exports too, without the bound.
 TEST_F(ReportExport, ALongParagraphOfNotesExportsInAboutASecond)
 {
     header.Notes = QStringLiteral("{\\rtf1\\ansi\\pard ") + QStringLiteral("notes ").repeated(512 * 1024 / 6) +
                    QStringLiteral("\\par}");
-    QElapsedTimer timer;
-    timer.start();
+    const qint64 start = Test_Cpu_Ms();
     const Report_Export_Result r = Export_Report(header, rows, Report_Format::PDF, File("long.pdf"));
-    const qint64 ms = timer.elapsed();
+    const qint64 ms = Test_Cpu_Ms() - start;
     ASSERT_TRUE(r.Ok) << r.Error.toStdString();
-    EXPECT_LT(ms, 8000);
+    if (!Test_Sanitized_Build)
+        EXPECT_LT(ms, 8000);
     const QString text = Run_Tool("pdftotext", {File("long.pdf"), "-"});
     EXPECT_GT(text.count(QStringLiteral("notes")), 80000);
 }

@@ -5,6 +5,7 @@
 #include "FileProject.h"
 #include "Main.h"
 #include "OutlookMail.h"
+#include "TestSupport.h"
 #include "PSetup.h"
 #include "ReportExport.h"
 #include "core/test_database_fixture.h"
@@ -205,9 +206,9 @@ TEST_F(ReportWindow, PrintPreviewShowsTheReport)
     int pages = 0;
     TMainform1::Report_Preview_Hook = [&](QPrintPreviewDialog *preview) {
         preview->show();
-        QTest::qWait(200);
         auto *view = preview->findChild<QPrintPreviewWidget *>();
         ASSERT_NE(view, nullptr);
+        (void)Wait_Until([view] { return view->pageCount() > 1; });
         pages = view->pageCount();
         view->fitToWidth();
         QTest::qWait(100);
@@ -268,7 +269,7 @@ TEST_F(ReportWindow, EmailHandsThePdfToTheComposerAndTellsItsFailures)
     form->CreateMail->click();
     EXPECT_EQ(form->MAILSTAT->text(), QStringLiteral("Opening email program..."));
     EXPECT_FALSE(form->CreateMail->isEnabled());
-    ASSERT_TRUE(done.wait(10000));
+    ASSERT_TRUE(done.wait(Test_Wait_Ms));
     EXPECT_TRUE(done.at(0).at(0).toBool());
     EXPECT_EQ(form->MAILSTAT->text(), QStringLiteral("-"));
     EXPECT_TRUE(form->CreateMail->isEnabled());
@@ -292,7 +293,7 @@ TEST_F(ReportWindow, EmailHandsThePdfToTheComposerAndTellsItsFailures)
     form->EmailFormAddr->clear();
     done.clear();
     form->CreateMail->click();
-    ASSERT_TRUE(done.wait(10000));
+    ASSERT_TRUE(done.wait(Test_Wait_Ms));
     EXPECT_TRUE(dialogs.Messages.empty()) << dialogs.Texts().toStdString();
     args.close();
     ASSERT_TRUE(args.open(QIODevice::ReadOnly));
@@ -314,7 +315,7 @@ TEST_F(ReportWindow, EmailHandsThePdfToTheComposerAndTellsItsFailures)
         dialogs.Messages.clear();
         done.clear();
         form->CreateMail->click();
-        ASSERT_TRUE(done.wait(10000)) << f.told;
+        ASSERT_TRUE(done.wait(Test_Wait_Ms)) << f.told;
         ASSERT_EQ(dialogs.Messages.size(), 1u) << f.told;
         EXPECT_TRUE(dialogs.Messages[0].text.contains(QString::fromLatin1(f.told)))
             << dialogs.Messages[0].text.toStdString();
@@ -404,7 +405,7 @@ TEST(MailArguments, TextsReachTheMailerUnchangedThroughXdgEmail)
         TMailSender sender;
         QSignalSpy done(&sender, &TMailSender::Finished);
         ASSERT_TRUE(sender.Send(Mail_Arguments(c.subject, c.body, {attachment}, c.to)));
-        ASSERT_TRUE(done.wait(10000));
+        ASSERT_TRUE(done.wait(Test_Wait_Ms));
         EXPECT_TRUE(done.at(0).at(0).toBool()) << done.at(0).at(1).toString().toStdString();
         QFile got(record);
         ASSERT_TRUE(got.open(QIODevice::ReadOnly));

@@ -17,6 +17,7 @@
 #include "StatusProgress.h"
 #include "TrendChart.h"
 #include "WindowConventions.h"
+#include "TestSupport.h"
 #include "WindowTestSupport.h"
 #include "core/test_database_fixture.h"
 #include "test_project_support.h"
@@ -147,13 +148,19 @@ TEST_F(SimulatorWindow, RunOnTheKeypadRaisesTheOutputOnTheDisplayAndInTheChart)
         ui.MonSig2->setCurrentIndex(2); // Output Frequency on channel 1
         ui.MON_SIG_V1->setCurrentIndex(2);
         ui.MotorCurrent->Set_Position(60);
-        QTest::qWait(200); // past the soft start
+        ASSERT_TRUE(Wait_Until([] { return Simulation_State.Soft_Start; })) << "past the soft start";
         Click(SimForm2->Keypad, OperatorPanel::Key_Rect(OperatorKey::Run).center());
-        QTest::qWait(600);
+        // The output on its way up on the display and in the chart ...
+        QPointF point;
+        const auto chartAbove = [&point](const QPointF &than) {
+            return SimForm2->OSC1->Last_Point(1, point) && point.x() > than.x() && point.y() > than.y();
+        };
+        (void)Wait_Until([&] { return ui.FOUT_DSP->value() > 0 && chartAbove(QPointF(-1, 0)); });
         before = ui.FOUT_DSP->value();
         EXPECT_TRUE(SimForm2->OSC1->Last_Point(1, chartBefore));
         ui.cxPageControl1->setCurrentWidget(ui.cxTabSheet5);
-        QTest::qWait(900);
+        // ... and higher on both a while later.
+        (void)Wait_Until([&] { return ui.FOUT_DSP->value() > before && chartAbove(chartBefore); });
         after = ui.FOUT_DSP->value();
         EXPECT_TRUE(SimForm2->OSC1->Last_Point(1, chartAfter));
         EXPECT_TRUE(SimForm2->OSC1->Channel_Visible(0));
@@ -198,7 +205,7 @@ TEST_F(SimulatorWindow, ThePowerSwitchResetsTheModelAndTheChart)
         Ui::TSimForm2 &ui = *SimForm2->ui;
         Click(SimForm2->MainPower);
         EXPECT_TRUE(ui.ON_LABEL->styleSheet().contains(QStringLiteral("#dc0000")));
-        QTest::qWait(300);
+        (void)Wait_Until([] { return SimForm2->OSC1->Model().Count() > 0; });
         EXPECT_GT(SimForm2->OSC1->Model().Count(), 0);
         EXPECT_FALSE(SimForm2->Groups_Built) << "power-on rebuilds the letters at the next show only";
         TSimulation_State &s = Simulation_State;
@@ -206,14 +213,20 @@ TEST_F(SimulatorWindow, ThePowerSwitchResetsTheModelAndTheChart)
         s.Fault_Active = true;
         s.Active_Fault_Code = 11;
         s.Operator_Screen = 12;
+        int ticks = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(&SimForm2->Sim.ControlLoopTimer, &TSimTimer::Timer, [&ticks] { ++ticks; });
         Click(SimForm2->MainPower);
+        ticks = 0;
         EXPECT_FALSE(s.MainPower);
         EXPECT_FALSE(s.Fault_Active);
         EXPECT_EQ(SimForm2->OSC1->Model().Count(), 0) << "power off clears the chart";
         EXPECT_EQ(SimForm2->OSC1->Channel_Points(0), 0);
         EXPECT_TRUE(ui.OFF_LABEL->styleSheet().contains(QStringLiteral("#dc0000")));
         EXPECT_TRUE(ui.ON_LABEL->styleSheet().contains(QStringLiteral("#000000")));
-        QTest::qWait(50);
+        // A whole tick after the switching off, shown on the window.
+        EXPECT_TRUE(Wait_Until([&ticks] { return ticks >= 2; })) << "the ticks go on";
+        QObject::disconnect(counting);
         EXPECT_EQ(s.Output_Frequency, 0.0f) << "the next tick has no output";
         EXPECT_EQ(ui.FOUT_DSP->intValue(), 0);
         EXPECT_FALSE(ui.READYLED_MAIN->Lit());
@@ -245,10 +258,21 @@ TEST_F(SimulatorWindow, TheInformationWindowOpensAtTheFirstShowAfterAProjectOpen
     });
     watch.start(20);
     New_Project();
-    const auto openFor = [&](int ms) { Open_Simulator([ms] { QTest::qWait(ms); }); };
-    openFor(600);
+    // Shown until the information window opened and was closed (shows
+    // reached), or, where it must not open, until well past the moment it
+    // would have.
+    const auto showUntil = [&](int shows) {
+        Open_Simulator([&] {
+            const bool opens = shows > infos;
+            QTimer moment;
+            moment.setSingleShot(true);
+            moment.start(2 * SimForm2->InfoTimer.interval());
+            (void)Wait_Until([&] { return infos >= shows && (opens || !moment.isActive()); });
+        });
+    };
+    showUntil(1);
     EXPECT_EQ(infos, 1);
-    openFor(600);
+    showUntil(1);
     EXPECT_EQ(infos, 1) << "not again while the project stays open";
     Open_Simulator([] { Click(SimForm2->MainPower); });
     ASSERT_TRUE(Simulation_State.MainPower);
@@ -258,7 +282,7 @@ TEST_F(SimulatorWindow, TheInformationWindowOpensAtTheFirstShowAfterAProjectOpen
     EXPECT_TRUE(Simulation_State.FirstShow);
     EXPECT_EQ(Simulation_State.InitMode, 2220);
     New_Project();
-    openFor(600);
+    showUntil(2);
     EXPECT_EQ(infos, 2);
 }
 
@@ -295,12 +319,12 @@ TEST_F(SimulatorWindow, F1OpensTheSimulatorHelp)
     New_Project();
     Open_Simulator([&] {
         SimForm2->activateWindow();
-        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() == SimForm2; }));
+        ASSERT_TRUE(Wait_Until([] { return QApplication::activeWindow() == SimForm2; }));
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : SimForm2, Qt::Key_F1);
         EXPECT_EQ(topics, QStringList{QStringLiteral("Welcome")});
         QTimer::singleShot(0, SimInformation, [&] {
             SimInformation->activateWindow();
-            ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() == SimInformation; }));
+            ASSERT_TRUE(Wait_Until([] { return QApplication::activeWindow() == SimInformation; }));
             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : SimInformation, Qt::Key_F1);
             SimInformation->close();
         });
@@ -316,7 +340,7 @@ TEST_F(SimulatorWindow, EveryUnderlinedLetterIsUniqueAndWorks)
     New_Project();
     Open_Simulator([] {
         SimForm2->activateWindow();
-        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() == SimForm2; }));
+        ASSERT_TRUE(Wait_Until([] { return QApplication::activeWindow() == SimForm2; }));
         for (int page = 0; page < SimForm2->ui->cxPageControl1->count(); ++page)
             for (int lower = 0; lower < SimForm2->ui->cxPageControl2->count(); ++lower) {
                 SimForm2->ui->cxPageControl1->setCurrentIndex(page);
@@ -380,7 +404,7 @@ TEST_F(SimulatorWindow, ADriveWithoutGroupsClosesTheWindowAfterItsShow)
     SimForm2->show();
     EXPECT_EQ(shown, QStringList{QStringLiteral("No Parameter groups found")});
     EXPECT_TRUE(SimForm2->isVisible()) << "not closed from inside its own show";
-    QTest::qWait(50);
+    (void)Wait_Until([] { return !SimForm2->isVisible(); });
     EXPECT_FALSE(SimForm2->isVisible());
     EXPECT_FALSE(SimForm2->Sim.ControlLoopTimer.Enabled());
 }
@@ -455,7 +479,7 @@ TEST(SimulatorManuals, ShippedInTheProgramFolder)
         EXPECT_TRUE(f.read(5) == "%PDF-");
         QProcess text;
         text.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
-        ASSERT_TRUE(text.waitForFinished(10000));
+        ASSERT_TRUE(text.waitForFinished(Test_Wait_Ms));
         ASSERT_EQ(text.exitCode(), 0) << text.readAllStandardError().toStdString();
         const QString out = QString::fromUtf8(text.readAllStandardOutput());
         qsizetype from = 0;

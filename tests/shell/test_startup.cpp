@@ -10,6 +10,7 @@
 #include "uReg.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -51,7 +52,7 @@ TEST(SingleCopy, SecondStartWritesTheHandOverAndEnds)
     for (const Case &c : cases) {
         QProcess p;
         p.start(Program(), c.args);
-        ASSERT_TRUE(p.waitForFinished(20000));
+        ASSERT_TRUE(p.waitForFinished(Test_Wait_Ms));
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p.exitCode(), 0);
         EXPECT_EQ(Hand_Over("Active"), c.active) << c.args.join(' ').toStdString();
@@ -68,7 +69,7 @@ TEST(SingleCopy, LockOfACrashedCopyIsRecovered)
     ASSERT_TRUE(first.waitForStarted());
     // Watched without touching the lock, so the first copy is never the second.
     bool held = false;
-    for (int i = 0; i < 400 && !held; ++i) {
+    for (const QDeadlineTimer deadline(Test_Wait_Ms); !held && !deadline.hasExpired();) {
         QThread::msleep(25);
         QLockFile probe(Single_Copy_Lock_Path());
         qint64 pid = 0;

@@ -54,15 +54,6 @@ protected:
     }
 };
 
-// The requests the fake drive recorded, one a line.
-QStringList Recorded_Requests(const QString &record)
-{
-    QFile f(record);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    return QString::fromLatin1(f.readAll()).split('\n', Qt::SkipEmptyParts);
-}
-
 } // namespace
 
 TEST_F(TransferEndToEnd, ReadChangeCompareWrite)
@@ -252,8 +243,11 @@ TEST_F(TransferEndToEnd, StickIntoTheProjectAndANewProject)
         EXPECT_EQ(Mainform1->StickOverwriteButton->isEnabled(), c.offered) << c.what;
         EXPECT_EQ(Mainform1->StickNewProjectButton->isEnabled(), c.offered) << c.what;
     }
-    // The stick's port, stored as "Select Drive" stores it.
+    // The stick's port, stored as "Select Drive" stores it, with the tests'
+    // response delay.
     link.Comport_Selection->setCurrentText(pty.A);
+    link.findChild<QLineEdit *>(QStringLiteral("Response_Delay_Comm"))
+        ->setText(QString::number(Test_Response_Delay_Ms));
     link.Save_Comm_Settings();
 
     Mainform1->StickOverwriteButton->trigger();
@@ -304,13 +298,13 @@ TEST_F(TransferEndToEnd, RunningDriveGetsTheRunLockQuestionBeforeAnyWrite)
         ShowMessageTN->CancelButton()->click();
     });
     poll.start();
-    const qsizetype before = Recorded_Requests(record).size();
+    const qsizetype before = Peer_Record(record).size();
     ASSERT_TRUE(Write_Drive_Parameters_Hook);
     EXPECT_FALSE(Write_Drive_Parameters_Hook(1, {{locked, 0}}));
     poll.stop();
     ASSERT_EQ(asked.size(), 1) << asked.join(" | ").toStdString();
     EXPECT_TRUE(asked[0].endsWith(" is currently running!")) << asked[0].toStdString();
-    for (const QString &r : Recorded_Requests(record).mid(before))
+    for (const QString &r : Peer_Record(record).mid(before))
         EXPECT_TRUE(r.startsWith("03 ")) << "written to a running drive: " << r.toStdString();
 }
 
@@ -346,10 +340,10 @@ TEST_F(TransferEndToEnd, RunningDriveYesTellsWhatWasNotWritten)
     ASSERT_TRUE(Write_Drive_Parameters_Hook);
     for (const auto &c : cases) {
         boxes.clear();
-        const qsizetype before = Recorded_Requests(record).size();
+        const qsizetype before = Peer_Record(record).size();
         EXPECT_EQ(Write_Drive_Parameters_Hook(1, c.list), c.written) << c.what;
         QStringList writes;
-        for (const QString &r : Recorded_Requests(record).mid(before))
+        for (const QString &r : Peer_Record(record).mid(before))
             if (r.startsWith("10 "))
                 writes << r;
         EXPECT_FALSE(writes.join('|').contains(lockedWrite)) << c.what;

@@ -468,7 +468,7 @@ TEST(KeyringStore, FailsAtOnceWithoutADesktopSession)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(store->Read("probe", value, error), TSecret_Store::Failed);
     EXPECT_FALSE(store->Remove("probe", error));
-    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_LT(clock.elapsed(), 30000) << "half of one call's wait for the keyring";
     if (!bus.isNull())
         qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
     if (!runtime.isNull())

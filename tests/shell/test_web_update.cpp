@@ -370,7 +370,9 @@ TEST(WebUpdateServer, TrickledDownloadsEndAtTheirDeadline)
     } cases[] = {{"control file", "K9300SIM.INF", false}, {"program file", "k9300sim", true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Test_Update_Server server({"--trickle", "0.3", "--trickle-only", c.trickled});
+        // A byte every 3 s: far inside the idle time-out, and minutes for the
+        // whole answer.
+        Test_Update_Server server({"--trickle", "3", "--trickle-only", c.trickled});
         ASSERT_NE(server.Port, 0);
         Test_Key key;
         Test_Update update;
@@ -392,8 +394,8 @@ TEST(WebUpdateServer, TrickledDownloadsEndAtTheirDeadline)
         QElapsedTimer clock;
         clock.start();
         EXPECT_FALSE(c.update ? w.DoUpdate() : w.DoVersionCheck());
-        // Without the deadline the byte-by-byte answer would take 12 s or more.
-        EXPECT_LT(clock.elapsed(), 8000);
+        // Without the deadline the byte-by-byte answer would take 120 s or more.
+        EXPECT_LT(clock.elapsed(), 60000);
         EXPECT_EQ(codes, QList<int>({TWebUpdate::Access_Error}));
         EXPECT_EQ(Read_File(app.path() + "/k9300sim"), "old program");
     }

@@ -1,4 +1,5 @@
 #include "MessageBoxes.h"
+#include "TestSupport.h"
 #include "WINMSG.h"
 
 #include <QApplication>
@@ -33,7 +34,7 @@ int Show_And_Act(TShowMessageTN &box, int mode, QStringList &visible, const std:
         visible = Visible_Captions(box);
         act();
         // A key that pressed nothing must not leave the test waiting.
-        QTimer::singleShot(200, &box, [&] {
+        QTimer::singleShot(Test_Wait_Ms, &box, [&] {
             if (box.isVisible())
                 box.done(-1);
         });

@@ -27,7 +27,7 @@ public:
         args += options;
         QDir().mkpath(Root.path() + "/www");
         process_.start("/usr/bin/python3", args);
-        if (process_.waitForReadyRead(15000))
+        if (process_.waitForReadyRead(Test_Wait_Ms))
             Port = process_.readLine().trimmed().toInt();
     }
     ~Test_Update_Server()

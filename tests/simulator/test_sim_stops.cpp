@@ -1,5 +1,6 @@
 // Stopping, tick by tick: the STOP latch, the fast stop, the end of a jog run
 // and the alarm of an open safety input.
+#include "TestSupport.h"
 #include "sim_fixture.h"
 
 #include <QTest>
@@ -144,7 +145,7 @@ TEST_F(Stops, OpenSafetyInputAlarmReturnsAfterDismissal)
     Tick();
     EXPECT_TRUE(sim->AlarmActiveTimer.Enabled());
     EXPECT_FALSE(St().Alarm_Shown);
-    EXPECT_TRUE(QTest::qWaitFor([] { return Simulation_State.Alarm_Shown; }, 2000)) << "the ticks run meanwhile";
+    EXPECT_TRUE(Wait_Until([] { return Simulation_State.Alarm_Shown; })) << "the ticks run meanwhile";
     EXPECT_TRUE(St().Terminal_Alarm);
 
     St().Safety_Input.Put(1, true);
@@ -177,7 +178,7 @@ TEST_F(Stops, OverheatAlarmInputShowsAfterTheAlarmTime)
     EXPECT_TRUE(St().Terminal_Alarm);
     EXPECT_FALSE(St().Alarm_Shown) << "not at once";
     EXPECT_TRUE(sim->AlarmActiveTimer.Enabled());
-    EXPECT_TRUE(QTest::qWaitFor([] { return Simulation_State.Alarm_Shown; }, 2000)) << "the ticks run meanwhile";
+    EXPECT_TRUE(Wait_Until([] { return Simulation_State.Alarm_Shown; })) << "the ticks run meanwhile";
 
     Switch(5, false);
     sim->ControlLoopTimer.Set_Enabled(false);

@@ -1,22 +1,25 @@
 // The model's timers keep the manners of form timers: switching on a running
 // timer or setting its own interval again does not push its next shot away.
 #include "SimTimer.h"
+#include "TestSupport.h"
 
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
 
-// Runs the event loop for ms milliseconds, calling poke every 5 ms.
-void Run_For(int ms, const std::function<void()> &poke)
+// Runs the event loop until done() holds (at most the tests' wait), calling
+// poke every 5 ms meanwhile; whether it held.
+bool Poke_Until(const std::function<bool()> &done, const std::function<void()> &poke)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) {
+    const QDeadlineTimer deadline(Test_Wait_Ms);
+    while (!done() && !deadline.hasExpired()) {
         poke();
         QTest::qWait(5);
     }
+    return done();
 }
 
 } // namespace
@@ -35,14 +38,15 @@ TEST(SimTimer, RepeatedEnableOrSameIntervalDoesNotRestart)
         TSimTimer timer(40, true);
         int shots = 0;
         timer.OnTimer = [&] { ++shots; };
-        Run_For(300, [&] { c.poke(timer); });
+        (void)Poke_Until([&shots] { return shots >= 3; }, [&] { c.poke(timer); });
         EXPECT_GE(shots, 3) << c.what;
     }
 }
 
 TEST(SimTimer, ChangedIntervalAndDisable)
 {
-    TSimTimer timer(1000);
+    // Started with an interval far beyond the tests' wait, then changed.
+    TSimTimer timer(10 * Test_Wait_Ms);
     EXPECT_FALSE(timer.Enabled());
     int shots = 0;
     timer.OnTimer = [&] { ++shots; };
@@ -50,11 +54,17 @@ TEST(SimTimer, ChangedIntervalAndDisable)
     timer.Set_Interval(20);
     EXPECT_TRUE(timer.Enabled());
     EXPECT_EQ(timer.Interval(), 20);
-    Run_For(200, [] {});
+    (void)Wait_Until([&shots] { return shots >= 3; });
     EXPECT_GE(shots, 3) << "a changed interval takes effect at once";
     timer.Set_Enabled(false);
     const int before = shots;
-    Run_For(100, [] {});
+    // Five of its intervals pass, as another timer of that interval counts.
+    int beside = 0;
+    QTimer other;
+    other.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&other, &QTimer::timeout, [&beside] { ++beside; });
+    other.start(timer.Interval());
+    ASSERT_TRUE(Wait_Until([&beside] { return beside >= 5; }));
     EXPECT_EQ(shots, before);
     timer.Set_Interval(-5);
     EXPECT_EQ(timer.Interval(), 0);
