@@ -5,37 +5,13 @@
 #include "PSetup.h"
 #include "WindowConventions.h"
 
-#include <QApplication>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QStyle>
 
 TERRFORM *ERRFORM = nullptr;
 
 namespace {
 const QString CR = QStringLiteral("\r");
-
-bool Stays_On_Top(const QWidget *w)
-{
-    return w->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-}
-
-// The window the dialog must stand above when it opens: a shown window that
-// stays on top (the "Data Transfer" window covers all others), else the
-// active modal window, else the active one.
-QWidget *Top_Window(const QWidget *self)
-{
-    QWidget *modal = QApplication::activeModalWidget();
-    if (modal && modal != self && Stays_On_Top(modal))
-        return modal;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w != self && w->isVisible() && Stays_On_Top(w))
-            return w;
-    if (modal && modal != self)
-        return modal;
-    QWidget *active = QApplication::activeWindow();
-    return active != self ? active : nullptr;
-}
 } // namespace
 
 TERRFORM::TERRFORM(QWidget *parent) : QDialog(parent), ui(new Ui::TERRFORM)
@@ -188,19 +164,11 @@ int TERRFORM::Show_Report(const QString &message, int mode, int kind, const QStr
     Detail = detail;
     Retry_Chosen = false;
     (mode >= 0 ? RetryB : AbortB)->setFocus();
-    // Owned by the window on top for the time it is shown, and stacked like
-    // it: a window that stays on top would otherwise cover the dialog.
-    const QPointer<QWidget> home = parentWidget();
-    const Qt::WindowFlags flags = windowFlags();
-    if (QWidget *top = Top_Window(this)) {
-        Qt::WindowFlags shown = flags;
-        shown.setFlag(Qt::WindowStaysOnTopHint, Stays_On_Top(top));
-        if (top != home || shown != flags)
-            setParent(top, shown);
+    {
+        // A window that stays on top would otherwise cover the dialog.
+        const Above_Top_Window above(this);
+        exec();
     }
-    exec();
-    if (parentWidget() != home || windowFlags() != flags)
-        setParent(home, flags);
     if (Ignore_Chosen)
         return 2;
     return Retry_Chosen ? 0 : 3;

@@ -7,6 +7,7 @@
 
 #include "DrvDatabase.h"
 #include "LinkEngine.h"
+#include "MessageBoxes.h"
 #include "StatusProgress.h"
 
 #include <QApplication>
@@ -34,8 +35,7 @@
 
 std::function<void(QWidget *, const QString &, const QString &)> TDrive_Select_Serial_Setup::Scan_Message_Box =
     [](QWidget *parent, const QString &headline, const QString &text) {
-        QMessageBox box(QMessageBox::Information, headline, text, QMessageBox::Close, parent);
-        box.exec();
+        Show_Message_Box(parent, QMessageBox::Information, headline, text, QMessageBox::Close);
     };
 
 namespace {

@@ -5,15 +5,15 @@
 #include "StatusProgress.h"
 #include "WindowConventions.h"
 
-#include <QMessageBox>
+#include "MessageBoxes.h"
 
 TStatusDlg *StatusDlg = nullptr;
 
 const QString TStatusDlg::Abort_Question = QStringLiteral("Abort Data Transmission Operation?");
 
 std::function<bool(QWidget *, const QString &)> TStatusDlg::Confirm = [](QWidget *parent, const QString &question) {
-    return QMessageBox::question(parent, QStringLiteral("Confirm"), question, QMessageBox::Yes | QMessageBox::Cancel,
-                                 QMessageBox::Cancel) == QMessageBox::Yes;
+    return Show_Message_Box(parent, QMessageBox::Question, QStringLiteral("Confirm"), question,
+                            QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel) == QMessageBox::Yes;
 };
 
 TStatusDlg::TStatusDlg(QWidget *parent) : QDialog(parent), ui(new Ui::TStatusDlg)

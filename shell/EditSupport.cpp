@@ -144,9 +144,13 @@ bool Edit_In_Text_Field(const PRM_Rec &p, bool listKind6)
     const int kind = p.EditType % 1000;
     if (kind == 1)
         return true;
-    if (kind == 2 || kind == 3 || (listKind6 && kind == 6))
+    if (kind == 3 || (listKind6 && (kind == 2 || kind == 6)))
         return false;
-    return Get_Scriptable_Integer(p.SelectID, 1) < 1;
+    // A selection list without entries offers nothing to choose (an empty
+    // list would refuse every value): the value is typed, and any value
+    // within the limits is taken.
+    const bool listed = kind == 2 || Get_Scriptable_Integer(p.SelectID, 1) >= 1;
+    return !listed || Get_Scriptable_Integer(p.Selection.Count, 1) < 1;
 }
 
 int32_t Show_Working_Value(int32_t slot, int32_t index, const PRM_Rec &p, bool textField, QLineEdit *edit,

@@ -62,7 +62,8 @@ void Clear_Edit_Page(QTabWidget *tabs, const Drive_Prm_Array *drive, int32_t ind
 void Link_Edit_Controls(PRM_Rec &p, QLineEdit *edit, QComboBox *combo, QLabel *label);
 // The parameter's value is typed into a text field (not chosen from a list):
 // edit kind 1, or no list kind (2, 3 and, where listKind6 holds, 6) and no
-// selection list.
+// selection list. In the edit dialog a selection list without entries counts
+// as none, for kind 2 too.
 bool Edit_In_Text_Field(const PRM_Rec &p, bool listKind6);
 // Shows the working value in the text field, or fills the list (the user
 // parameters for kind 3) and chooses the working value's item; returns that

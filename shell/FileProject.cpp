@@ -28,7 +28,7 @@ public:
     {
         static const QMessageBox::Icon icons[] = {QMessageBox::Information, QMessageBox::Warning,
                                                   QMessageBox::Critical, QMessageBox::Question};
-        return Show_Message_Box(QApplication::activeWindow(), icons[kind], Message_Box_Caption(icons[kind]), text,
+        return Show_Message_Box(nullptr, icons[kind], Message_Box_Caption(icons[kind]), text,
                                 buttons);
     }
     QString Open_File_Name(const QString &title, const QString &filter, const QString &folder) override

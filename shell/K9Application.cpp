@@ -20,10 +20,10 @@ std::function<void(const QString &)> TK9Application::Error_Box = [](const QStrin
 };
 
 std::function<QString()> TK9Application::Rescue_File_Question = []() -> QString {
-    if (QMessageBox::question(nullptr, QStringLiteral("Save active project?"),
-                              QStringLiteral("The active project has changes that are not saved. "
-                                             "Save it under a new name before the program ends?"),
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes)
+    if (Show_Message_Box(nullptr, QMessageBox::Question, QStringLiteral("Save active project?"),
+                         QStringLiteral("The active project has changes that are not saved. "
+                                        "Save it under a new name before the program ends?"),
+                         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes)
         return QString();
     return QFileDialog::getSaveFileName(nullptr, QStringLiteral("Save Project As"), PSetup ? PSetup->Default_Project_Folder : QString(),
                                         QStringLiteral("Project files (*.DIRUZProj)"));

@@ -4,7 +4,7 @@
 
 #include "WindowConventions.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include "MessageBoxes.h"
 #include <QScreen>
 
@@ -101,7 +101,7 @@ void TDDBStatus::Repaint_Status()
 void Install_Database_Message_Box()
 {
     Set_Database_Message_Hook([](const QString &text) {
-        Show_Message_Box(QApplication::activeWindow(), QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(),
+        Show_Message_Box(nullptr, QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(),
                          text, QMessageBox::Ok);
     });
 }

@@ -1,4 +1,7 @@
 #include "MessageBoxes.h"
+#include "WindowConventions.h"
+
+#include <QPointer>
 
 QString Message_Box_Caption(QMessageBox::Icon icon)
 {
@@ -20,8 +23,19 @@ std::unique_ptr<QMessageBox> Make_Message_Box(QWidget *parent, QMessageBox::Icon
 }
 
 QMessageBox::StandardButton Show_Message_Box(QWidget *parent, QMessageBox::Icon icon, const QString &title,
-                                             const QString &text, QMessageBox::StandardButtons buttons)
+                                             const QString &text, QMessageBox::StandardButtons buttons,
+                                             QMessageBox::StandardButton defaultButton)
 {
-    const auto box = Make_Message_Box(parent, icon, title, text, buttons);
-    return static_cast<QMessageBox::StandardButton>(box->exec());
+    auto box = Make_Message_Box(parent, icon, title, text, buttons);
+    if (defaultButton != QMessageBox::NoButton)
+        box->setDefaultButton(defaultButton);
+    const QPointer<QMessageBox> alive = box.get();
+    int answer = QMessageBox::Cancel;
+    {
+        const Above_Top_Window above(box.get());
+        answer = box->exec();
+    }
+    if (!alive) // its owner closed for good while it was shown
+        (void)box.release();
+    return static_cast<QMessageBox::StandardButton>(answer);
 }

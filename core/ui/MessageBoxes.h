@@ -15,6 +15,10 @@ QString Message_Box_Caption(QMessageBox::Icon icon);
 // The box itself, not yet shown (plain text, the given parent).
 std::unique_ptr<QMessageBox> Make_Message_Box(QWidget *parent, QMessageBox::Icon icon, const QString &title,
                                               const QString &text, QMessageBox::StandardButtons buttons);
-// Shows the box modally and returns the button pressed.
+// Shows the box modally and returns the button pressed. Every message of the
+// program opens through here: above the window on top (Above_Top_Window,
+// WindowConventions.h), so a window that stays on top never covers it;
+// parent owns it when no window of the program is shown or active.
 QMessageBox::StandardButton Show_Message_Box(QWidget *parent, QMessageBox::Icon icon, const QString &title,
-                                             const QString &text, QMessageBox::StandardButtons buttons);
+                                             const QString &text, QMessageBox::StandardButtons buttons,
+                                             QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);

@@ -1,6 +1,7 @@
 #include "WindowConventions.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDialog>
@@ -127,6 +128,48 @@ void Set_Fixed_Dialog(QDialog *dialog, const QString &caption, TTitleButtons but
     else
         dialog->setFixedSize(dialog->size());
     Set_Caption(dialog, caption);
+}
+
+namespace {
+
+bool Stays_On_Top(const QWidget *w)
+{
+    return w->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
+} // namespace
+
+QWidget *Top_Window(const QWidget *self)
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    if (modal && modal != self && Stays_On_Top(modal))
+        return modal;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != self && w->isVisible() && Stays_On_Top(w))
+            return w;
+    if (modal && modal != self)
+        return modal;
+    QWidget *active = QApplication::activeWindow();
+    return active != self ? active : nullptr;
+}
+
+Above_Top_Window::Above_Top_Window(QWidget *dialog)
+    : dialog_(dialog), home_(dialog->parentWidget()), flags_(dialog->windowFlags())
+{
+    QWidget *top = Top_Window(dialog);
+    if (!top)
+        return;
+    Qt::WindowFlags shown = flags_;
+    if (Stays_On_Top(top))
+        shown |= Qt::WindowStaysOnTopHint;
+    if (top != home_ || shown != flags_)
+        dialog->setParent(top, shown);
+}
+
+Above_Top_Window::~Above_Top_Window()
+{
+    if (dialog_ && (dialog_->parentWidget() != home_ || dialog_->windowFlags() != flags_))
+        dialog_->setParent(home_, flags_);
 }
 
 namespace {

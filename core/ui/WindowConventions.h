@@ -4,8 +4,10 @@
 // dialog (Tab reaches every control, Return presses the focused or default
 // button, Escape cancels). Windows call these once, after setupUi.
 
+#include <QPointer>
 #include <QSize>
 #include <QString>
+#include <QWidget>
 #include <functional>
 #include <initializer_list>
 
@@ -51,6 +53,28 @@ void Set_Dialog_Keys(QDialog *dialog, QPushButton *defaultButton,
 // A window that closes from its system menu and its own commands only: the
 // Escape key does nothing there (Return keeps its usual meaning).
 void Set_Escape_Ignored(QDialog *dialog);
+
+// Messages and error reports open above every other window of the program.
+// The window one must stand above: a shown window that stays on top (the
+// "Status" and "Data Transfer" windows cover all others), else the active
+// modal window, else the active one; never self; nullptr when there is none.
+QWidget *Top_Window(const QWidget *self = nullptr);
+
+// For its lifetime the dialog is owned by Top_Window and stacked like it (on
+// top when that window is), so no window covers it while it is shown; then
+// it has its own owner and flags again. Made just before the dialog's exec.
+class Above_Top_Window {
+public:
+    explicit Above_Top_Window(QWidget *dialog);
+    ~Above_Top_Window();
+    Above_Top_Window(const Above_Top_Window &) = delete;
+    Above_Top_Window &operator=(const Above_Top_Window &) = delete;
+
+private:
+    QPointer<QWidget> dialog_;
+    QPointer<QWidget> home_;
+    Qt::WindowFlags flags_;
+};
 
 // Tab order: each widget is followed by the next one of the list.
 void Set_Tab_Order(std::initializer_list<QWidget *> chain);

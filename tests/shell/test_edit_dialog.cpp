@@ -267,6 +267,42 @@ TEST_F(EditDialog, RefusedValueKeepsTheDialogOpenWithTheReason)
     EXPECT_EQ(Get_Scriptable_Integer(P(i).Value, 1), previous);
 }
 
+// A selection list without entries (the drive data names a list that has no
+// rows): nothing to choose from, so the value is typed and any value within
+// the limits is saved, whether the parameter is a list kind or not.
+TEST_F(EditDialog, EmptySelectionListTakesAnyValueWithinTheLimits)
+{
+    for (const int32_t editType : {2, 1002, 0}) {
+        SCOPED_TRACE(editType);
+        Param_Spec s;
+        s.Constant = "b1-03";
+        s.Name = "Stopping Method Selection";
+        s.Max = 2;
+        s.Value = 1;
+        s.EditType = editType;
+        const int32_t i = Add_Param(s);
+        Init_Scriptable_Integer(P(i).SelectID, 1);
+        Init_Scriptable_Integer(P(i).Selection.Count, 0);
+        Open(i);
+        dialog.show();
+        ASSERT_NE(dialog.Value_Edit(), nullptr);
+        EXPECT_EQ(dialog.Value_Edit()->text(), "1");
+        EXPECT_EQ(dialog.Value_Label()->text(), " (0 - 2)");
+        dialog.SavePrmButtonClick();
+        EXPECT_TRUE(dialog.Saved);
+        EXPECT_EQ(dialog.Refusal_Text(), "");
+        for (const auto &[typed, saved] : std::vector<std::pair<QString, int32_t>>{{"0", 0}, {"2", 2}}) {
+            Open(i);
+            dialog.show();
+            dialog.Value_Edit()->setText(typed);
+            dialog.SavePrmButtonClick();
+            EXPECT_TRUE(dialog.Saved) << typed.toStdString();
+            EXPECT_EQ(Get_Scriptable_Integer(P(i).Value, 1), saved);
+        }
+        dialog.close();
+    }
+}
+
 TEST_F(EditDialog, OpenListKeepsAValueOutsideItAndStoresATypedNumber)
 {
     Param_Spec s;

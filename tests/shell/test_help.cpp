@@ -3,6 +3,7 @@
 // follows them; a missing topic or file gives its message.
 
 #include "ChmFile.h"
+#include "CpUsb.h"
 #include "FileProject.h"
 #include "Helpers.h"
 #include "HelpRouter.h"
@@ -19,7 +20,9 @@
 #include "opened_urls.h"
 #include "test_project_support.h"
 #include "uLink.h"
+#include "uReg.h"
 
+#include <QFileInfo>
 #include <QPushButton>
 #include <QShortcut>
 #include <QRegularExpression>
@@ -32,6 +35,17 @@ namespace {
 QString Built_Help_File()
 {
     return Test_Bin_Dir() + QLatin1Char('/') + Help_File_Name;
+}
+
+// The text of a topic's page of the built help file, without its markup;
+// empty when the file or the page cannot be read.
+QString Page_Text(const QString &topic)
+{
+    TChmFile chm;
+    QByteArray page;
+    if (!chm.Open(Built_Help_File()) || !chm.Read(topic + ".htm", page))
+        return QString();
+    return QString::fromUtf8(page).remove(QRegularExpression(QStringLiteral("<[^>]*>")));
 }
 
 } // namespace
@@ -230,12 +244,8 @@ TEST_F(HelpWindowTest, F1OpensTheTopicOfEachWindow)
 // them: the project information first, then the drive selection.
 TEST(HelpFile, NewProjectStepsFollowTheProgram)
 {
-    TChmFile chm;
-    ASSERT_TRUE(chm.Open(Built_Help_File()));
-    QByteArray page;
-    ASSERT_TRUE(chm.Read(help_topic::Starting_a_New_Project + ".htm", page));
-    QString text = QString::fromUtf8(page);
-    text.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    const QString text = Page_Text(help_topic::Starting_a_New_Project);
+    ASSERT_FALSE(text.isEmpty());
     const qsizetype steps = text.indexOf(QStringLiteral("New project\n"));
     const qsizetype later = text.indexOf(QStringLiteral("Changing the drive later"));
     ASSERT_GE(steps, 0);
@@ -246,4 +256,22 @@ TEST(HelpFile, NewProjectStepsFollowTheProgram)
     ASSERT_GE(info, 0);
     ASSERT_GE(drive, 0);
     EXPECT_LT(info, drive) << list.toStdString();
+}
+
+// The USB link needs the drive's vendor id in the settings: the help says
+// so, with the very line the program asks for when it is missing.
+TEST(HelpFile, CommunicationPageNamesTheUsbSetting)
+{
+    const QString text = Page_Text(help_topic::Establish_Communication);
+    ASSERT_FALSE(text.isEmpty());
+    EXPECT_FALSE(text.contains(QStringLiteral("no settings"), Qt::CaseInsensitive));
+    const QStringList asked = Usb_Ids::Vendor_Unset_Message().split(QLatin1Char('\n'));
+    const QString line = asked.last(); // the key and "=XXXX"
+    ASSERT_TRUE(line.endsWith(QStringLiteral("USB_VENDOR_ID=XXXX"))) << line.toStdString();
+    const QRegularExpression section(QStringLiteral("under (\\[[^]]+\\])"));
+    const QString where = section.match(Usb_Ids::Vendor_Unset_Message()).captured(1);
+    ASSERT_FALSE(where.isEmpty());
+    EXPECT_TRUE(text.contains(line)) << line.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("under ") + where)) << where.toStdString();
+    EXPECT_TRUE(text.contains(QFileInfo(TReg(QString()).Store_File()).fileName()));
 }

@@ -1,6 +1,16 @@
+#include "Commerr.h"
+#include "DrvDatabase.h"
+#include "DrvDatabaseStatus.h"
+#include "FileProject.h"
+#include "K9Application.h"
+#include "Main.h"
 #include "MessageBoxes.h"
+#include "Serial.h"
+#include "Simulator.h"
+#include "StatusDialog.h"
 #include "TestSupport.h"
 #include "WINMSG.h"
+#include "WindowTestSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -140,4 +150,66 @@ TEST(MessageBoxes, TextsFromFilesShowAsPlainText)
     EXPECT_EQ(shown, 2);
     EXPECT_EQ(own.Headline(), crafted);
     EXPECT_EQ(own.Explanation(), crafted);
+}
+
+// Every message of the program opens above a window that stays on top, here
+// the "Status" window while drive data is built and the user works in the
+// main window: owned by it and stacked like it, so no window covers its
+// buttons. Each way the program shows a message, once.
+TEST(MessageBoxes, OpenAboveTheWindowThatStaysOnTop)
+{
+    QWidget main;
+    main.resize(800, 600);
+    TDDBStatus status;
+    status.Set_Owner_Widget(TStatusOwner::MainWindow, &main);
+    Show_Active(&main);
+    status.Show_Status();
+    ASSERT_TRUE(status.isVisible());
+    Show_Active(&main);
+    Install_Database_Message_Box();
+    TShowMessageTN own(&main);
+    TERRFORM error(&main);
+
+    const std::vector<std::pair<const char *, std::function<void()>>> messages = {
+        {"database", [] { Database_Message(QStringLiteral("Database unavailable!")); }},
+        {"standard box",
+         [] { Show_Message_Box(nullptr, QMessageBox::Warning, "Warning", "Text", QMessageBox::Ok); }},
+        {"project", [] { Project_Dialogs().Message(IProjectDialogs::Information, "Project Saved!", QMessageBox::Ok); }},
+        {"link", [&] { TDrive_Select_Serial_Setup::Message_Box(&main, QMessageBox::Warning, "Text", QMessageBox::Ok); }},
+        {"scan", [&] { TDrive_Select_Serial_Setup::Scan_Message_Box(&main, "Headline", "Text"); }},
+        {"transfer abort", [&] { TStatusDlg::Confirm(&main, TStatusDlg::Abort_Question); }},
+        {"simulator", [&] { TSimForm2::Message(&main, TSimForm2::Message_Kind::Error, "Text"); }},
+        {"main window", [&] { TMainform1::Information_Box(&main, "Information", "Text"); }},
+        {"exception", [] { TK9Application::Error_Box("EXCEPTION ERROR : x Program Aborted!"); }},
+        {"rescue", [] { TK9Application::Rescue_File_Question(); }},
+        {"program's own box", [&] { own.ShowMessageBox("Headline", "Explanation", 1); }},
+        {"communication error", [&] { error.Show_Report("Received CRC does not match!", 5, 2, QString()); }},
+    };
+    for (const auto &[name, open] : messages) {
+        SCOPED_TRACE(name);
+        QWidget *owner = nullptr;
+        bool onTop = false, answered = false;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            poll.stop();
+            owner = box->parentWidget();
+            onTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            answered = true;
+            box->done(0);
+        });
+        poll.start();
+        open();
+        EXPECT_TRUE(answered);
+        EXPECT_EQ(owner, &status);
+        EXPECT_TRUE(onTop);
+    }
+    // The program's own windows are theirs again once the message is answered.
+    EXPECT_EQ(own.parentWidget(), &main);
+    EXPECT_TRUE(own.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(error.parentWidget(), &main);
+    EXPECT_FALSE(error.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 }
