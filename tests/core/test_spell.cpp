@@ -156,13 +156,13 @@ TEST(SpellChecker, AnOpenKeptForFirstUseRunsOnlyOnceNeeded)
                 k.Open_Dictionary(Dictionary);
             });
             EXPECT_FALSE(checker.Opening_Started()) << c.name;
-            EXPECT_EQ(opens, 0) << c.name;
+            EXPECT_EQ(opens.load(), 0) << c.name;
             c.use(checker);
             EXPECT_EQ(checker.Opening_Started(), c.opens) << c.name;
             // Whatever comes next waits for the one open.
             if (c.opens)
                 EXPECT_TRUE(checker.Has_Dictionary()) << c.name;
         }
-        EXPECT_EQ(opens, c.opens ? 1 : 0) << c.name;
+        EXPECT_EQ(opens.load(), c.opens ? 1 : 0) << c.name;
     }
 }
