@@ -1,6 +1,8 @@
-// One pass of the simulator's control tick on the sample drive: the motor
-// running from the terminals with PID on, every monitor written. The tick has
-// 10 ms; it should take a small part of it. Run from build/bench/.
+// One pass of the simulator's control tick: the motor running from the
+// terminals with PID on, every monitor written, on the sample drive (Arg 0)
+// and on the 2000-parameter drive of the benchmark database (Arg 1): the
+// tick should not grow with the drive. The tick has 10 ms; it should take a
+// small part of it. Run from build/bench/.
 #include "BenchSupport.h"
 #include "ParamValues.h"
 #include "SimAccess.h"
@@ -11,7 +13,9 @@ namespace {
 
 void BM_SimulatorTick(benchmark::State &state)
 {
-    TBenchDatabase database(Sample_Database(), QStringLiteral("sim"), 0);
+    const bool large = state.range(0) == 1;
+    TBenchDatabase database(large ? Bench2000_Database() : Sample_Database(),
+                            large ? QStringLiteral("sim2000") : QStringLiteral("sim"), large ? 1030 : 0);
     if (!database.Ok() || !database.Ddb().Create_Drive_Data(1, false)) {
         state.SkipWithError("sample database not usable");
         return;
@@ -41,7 +45,7 @@ void BM_SimulatorTick(benchmark::State &state)
     state.counters["monitors"] = d.MonitorCount;
     state.counters["output_Hz"] = Simulation_State.Output_Frequency;
 }
-BENCHMARK(BM_SimulatorTick)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SimulatorTick)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // The simulator window's steady cost: the window open on the sample drive,
-// measured for some seconds of wall time while powered and stopped, and
-// while the motor runs at a steady 30 Hz from the terminals. Reported per
+// measured for some seconds of wall time while powered and stopped (never
+// run, and stopped after a run), and while the motor runs at a steady 30 Hz
+// from the terminals. Reported per
 // second of wall time: the paint events of the keypad picture and of every
 // widget, the flushes of the window, and the process CPU in percent of one
 // core. Run from build/bench/ (offscreen unless QT_QPA_PLATFORM is set):
@@ -64,10 +65,14 @@ bool Set(const char *code, int32_t raw)
     return i > 0 && Set_Parameter_Value(1, *Drive_Slot(1), i, raw, false, false) == SET_OK;
 }
 
-// running: the motor runs from the terminals at 30 Hz (A1 at 5 V, S1 on),
-// reached before the measurement starts.
-void Measure(benchmark::State &state, bool running)
+enum class TPhase { Stopped, StoppedAfterRun, Running };
+
+// Running: the motor runs from the terminals at 30 Hz (A1 at 5 V, S1 on),
+// reached before the measurement starts; StoppedAfterRun: so, then S1 off
+// until the motor stands.
+void Measure(benchmark::State &state, TPhase phase)
 {
+    const bool running = phase != TPhase::Stopped;
     TBenchDatabase database(Sample_Database(), QStringLiteral("simwin"), 0);
     if (!database.Ok() || !database.Ddb().Create_Drive_Data(1, false) || !Set("C1-01", 5) || !Set("C1-02", 5)) {
         state.SkipWithError("sample database not usable");
@@ -88,6 +93,16 @@ void Measure(benchmark::State &state, bool running)
     if (running != (Simulation_State.Output_Frequency > 1)) {
         state.SkipWithError(running ? "the motor does not run" : "the motor runs");
         return;
+    }
+    if (phase == TPhase::StoppedAfterRun) {
+        Simulation_State.Switch.Put(1, false);
+        for (int i = 0; i < 300 && Simulation_State.Output_Frequency > 0; ++i)
+            Wait(100);
+        if (Simulation_State.Output_Frequency > 0) {
+            state.SkipWithError("the motor does not stop");
+            return;
+        }
+        Wait(1000);
     }
     TPaintCounter counter;
     counter.Panel = form->Keypad;
@@ -114,10 +129,13 @@ void Measure(benchmark::State &state, bool running)
     SimForm2 = nullptr;
 }
 
-void BM_SimWindowStopped(benchmark::State &state) { Measure(state, false); }
+void BM_SimWindowStopped(benchmark::State &state) { Measure(state, TPhase::Stopped); }
 BENCHMARK(BM_SimWindowStopped)->Arg(5)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
-void BM_SimWindowRunning(benchmark::State &state) { Measure(state, true); }
+void BM_SimWindowStoppedAfterRun(benchmark::State &state) { Measure(state, TPhase::StoppedAfterRun); }
+BENCHMARK(BM_SimWindowStoppedAfterRun)->Arg(5)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+void BM_SimWindowRunning(benchmark::State &state) { Measure(state, TPhase::Running); }
 BENCHMARK(BM_SimWindowRunning)->Arg(5)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 } // namespace

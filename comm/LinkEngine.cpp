@@ -112,9 +112,12 @@ void Link_Engine::timerEvent(QTimerEvent *event)
     Response_Timeout = true;
 }
 
-void Link_Engine::Transmission_Delay_Wait(int ms)
+void Link_Engine::Transmission_Delay_Wait(Link_Transport *medium, int ms)
 {
-    Pump_For(ms);
+    // A wait of the medium's own sleeps on its descriptor until the delay has
+    // passed: a round of the event loop wakes late when the machine is busy,
+    // and the delay comes before every request.
+    medium->Wait_Until([] { return false; }, ms);
 }
 
 void Link_Engine::Port_Open_Delay(int ticks)
@@ -200,7 +203,7 @@ bool Link_Engine::Send_Frame(const Transaction &t, const Link_Frame &frame)
     if (!Link_Open || !t.Medium || !t.Medium->Is_Open())
         return false;
     if (t.Tx_Delay > 0)
-        Transmission_Delay_Wait(t.Tx_Delay);
+        Transmission_Delay_Wait(t.Medium, t.Tx_Delay);
     if (t.Medium->Send(frame.Bytes.data(), frame.Length))
         return true;
     if (!t.Request.Tcp) {
@@ -241,12 +244,16 @@ int Link_Engine::Check_Response(const Transaction &t, uint32_t &value)
         return length > 0 && Receive_Count >= length;
     };
     // Each wait is bounded by the watchdog, reset when the wait begins; a
-    // condition that already holds needs neither.
-    const auto wait = [this](const std::function<bool()> &done) {
+    // condition that already holds needs neither. The medium's own wait
+    // sleeps on its descriptor (a socket) and reads the reply from there;
+    // the watchdog's event comes in one of its rounds of the event loop.
+    const auto wait = [this, &t](const std::function<bool()> &done) {
         if (done())
             return;
         Reset_Watchdog();
-        Pump_Until([&] { return done() || Response_Timeout; }, -1);
+        const auto ended = [&] { return done() || Response_Timeout; };
+        while (!t.Medium->Wait_Until(ended, 10 * watchdog_interval_)) {
+        }
     };
     wait([this] { return Data_Received; });
     wait(complete);

@@ -61,7 +61,8 @@ public:
     int Watchdog_Interval() const { return watchdog_interval_; }
     static int Watchdog_Interval_For(const comm_setup_record &setup);
     void Reset_Watchdog();
-    void Transmission_Delay_Wait(int ms);
+    // Waits the delay between requests on the medium, to the millisecond.
+    void Transmission_Delay_Wait(Link_Transport *medium, int ms);
     void Port_Open_Delay(int ticks);
 
     // --- State -------------------------------------------------------------------

@@ -41,13 +41,18 @@ bool Write_Request(QIODevice *device, qintptr fd, bool socket, const uint8_t *da
 
 bool Link_Transport::Wait_For(int count, int ms)
 {
-    return k9link::Pump_Until([this, count] { return Bytes_Waiting() >= count; }, ms);
+    return Wait_Until([this, count] { return Bytes_Waiting() >= count; }, ms);
+}
+
+bool Link_Transport::Wait_Until(const std::function<bool()> &done, int ms)
+{
+    return k9link::Pump_Until(done, ms);
 }
 
 // --- Serial port and TCP socket ------------------------------------------------
 
 Stream_Transport::Stream_Transport(QIODevice *device, bool socket, bool keepUnasked, QObject *parent)
-    : Link_Transport(parent), device_(device), socket_(socket), keep_unasked_(keepUnasked)
+    : Link_Transport(parent), device_(device), socket_(socket), keep_unasked_(keepUnasked), read_(Read_Buffer_Limit)
 {
     connect(device_, &QIODevice::readyRead, this, &Stream_Transport::Ready_Read);
 }
@@ -65,6 +70,7 @@ void Stream_Transport::Discard_Input()
 {
     // A transaction starts here: what comes from now on is kept for its
     // reply, as before its request went out.
+    read_count_ = 0;
     listening_ = device_->isOpen();
     if (!listening_)
         return;
@@ -90,14 +96,55 @@ void Stream_Transport::Drop_Waiting()
         device_->skip(n);
 }
 
-int Stream_Transport::Bytes_Waiting() const { return static_cast<int>(device_->bytesAvailable()); }
+int Stream_Transport::Bytes_Waiting() const { return read_count_ + static_cast<int>(device_->bytesAvailable()); }
 
 int Stream_Transport::Take(uint8_t *buffer, int capacity)
 {
     listening_ = false;
-    const qint64 n = device_->read(reinterpret_cast<char *>(buffer), capacity);
+    const int n = std::clamp(read_count_, 0, std::max(capacity, 0));
+    std::copy_n(read_.data(), n, buffer);
+    read_count_ = 0;
+    // What the device holds came after; the rest is dropped there.
+    const qint64 m = device_->bytesAvailable() > 0
+                         ? device_->read(reinterpret_cast<char *>(buffer + n), std::max(capacity - n, 0))
+                         : 0;
     Drop_Waiting();
-    return static_cast<int>(std::max<qint64>(n, 0));
+    return n + static_cast<int>(std::max<qint64>(m, 0));
+}
+
+bool Stream_Transport::Read_In()
+{
+    const int before = read_count_;
+    const auto room = [this] { return static_cast<int>(Read_Buffer_Limit) - read_count_; };
+    if (room() > 0 && device_->bytesAvailable() > 0)
+        read_count_ += static_cast<int>(
+            std::max<qint64>(device_->read(reinterpret_cast<char *>(read_.data() + read_count_), room()), 0));
+    const int fd = static_cast<int>(Descriptor());
+    if (fd >= 0 && room() > 0) {
+        const ssize_t n = ::read(fd, read_.data() + read_count_, static_cast<size_t>(room()));
+        if (n > 0)
+            read_count_ += static_cast<int>(n);
+    }
+    return read_count_ > before;
+}
+
+bool Stream_Transport::Wait_Until(const std::function<bool()> &done, int ms)
+{
+    if (ms < 0)
+        return Link_Transport::Wait_Until(done, ms);
+    return k9link::Wait_Readable(
+        static_cast<int>(Descriptor()),
+        [this] {
+            if (!Read_In())
+                return false;
+            // Bytes read here arrive as those the device reads itself.
+            if (keep_unasked_ || listening_)
+                emit Data_Arrived();
+            else
+                read_count_ = 0;
+            return true;
+        },
+        done, ms);
 }
 
 bool Stream_Transport::Wait_For(int count, int ms)
@@ -113,7 +160,7 @@ bool Stream_Transport::Wait_For(int count, int ms)
 Serial_Transport::Serial_Transport(QObject *parent) : Serial_Transport(new QSerialPort, parent) {}
 
 Serial_Transport::Serial_Transport(QSerialPort *port, QObject *parent)
-    : Stream_Transport(port, false, false, parent), port_(port), read_(Read_Buffer_Limit)
+    : Stream_Transport(port, false, false, parent), port_(port)
 {
     port_->setParent(this);
     // However long a transaction waits, the port keeps no more than this; the
@@ -157,7 +204,7 @@ bool Serial_Transport::Open(const comm_setup_record &setup)
 void Serial_Transport::Close()
 {
     Stop_Listening();
-    read_count_ = 0;
+    Forget_Read();
     if (!port_->isOpen())
         return;
     port_->clear(QSerialPort::AllDirections);
@@ -169,52 +216,6 @@ bool Serial_Transport::Is_Open() const { return port_->isOpen(); }
 qintptr Serial_Transport::Descriptor() const { return port_->handle(); }
 
 void Serial_Transport::Clear_Device_Input() { port_->clear(QSerialPort::Input); }
-
-void Serial_Transport::Discard_Input()
-{
-    read_count_ = 0;
-    Stream_Transport::Discard_Input();
-}
-
-int Serial_Transport::Bytes_Waiting() const { return read_count_ + Stream_Transport::Bytes_Waiting(); }
-
-int Serial_Transport::Take(uint8_t *buffer, int capacity)
-{
-    const int n = std::clamp(read_count_, 0, std::max(capacity, 0));
-    std::copy_n(read_.data(), n, buffer);
-    read_count_ = 0;
-    // What the port holds came after; the rest is dropped there.
-    if (port_->bytesAvailable() > 0)
-        return n + Stream_Transport::Take(buffer + n, std::max(capacity - n, 0));
-    Stop_Listening();
-    return n;
-}
-
-bool Serial_Transport::Read_In()
-{
-    const int before = read_count_;
-    const auto room = [this] { return static_cast<int>(Read_Buffer_Limit) - read_count_; };
-    if (room() > 0 && port_->bytesAvailable() > 0)
-        read_count_ += static_cast<int>(
-            std::max<qint64>(port_->read(reinterpret_cast<char *>(read_.data() + read_count_), room()), 0));
-    const int fd = static_cast<int>(Descriptor());
-    if (fd >= 0 && room() > 0) {
-        const ssize_t n = ::read(fd, read_.data() + read_count_, static_cast<size_t>(room()));
-        if (n > 0)
-            read_count_ += static_cast<int>(n);
-    }
-    return read_count_ > before;
-}
-
-bool Serial_Transport::Wait_For(int count, int ms)
-{
-    const bool reached = k9link::Wait_Readable(
-        static_cast<int>(Descriptor()), [this] { return Read_In(); }, [this, count] { return Bytes_Waiting() >= count; },
-        ms);
-    // What comes after the wait is collected by no one.
-    Stop_Listening();
-    return reached;
-}
 
 void Serial_Transport::Flush() { port_->flush(); }
 
@@ -292,6 +293,8 @@ void Tcp_Transport::Close()
         return;
     // A close of our own is no drop by the peer.
     const QSignalBlocker quiet(socket_);
+    Stop_Listening();
+    Forget_Read();
     socket_->abort();
 }
 

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,9 @@ public:
     virtual int Take(uint8_t *buffer, int capacity) = 0;
     // Waits, running the event loop, until `count` bytes wait or `ms` passed.
     virtual bool Wait_For(int count, int ms);
+    // Waits, running the event loop, until done() or `ms` passed (ms >= 0);
+    // bytes that come meanwhile arrive as they do between waits (Data_Arrived).
+    virtual bool Wait_Until(const std::function<bool()> &done, int ms);
 
 signals:
     void Data_Arrived();
@@ -51,8 +55,11 @@ signals:
 
 // A medium whose bytes go through a Qt device with a descriptor of its own
 // (a serial port, a TCP socket): sending, and taking or dropping what came
-// in, are the same on both. A request goes straight to the descriptor; the
-// reply is read from the device's buffer into the caller's.
+// in, are the same on both. A request goes straight to the descriptor; a
+// wait sleeps on the descriptor and reads what comes from it straight into a
+// buffer of the transport, past the device's own buffering and notifier;
+// what the device read itself meanwhile (while the event loop ran) comes
+// first.
 class Stream_Transport : public Link_Transport {
     Q_OBJECT
 
@@ -63,6 +70,10 @@ public:
     // Bytes that do not fit are dropped.
     int Take(uint8_t *buffer, int capacity) override;
     bool Wait_For(int count, int ms) override;
+    bool Wait_Until(const std::function<bool()> &done, int ms) override;
+
+    // Bytes the transport holds at most (replies are far shorter).
+    static constexpr qint64 Read_Buffer_Limit = 64 * 1024;
 
 protected:
     // keepUnasked: bytes that come while no reply is awaited are kept for
@@ -79,23 +90,28 @@ protected:
     virtual void Clear_Device_Input() {}
     // Nothing is awaited any more (the link closes).
     void Stop_Listening() { listening_ = false; }
+    // Drops the bytes read past the device (the link closes).
+    void Forget_Read() { read_count_ = 0; }
 
 private:
     void Ready_Read();
     // Drops what the device holds, without reading it anywhere.
     void Drop_Waiting();
+    // Moves what the device holds, then what the descriptor holds, behind
+    // the bytes read so far, up to Read_Buffer_Limit; false when nothing came.
+    bool Read_In();
 
     QIODevice *device_;
     bool socket_;
     bool keep_unasked_;
     // A transaction awaits its reply.
     bool listening_ = false;
+    // Bytes read past the device, in the order they came.
+    std::vector<uint8_t> read_;
+    int read_count_ = 0;
 };
 
-// Modbus RTU on a serial port (a pseudo-terminal in the tests). A reply is
-// awaited on the port's descriptor and read from it straight into a buffer
-// of the transport, past the port's own buffering and notifier; what the
-// port read itself meanwhile (while the event loop ran) comes first.
+// Modbus RTU on a serial port (a pseudo-terminal in the tests).
 class Serial_Transport : public Stream_Transport {
     Q_OBJECT
 
@@ -106,17 +122,11 @@ public:
     bool Open(const comm_setup_record &setup) override;
     void Close() override;
     bool Is_Open() const override;
-    void Discard_Input() override;
-    int Bytes_Waiting() const override;
-    int Take(uint8_t *buffer, int capacity) override;
-    bool Wait_For(int count, int ms) override;
 
     // The device the settings name: their device path, else the system's
     // name for port number ComPort.
     static QString Port_Device(const comm_setup_record &setup);
     static int32_t Baud_Rate(int32_t baudIndex);
-    // Bytes the port holds at most (replies are far shorter).
-    static constexpr qint64 Read_Buffer_Limit = 64 * 1024;
 
     QSerialPort *Port() const { return port_; }
 
@@ -127,14 +137,8 @@ protected:
 
 private:
     Serial_Transport(QSerialPort *port, QObject *parent);
-    // Moves what the port holds, then what the descriptor holds, behind the
-    // bytes read so far, up to Read_Buffer_Limit; false when nothing came.
-    bool Read_In();
 
     QSerialPort *port_;
-    // Bytes read for the reply awaited, in the order they came.
-    std::vector<uint8_t> read_;
-    int read_count_ = 0;
 };
 
 // Modbus TCP.

@@ -1,5 +1,13 @@
 #include "DataModel.h"
 
+#include <atomic>
+
+uint64_t Next_Links_Stamp()
+{
+    static std::atomic<uint64_t> next{0};
+    return ++next;
+}
+
 Drive_network Drives;
 int32_t Active_Drive_Slot = 1;
 bool Project_Modified = false;

@@ -17,6 +17,9 @@
 // ---------------------------------------------------------------------------
 // Fixed-capacity list of owned records, indexes 1..N. Reading an index outside
 // 1..N, or an empty entry, gives nullptr; storing outside 1..N is refused.
+// Every change of which records a list holds gets a new stamp.
+uint64_t Next_Links_Stamp();
+
 template <typename T, int N>
 class Links {
 public:
@@ -33,11 +36,18 @@ public:
         if (this != &o) {
             Links copy(o);
             items_.swap(copy.items_);
+            stamp_ = Next_Links_Stamp();
         }
         return *this;
     }
-    Links(Links &&) noexcept = default;
-    Links &operator=(Links &&) noexcept = default;
+    Links(Links &&o) noexcept : items_(std::move(o.items_)) { o.stamp_ = Next_Links_Stamp(); }
+    Links &operator=(Links &&o) noexcept
+    {
+        items_ = std::move(o.items_);
+        stamp_ = Next_Links_Stamp();
+        o.stamp_ = Next_Links_Stamp();
+        return *this;
+    }
 
     static bool Valid(int i) { return i >= 1 && i <= N; }
     T *operator[](int i) const { return Valid(i) ? items_[i].get() : nullptr; }
@@ -48,6 +58,7 @@ public:
         if (!Valid(i))
             return false;
         items_[i] = std::move(rec);
+        stamp_ = Next_Links_Stamp();
         return true;
     }
     // Creates an empty record at i when there is none; nullptr outside 1..N.
@@ -55,23 +66,32 @@ public:
     {
         if (!Valid(i))
             return nullptr;
-        if (!items_[i])
+        if (!items_[i]) {
             items_[i] = std::make_unique<T>();
+            stamp_ = Next_Links_Stamp();
+        }
         return items_[i].get();
     }
     void Free(int i)
     {
-        if (Valid(i))
+        if (Valid(i)) {
             items_[i].reset();
+            stamp_ = Next_Links_Stamp();
+        }
     }
     void Clear()
     {
         for (auto &p : items_)
             p.reset();
+        stamp_ = Next_Links_Stamp();
     }
+    // Unique to the records the list holds now (not to what they hold): an
+    // index built over the list holds as long as the stamp is the same.
+    uint64_t Stamp() const { return stamp_; }
 
 private:
     std::vector<std::unique_ptr<T>> items_;
+    uint64_t stamp_ = Next_Links_Stamp();
 };
 
 // Fixed-capacity array of plain values, indexes Lo..Hi, checked.

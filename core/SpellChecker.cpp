@@ -54,19 +54,60 @@ TSpellChecker::TSpellChecker() = default;
 
 TSpellChecker::~TSpellChecker()
 {
-    Wait_Until_Open();
+    std::shared_future<void> started;
+    {
+        // An open that never started is not started now.
+        const std::lock_guard lock(openMutex_);
+        openLater_ = nullptr;
+        started = opening_;
+    }
+    if (started.valid())
+        started.wait();
 }
 
 void TSpellChecker::Open_In_Background(std::function<void(TSpellChecker &)> open)
 {
     Wait_Until_Open();
+    const std::lock_guard lock(openMutex_);
     opening_ = std::async(std::launch::async, [this, open = std::move(open)] { open(*this); }).share();
+}
+
+void TSpellChecker::Open_On_First_Use(std::function<void(TSpellChecker &)> open)
+{
+    Wait_Until_Open();
+    const std::lock_guard lock(openMutex_);
+    openLater_ = std::move(open);
+}
+
+void TSpellChecker::Start_Opening()
+{
+    Opening();
+}
+
+bool TSpellChecker::Opening_Started() const
+{
+    const std::lock_guard lock(openMutex_);
+    return !openLater_;
+}
+
+std::shared_future<void> TSpellChecker::Opening() const
+{
+    const std::lock_guard lock(openMutex_);
+    if (openLater_) {
+        // The open fills this checker: a const word test that starts it
+        // changes what the checker holds, as the open started at once would.
+        auto *self = const_cast<TSpellChecker *>(this);
+        opening_ = std::async(std::launch::async, [self, open = std::move(openLater_)] { open(*self); }).share();
+        openLater_ = nullptr;
+    }
+    return opening_;
 }
 
 void TSpellChecker::Wait_Until_Open() const
 {
-    if (opening_.valid())
-        opening_.wait();
+    const std::shared_future<void> opening = Opening();
+    if (opening.valid())
+        opening.wait();
 }
 
 bool TSpellChecker::Open_Dictionary(const QString &dicPath)
@@ -228,11 +269,12 @@ TSpellChecker &Spell_Checker()
 {
     static TSpellChecker checker;
     static const bool started = [] {
-        // Read beside the start-up: the dictionary alone takes tens of
-        // milliseconds, and no word is tested before a window shows notes.
+        // Read in the background once the notes first need it: the
+        // dictionary takes tens of milliseconds and megabytes that a session
+        // which never shows the notes has no use for.
         const QString folder = Program_Folder;
         const QString userList = User_Word_List_Path();
-        checker.Open_In_Background([folder, userList](TSpellChecker &c) {
+        checker.Open_On_First_Use([folder, userList](TSpellChecker &c) {
             if (!c.Open_Dictionary(folder + QStringLiteral("/en_US.dic")))
                 c.Open_Dictionary(QStringLiteral("/usr/share/hunspell/en_US.dic"));
             c.Open_User_Word_List(userList);

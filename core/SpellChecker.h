@@ -13,6 +13,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 
 class Hunspell;
 
@@ -49,6 +50,14 @@ public:
     // at once. Every word test, suggestion and change below waits until open
     // is done, so words are checked with the dictionary once it has arrived.
     void Open_In_Background(std::function<void(TSpellChecker &)> open);
+    // Keeps open for later: it starts in the background at the first word
+    // test, suggestion or change, or at Start_Opening, whichever comes first
+    // (a session that never shows the notes never reads the dictionary).
+    void Open_On_First_Use(std::function<void(TSpellChecker &)> open);
+    // Starts the open kept for first use, if any, and returns at once.
+    void Start_Opening();
+    // Whether opening has started (or nothing is kept for first use).
+    bool Opening_Started() const;
 
     bool Is_Word_Acceptable(const QString &word) const;
     QStringList Suggestions(const QString &word) const;
@@ -63,6 +72,9 @@ public:
 
 private:
     void Wait_Until_Open() const;
+    // The opening under way or done, after starting the open kept for
+    // first use.
+    std::shared_future<void> Opening() const;
     std::string Encoded(const QString &word) const;
     QString Decoded(const std::string &word) const;
 
@@ -73,13 +85,16 @@ private:
     QStringList userWords_;
     QSet<QString> ignored_;
     QHash<QString, QString> corrections_;
-    std::shared_future<void> opening_;
+    // Guards the two below: word tests start opening from any thread.
+    mutable std::mutex openMutex_;
+    mutable std::function<void(TSpellChecker &)> openLater_;
+    mutable std::shared_future<void> opening_;
 };
 
-// The program's spell checker. Its first use starts opening, in the
-// background, the dictionary (the program folder's "en_US.dic", else the
-// system's), the user's word list and the program folder's auto-correction
-// list.
+// The program's spell checker. Its first word test (or Start_Opening, when
+// the notes show) starts opening, in the background, the dictionary (the
+// program folder's "en_US.dic", else the system's), the user's word list and
+// the program folder's auto-correction list.
 TSpellChecker &Spell_Checker();
 // "<user's config folder>/VELMORA/K9300SIM_UserWords.txt"
 QString User_Word_List_Path();

@@ -219,6 +219,8 @@ void TProject_Information::showEvent(QShowEvent *event)
 int TProject_Information::Show_Project_Info(QString &name, QString &user, QString &notes)
 {
     Info_Edited = false;
+    // The dictionary is read while the notes come in and show.
+    highlighter_->Checker().Start_Opening();
     Set_Project_Info(name, user, notes);
     const int result = exec() == QDialog::Accepted ? 1 : 2;
     if (result == 1 && Info_Edited)

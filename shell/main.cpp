@@ -22,7 +22,6 @@
 #include <QFontDatabase>
 #include <QProcess>
 #include <QTimer>
-#include <cstdio>
 #include <future>
 
 #include <QScreen>
@@ -112,15 +111,9 @@ int main(int argc, char **argv)
         };
     };
     Mainform1->show();
-    // The start-up measurement (bench_startup): the program says on its
-    // output when its main window has been painted, and ends (watched from
-    // here, the first paint is seen before the window's own first steps).
-    if (qEnvironmentVariableIsSet("K9_END_WHEN_SHOWN"))
-        After_First_Paint(Mainform1, [] {
-            std::fputs("shown\n", stdout);
-            std::fflush(stdout);
-            QCoreApplication::exit(0);
-        });
+    // The start-up measurement (bench_startup), watched from here: the first
+    // paint is seen before the window's own first steps, the idle after them.
+    Mark_Start_Up_For_Benchmark(Mainform1);
     const int rc = app.exec();
     // The status window lives as the child of whichever window owned it last;
     // it is freed on its own below, so it must not go down with that window.

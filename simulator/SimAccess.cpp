@@ -4,6 +4,9 @@
 #include "ParamValues.h"
 #include "SimState.h"
 
+#include <QHash>
+#include <QList>
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,23 +14,60 @@ namespace {
 
 Monitor_Range last_range;
 
-inline bool Same_Char(QChar a, QChar b)
-{
-    return a == b || a.toUpper() == b.toUpper();
-}
-
-// The first available record (parameter or monitor) 1..count with these code
-// parts; -1 none.
-template <typename List>
-int32_t Find_By_Code(const List &list, int32_t count, QChar letter, QChar digit, int32_t number)
-{
-    for (int32_t i = 1; i <= count; ++i) {
-        const auto *r = list[i];
-        if (r && r->CodeNumber == number && r->Available && Same_Char(r->CodeLetter, letter) &&
-            Same_Char(r->CodeDigit, digit))
-            return i;
+// The records of a list (parameters or monitors) by their code parts, built
+// once per list and kept while the list holds the same records: a tick looks
+// up dozens of codes, and a search through a drive of 2000 parameters each
+// time made the tick grow with the drive. The first available record in list
+// order wins, as the search did; the availability is looked at on each
+// lookup, since it changes with the settings.
+template <typename T, int N>
+class TCode_Index {
+public:
+    int32_t Find(const Links<T, N> &list, int32_t count, QChar letter, QChar digit, int32_t number)
+    {
+        if (&list != list_ || list.Stamp() != stamp_ || count != count_)
+            Build(list, count);
+        const auto it = index_.constFind(Key(letter, digit, number));
+        if (it == index_.constEnd())
+            return -1;
+        for (const int32_t i : *it) {
+            const T *r = list[i];
+            // A record whose code changed in place no longer counts here.
+            if (r && r->Available && Key(r->CodeLetter, r->CodeDigit, r->CodeNumber) == it.key())
+                return i;
+        }
+        return -1;
     }
-    return -1;
+
+private:
+    // Letters and digits without letter case.
+    static uint64_t Key(QChar letter, QChar digit, int32_t number)
+    {
+        return (uint64_t(letter.toUpper().unicode()) << 48) | (uint64_t(digit.toUpper().unicode()) << 32) |
+               uint32_t(number);
+    }
+    void Build(const Links<T, N> &list, int32_t count)
+    {
+        index_.clear();
+        for (int32_t i = 1; i <= count; ++i)
+            if (const T *r = list[i])
+                index_[Key(r->CodeLetter, r->CodeDigit, r->CodeNumber)].append(i);
+        list_ = &list;
+        stamp_ = list.Stamp();
+        count_ = count;
+    }
+
+    const Links<T, N> *list_ = nullptr;
+    uint64_t stamp_ = 0;
+    int32_t count_ = -1;
+    QHash<uint64_t, QList<int32_t>> index_;
+};
+
+template <typename T, int N>
+int32_t Find_By_Code(const Links<T, N> &list, int32_t count, QChar letter, QChar digit, int32_t number)
+{
+    thread_local TCode_Index<T, N> index;
+    return index.Find(list, count, letter, digit, number);
 }
 
 // The engineering value of a parameter's committed working value.

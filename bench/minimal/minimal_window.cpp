@@ -1,11 +1,10 @@
 // The minimal Qt main window bench_startup compares the program with: linked
-// with Qt Widgets only, shown, and it says so on its output and ends once its
-// window has been painted, as the program does under K9_END_WHEN_SHOWN.
+// with Qt Widgets only, shown, and it marks its first paint and its idle as
+// the program does (K9_END_WHEN_SHOWN, K9_END_WHEN_IDLE).
 #include "FirstPaint.h"
 
 #include <QApplication>
 #include <QMainWindow>
-#include <cstdio>
 
 int main(int argc, char **argv)
 {
@@ -13,10 +12,6 @@ int main(int argc, char **argv)
     QMainWindow w;
     w.resize(800, 600);
     w.show();
-    After_First_Paint(&w, [] {
-        std::fputs("shown\n", stdout);
-        std::fflush(stdout);
-        QCoreApplication::exit(0);
-    });
+    Mark_Start_Up_For_Benchmark(&w);
     return app.exec();
 }

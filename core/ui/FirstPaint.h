@@ -6,10 +6,12 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFile>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <cstdio>
 #include <functional>
 
 // Queues what to run once window has been painted on the screen for the
@@ -46,4 +48,73 @@ inline void After_First_Paint(QWidget *window, std::function<void()> what)
     // exist yet.
     auto *watcher = new TFirst_Paint(window, std::move(what));
     QCoreApplication::instance()->installEventFilter(watcher);
+}
+
+// Runs what once the event loop has nothing left to do: a pass through what
+// is queued delivers nothing besides this check (timers due later, a server's
+// answer still on its way, are not queued work).
+inline void When_Idle(std::function<void()> what)
+{
+    class TIdle_Check : public QObject {
+    public:
+        explicit TIdle_Check(std::function<void()> f) : QObject(QCoreApplication::instance()), what_(std::move(f))
+        {
+            QCoreApplication::instance()->installEventFilter(this);
+            Next_Pass();
+        }
+        bool eventFilter(QObject *watched, QEvent *) override
+        {
+            if (watched != this)
+                ++delivered_;
+            return false;
+        }
+
+    private:
+        void Next_Pass()
+        {
+            delivered_ = 0;
+            QTimer::singleShot(0, this, [this] {
+                if (delivered_ > 0) {
+                    Next_Pass();
+                    return;
+                }
+                QCoreApplication::instance()->removeEventFilter(this);
+                what_();
+                deleteLater();
+            });
+        }
+        std::function<void()> what_;
+        long delivered_ = 0;
+    };
+    new TIdle_Check(std::move(what));
+}
+
+// The start-up measurement of bench_startup: the program says "shown" on its
+// output once window has been painted and ends (K9_END_WHEN_SHOWN), or goes
+// on until its start-up has nothing left to do, says "idle <resident KiB>"
+// and ends then (K9_END_WHEN_IDLE). Nothing without either.
+inline void Mark_Start_Up_For_Benchmark(QWidget *window)
+{
+    const bool idle = qEnvironmentVariableIsSet("K9_END_WHEN_IDLE");
+    if (!idle && !qEnvironmentVariableIsSet("K9_END_WHEN_SHOWN"))
+        return;
+    After_First_Paint(window, [idle] {
+        std::fputs("shown\n", stdout);
+        std::fflush(stdout);
+        if (!idle) {
+            QCoreApplication::exit(0);
+            return;
+        }
+        When_Idle([] {
+            long kib = -1;
+            QFile status(QStringLiteral("/proc/self/status"));
+            if (status.open(QIODevice::ReadOnly))
+                for (const QByteArray &line : status.readAll().split('\n'))
+                    if (line.startsWith("VmRSS:"))
+                        kib = line.mid(6).trimmed().split(' ').value(0).toLong();
+            std::printf("idle %ld\n", kib);
+            std::fflush(stdout);
+            QCoreApplication::exit(0);
+        });
+    });
 }

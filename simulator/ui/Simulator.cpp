@@ -7,6 +7,7 @@
 #include "OperatorPanel.h"
 #include "PSetup.h"
 #include "PdfViewer.h"
+#include "RibbonIcons.h"
 #include "SimFaults.h"
 #include "SimInfo.h"
 #include "SimState.h"
@@ -158,10 +159,12 @@ void TSimForm2::Connect_Panel()
     connect(ui->URL4, &QLabel::linkActivated, this, [this] { PDFClick(Brochure_File); });
     connect(ui->URL5, &QLabel::linkActivated, this, &TSimForm2::HelpClick);
     connect(ui->Image20, &QToolButton::clicked, this, &TSimForm2::HelpClick);
-    const QIcon doc = style()->standardIcon(QStyle::SP_FileIcon);
+    // Drawn as the ribbon's are: the style's standard icons would load every
+    // image format plugin for two pictures.
+    const QIcon doc = Ribbon_Icon(QStringLiteral("documentation"));
     for (QLabel *l : {ui->URL1_Image, ui->URL2_Image, ui->URL3_Image, ui->URL4_Image})
         l->setPixmap(doc.pixmap(40, 40));
-    ui->Image20->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
+    ui->Image20->setIcon(Ribbon_Icon(QStringLiteral("help")));
     ui->Image20->setIconSize(QSize(40, 40));
     ui->Image20->setAutoRaise(true);
 

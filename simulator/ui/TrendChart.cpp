@@ -5,6 +5,7 @@
 #include <QContextMenuEvent>
 #include <QDateTime>
 #include <QMenu>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
@@ -104,7 +105,9 @@ void TTrendChart::Show_Axis_Range()
 void TTrendChart::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (rangePending_)
+    if (linesPending_)
+        Redraw();
+    else if (rangePending_)
         Show_Axis_Range();
 }
 
@@ -117,7 +120,13 @@ void TTrendChart::Redraw()
     // About one point per two pixels of the plot is all the eye can see.
     const int maxPoints = std::max(200, static_cast<int>(chart_->plotArea().width()) / 2);
     const auto points = model_.Visible(from, to, maxPoints);
+    // A hidden chart keeps its lines' points up to date without telling the
+    // chart library, which would work out the place of every point on the
+    // plot at each redraw for nothing on the screen; the next show draws them.
+    const bool hidden = !isVisible();
+    linesPending_ = hidden;
     for (int c = 0; c < TTrendModel::Channels; ++c) {
+        const QSignalBlocker quiet(hidden ? series_[c] : nullptr);
         if (!series_[c]->isVisible()) {
             if (series_[c]->count())
                 series_[c]->clear();

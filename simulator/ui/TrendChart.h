@@ -48,6 +48,8 @@ public:
     // "&Copy": the chart as a picture on the clipboard.
     void Copy_To_Clipboard();
     QMenu *PopupMenu1() const { return popup_; }
+    // The chart library's chart (for the tests).
+    QChart *Chart() const { return chart_; }
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
@@ -64,6 +66,8 @@ private:
     // shown the range waits for the next show.
     void Show_Axis_Range();
     bool rangePending_ = false;
+    // The lines changed while the chart was hidden.
+    bool linesPending_ = false;
     qint64 offsetTakenAt_ = 0;
     int offsetSeconds_ = 0;
     bool offsetTaken_ = false;

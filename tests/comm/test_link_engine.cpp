@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QSerialPort>
@@ -109,6 +110,45 @@ TEST(LinkEngine, TcpAgainstModbusServer)
     Engine e(Tcp_Setup(peer->Port));
     ASSERT_TRUE(e.link.Open_Link());
     Expect_Read_Write_Read(e, Modbus_Peer::Initial(0x1F)); // register 0x0020 is sent as 0x001F
+}
+
+// A transaction sleeps on the line's descriptor, for its reply as for the
+// delay before its request, instead of in rounds of the event loop: those
+// wake late and cost more than the transaction on a busy machine. The event
+// loop still runs between (at most every Event_Pass_Ms), without sleeping.
+TEST(LinkEngine, TransactionsSleepOnTheDescriptorNotInTheEventLoop)
+{
+    Pty_Pair pty;
+    ASSERT_TRUE(pty.Ready);
+    auto rtu = Modbus_Peer::Rtu(pty.B, 0x1F);
+    ASSERT_TRUE(rtu->Ready);
+    auto tcp = Modbus_Peer::Tcp();
+    ASSERT_TRUE(tcp->Ready);
+    comm_setup_record serial = Serial_Setup(pty.A);
+    serial.TxDelay = 1;
+    comm_setup_record ethernet = Tcp_Setup(tcp->Port);
+    ethernet.TxDelayIP.fill(1);
+    const struct {
+        const char *name;
+        comm_setup_record setup;
+    } cases[] = {{"RTU", serial}, {"TCP", ethernet}};
+    constexpr int Reads = 100;
+    for (const auto &c : cases) {
+        Engine e(c.setup);
+        ASSERT_TRUE(e.link.Open_Link()) << c.name;
+        int sleeps = 0;
+        const QMetaObject::Connection counting = QObject::connect(
+            QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [&sleeps] { ++sleeps; });
+        int good = 0;
+        for (int i = 0; i < Reads; ++i) {
+            uint16_t v = 0;
+            good += e.link.Read_Register(e.link.Active_Comm_Setup, 0x0020, v, "Drive", 3, true) ? 1 : 0;
+        }
+        QObject::disconnect(counting);
+        EXPECT_EQ(good, Reads) << c.name;
+        EXPECT_LT(sleeps, Reads / 4) << c.name << ": the event loop slept " << sleeps << " times";
+        e.link.Close_Link();
+    }
 }
 
 TEST(LinkEngine, TcpConnectFailsWithNetworkKind)

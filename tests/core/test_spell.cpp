@@ -3,7 +3,9 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
 
@@ -129,4 +131,38 @@ TEST(SpellChecker, ADictionaryOpenedInTheBackgroundIsUsedOnceItArrives)
     EXPECT_FALSE(answer.get());
     EXPECT_TRUE(checker.Is_Word_Acceptable("world"));
     EXPECT_TRUE(checker.Has_Dictionary());
+}
+
+// An open kept for first use runs once, at the first word test or when asked
+// to start, in the background; a checker never used never opens.
+TEST(SpellChecker, AnOpenKeptForFirstUseRunsOnlyOnceNeeded)
+{
+    const struct {
+        const char *name;
+        std::function<void(TSpellChecker &)> use;
+        bool opens;
+    } cases[] = {
+        {"never used", [](TSpellChecker &) {}, false},
+        {"a word test", [](TSpellChecker &c) { EXPECT_FALSE(c.Is_Word_Acceptable("wrold")); }, true},
+        {"a suggestion", [](TSpellChecker &c) { EXPECT_TRUE(c.Suggestions("wrold").contains("world")); }, true},
+        {"started", [](TSpellChecker &c) { c.Start_Opening(); }, true},
+    };
+    for (const auto &c : cases) {
+        std::atomic<int> opens = 0;
+        {
+            TSpellChecker checker;
+            checker.Open_On_First_Use([&opens](TSpellChecker &k) {
+                ++opens;
+                k.Open_Dictionary(Dictionary);
+            });
+            EXPECT_FALSE(checker.Opening_Started()) << c.name;
+            EXPECT_EQ(opens.load(), 0) << c.name;
+            c.use(checker);
+            EXPECT_EQ(checker.Opening_Started(), c.opens) << c.name;
+            // Whatever comes next waits for the one open.
+            if (c.opens)
+                EXPECT_TRUE(checker.Has_Dictionary()) << c.name;
+        }
+        EXPECT_EQ(opens.load(), c.opens ? 1 : 0) << c.name;
+    }
 }

@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -466,6 +467,27 @@ TEST_F(ProjectInfoTest, NotesTooLargeToReadAreRefusedAndKept)
     EXPECT_TRUE(guard.Dialogs.Texts().startsWith("The notes are 3.5 MB, more than the 2 MB project notes may hold."))
         << guard.Dialogs.Texts().toStdString();
     EXPECT_TRUE(notes.isEmpty());
+}
+
+// The program's own checker: building the window reads no dictionary (a
+// session that never shows the notes never pays for it); showing the notes
+// starts the reading, and their words are marked as soon as it is done.
+TEST_F(ProjectInfoTest, TheProgramsDictionaryIsReadWhenTheNotesShowNotWhenTheWindowIsBuilt)
+{
+    window = std::make_unique<TProject_Information>(nullptr);
+    EXPECT_FALSE(Spell_Checker().Opening_Started());
+    QString name, user, notes = QStringLiteral("{\\rtf1 This wrold is fine\\par}");
+    bool startedWhenShown = false;
+    QStringList marked;
+    Show(name, user, notes, [&] {
+        startedWhenShown = Spell_Checker().Opening_Started();
+        const QDeadlineTimer deadline(30000);
+        while (!deadline.hasExpired() && !Marked().contains(QStringLiteral("wrold")))
+            QTest::qWait(10);
+        marked = Marked();
+    }, "ESCCANCEL");
+    EXPECT_TRUE(startedWhenShown);
+    EXPECT_EQ(marked, QStringList({"wrold"}));
 }
 
 TEST_F(ProjectInfoTest, MisspelledWordsAreMarkedAndTheMenuOffersSuggestionsAddAndIgnore)

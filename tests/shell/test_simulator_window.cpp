@@ -29,8 +29,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QtCharts/QXYSeries>
 
 namespace {
 
@@ -493,7 +495,9 @@ TEST(SimulatorManuals, ShippedInTheProgramFolder)
 
 // Moving the time axis costs local-time conversions in the chart library, so
 // a hidden chart (another page of the window) keeps its axis until it is
-// shown again; its lines are kept up to date all the time.
+// shown again; its lines are kept up to date all the time, without the chart
+// library hearing of it (it would place every point on the plot at each
+// redraw of a page nobody sees): the next show places them once.
 TEST(TrendChart, AHiddenChartMovesItsAxisAtTheNextShow)
 {
     QWidget top;
@@ -505,9 +509,13 @@ TEST(TrendChart, AHiddenChartMovesItsAxisAtTheNextShow)
     chart->Set_Channel_Visible(0, true);
     top.show();
     chart->Model().TIMEBASEChange(Trend_Span_Default);
+    auto *line = qobject_cast<QXYSeries *>(chart->Chart()->series().value(0));
+    ASSERT_NE(line, nullptr);
+    QSignalSpy placed(line, &QXYSeries::pointsReplaced);
     chart->Redraw();
     EXPECT_EQ(chart->Axis_Min_Drawn(), chart->Model().Axis_Min);
     EXPECT_EQ(chart->Axis_Max_Drawn(), chart->Model().Axis_Max);
+    EXPECT_EQ(placed.count(), 1) << "a shown chart places its points";
 
     chart->hide();
     const qint64 shownMin = chart->Axis_Min_Drawn();
@@ -517,9 +525,15 @@ TEST(TrendChart, AHiddenChartMovesItsAxisAtTheNextShow)
     chart->Redraw();
     EXPECT_EQ(chart->Axis_Min_Drawn(), shownMin) << "the hidden axis waits";
     EXPECT_EQ(chart->Channel_Points(0), 1) << "the lines do not";
+    QPointF last;
+    ASSERT_TRUE(chart->Last_Point(0, last));
+    EXPECT_EQ(last.y(), 50);
+    EXPECT_EQ(placed.count(), 1) << "the hidden chart places nothing";
 
     chart->show();
     EXPECT_EQ(chart->Axis_Min_Drawn(), chart->Model().Axis_Min);
     EXPECT_EQ(chart->Axis_Max_Drawn(), chart->Model().Axis_Max);
     EXPECT_EQ(chart->Axis_Title_Drawn(), chart->Model().Axis_Title);
+    EXPECT_EQ(placed.count(), 2) << "the show places the points once";
 }
+

@@ -34,6 +34,44 @@ TEST_F(Access, ReadsByCodeWithSignAndWithoutLetterCase)
     }
 }
 
+// Codes are looked up in an index of the drive's parameters: it follows
+// every change of the drive's records, of their availability and of the
+// active drive, and the first available record in list order still wins.
+TEST_F(Access, LookupsFollowTheDrivesRecords)
+{
+    const auto find = [](const char *code) {
+        const QString c = QString::fromLatin1(code);
+        return Find_Drive_Parameter(c[0], c[1], c.mid(3, 2).toInt());
+    };
+    const int32_t first = Add("b8-01", 1);
+    const int32_t second = Add("b8-01", 2);
+    EXPECT_EQ(find("b8-01"), first);
+    P(first).Available = 0;
+    EXPECT_EQ(find("b8-01"), second);
+    P(first).Available = 1;
+    EXPECT_EQ(find("B8-01"), first);
+
+    // A record replaced by one of another code.
+    EXPECT_EQ(find("b8-09"), -1);
+    auto replaced = std::make_unique<PRM_Rec>(P(second));
+    replaced->CodeNumber = 9;
+    Drive().Parameters.Set(second, std::move(replaced));
+    EXPECT_EQ(find("b8-09"), second);
+    EXPECT_EQ(find("b8-01"), first);
+
+    // A record added behind the others.
+    EXPECT_EQ(find("b8-02"), -1);
+    const int32_t added = Add("b8-02", 3);
+    EXPECT_EQ(find("b8-02"), added);
+
+    // The drive's records freed, then a copy of them put back.
+    Drive_Prm_Array saved = Drive();
+    Free_Drive_Records(Active_Drive_Slot);
+    EXPECT_EQ(find("b8-01"), -1);
+    Drive() = saved;
+    EXPECT_EQ(find("b8-02"), added);
+}
+
 TEST_F(Access, ReadKeepsTheSelectionTextOfTheValue)
 {
     const int32_t i = Add("b1-07", 1);
