@@ -771,6 +771,23 @@ bool Parameter_Transfer::Load_Vexil_Parameters(int32_t slot, const QByteArray &i
         if (pass == 1 && !any)
             return false;
     }
+    // The set operation refuses a value outside the limits in force; such a
+    // value is taken as the stick has it, as a project file's is, so that
+    // the warning after the import lists it with the others.
+    uint16_t reg = 0, value = 0;
+    for (bool more = vexil::VexilFirstEntry(v, reg, value); more; more = vexil::VexilNextEntry(v, reg, value)) {
+        const int32_t index = Find_Parameter_By_Register(*d, reg);
+        PRM_Rec *p = index < 0 ? nullptr : d->Parameter(index);
+        if (!p)
+            continue;
+        const int32_t raw = p->MinVal.Committed < 0 ? Sign_Extend_Register(value, p->Size) : value;
+        if (raw == p->Value.Committed || !Outside_Limits(*p, raw))
+            continue;
+        Init_Scriptable_Integer(p->Value, raw);
+        p->NonDefault = raw != p->DefVal.Committed ? 1 : 0;
+        p->RowChanged = 1;
+        d->Modified = 1;
+    }
     Drives.ProjectName.clear();
     Drives.UserName.clear();
     Drives.ProjectNotes = QStringLiteral("Vexil Project");

@@ -157,15 +157,18 @@ int32_t Sign_Extend_Register(int32_t value, int32_t size)
 
 // The sign extension and limit checks shared by every path that takes a raw
 // value in: edit kind 3 has no lower limit.
+bool Outside_Limits(const PRM_Rec &p, int32_t value)
+{
+    return (value < p.MinVal.Committed && p.EditType % 1000 != 3) || value > p.MaxVal.Committed;
+}
+
 static int32_t Check_Limits(const PRM_Rec &p, int32_t &value)
 {
     if (p.MinVal.Committed < 0)
         value = Sign_Extend_Register(value, p.Size);
-    if (value < p.MinVal.Committed && p.EditType % 1000 != 3)
-        return SET_BELOW_MIN;
-    if (value > p.MaxVal.Committed)
-        return SET_ABOVE_MAX;
-    return SET_OK;
+    if (!Outside_Limits(p, value))
+        return SET_OK;
+    return value > p.MaxVal.Committed ? SET_ABOVE_MAX : SET_BELOW_MIN;
 }
 
 static bool In_Selection_List(const PRM_Rec &p, int32_t value)

@@ -71,6 +71,10 @@ int32_t Find_Init_Mode(int32_t series, int32_t code);
 // unsigned range are register images; any other value is returned unchanged.
 int32_t Sign_Extend_Register(int32_t value, int32_t size);
 
+// Whether a value lies outside the parameter's committed limits, as the set
+// operation judges it: edit kind 3 has no lower limit.
+bool Outside_Limits(const PRM_Rec &p, int32_t value);
+
 // ---------------------------------------------------------------------------
 // Set operations. slot is the drive slot (1 or 2) of drive.
 

@@ -834,9 +834,7 @@ QStringList Values_Outside_Limits(const Drive_Prm_Array &drive)
         if (!p)
             continue;
         const int32_t v = p->Value.Committed;
-        // Edit kind 3 takes any value below the lower limit, as the set operation does.
-        const bool below = v < p->MinVal.Committed && p->EditType % 1000 != 3;
-        if (below || v > p->MaxVal.Committed)
+        if (Outside_Limits(*p, v))
             out << QStringLiteral("%1 = %2 (limits %3 .. %4)")
                        .arg(p->Constant)
                        .arg(v)

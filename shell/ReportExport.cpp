@@ -3,6 +3,9 @@
 #include "RtfConverter.h"
 
 #include <QColor>
+#include <QDateTime>
+#include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QHash>
 #include <QFileInfo>
@@ -16,6 +19,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <memory>
 
@@ -24,14 +29,55 @@
 
 namespace {
 
+// The temporary files of this program's exports: the name QTemporaryFile
+// makes of Part_Template.
+const QString Part_Template = QStringLiteral(".k9300sim-XXXXXX.part");
+
+// An export cut short by a crash or a power cut leaves its temporary file
+// beside the target; one untouched for a day belongs to no export still
+// running, and is removed at the next export into that folder. Only plain
+// files of this user named as this program names them go.
+void Remove_Stale_Parts(const QString &folder)
+{
+    static const QRegularExpression ours(QStringLiteral("^\\.k9300sim-[A-Za-z0-9]{6}\\.part$"));
+    const qint64 dayAgo = QDateTime::currentSecsSinceEpoch() - 24 * 60 * 60;
+    const QStringList names =
+        QDir(folder).entryList({QStringLiteral(".k9300sim-*.part")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        if (!ours.match(name).hasMatch())
+            continue;
+        const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + name);
+        struct stat st {};
+        if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            st.st_mtime < dayAgo)
+            ::unlink(path.constData());
+    }
+}
+
+// 0 when a file can be created in folder, else the system's reason.
+int Folder_Write_Error(const QString &folder)
+{
+    QByteArray probe = QFile::encodeName(folder + QLatin1Char('/') + Part_Template);
+    const int fd = ::mkstemps(probe.data(), 5);
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    ::unlink(probe.constData());
+    return 0;
+}
+
 // A file written under a temporary name in the target's folder and renamed
 // over the target on Commit; removed when not committed. The temporary name
-// is short, so that it fits wherever the target's name does.
+// is short, so that it fits wherever the target's name does. In a folder the
+// user may not write, an existing file he may write is still written: the
+// export goes to a temporary file in the system's temporary folder and is
+// copied into the target on Commit, so a failed or cancelled export leaves
+// the older file as it was there too.
 class TStagedFile {
 public:
     explicit TStagedFile(const QString &target)
-        : target_(QFileInfo(target).absoluteFilePath()),
-          temp_(QFileInfo(target_).absolutePath() + QStringLiteral("/.k9300sim-XXXXXX.part"))
+        : target_(QFileInfo(target).absoluteFilePath()), folder_(QFileInfo(target_).absolutePath()),
+          temp_(folder_ + QLatin1Char('/') + Part_Template)
     {
     }
     // "The file ... could not be written: " and the system's reason. Qt's
@@ -52,9 +98,40 @@ public:
     }
     bool Open(QString &error)
     {
+        Remove_Stale_Parts(folder_);
         if (temp_.open())
             return true;
-        error = QStringLiteral("The file %1 could not be created: %2").arg(target_, temp_.errorString());
+        const QString reason = temp_.errorString();
+        const int denied = Folder_Write_Error(folder_);
+        if (denied != EACCES && denied != EPERM && denied != EROFS) {
+            error = QStringLiteral("The file %1 could not be created: %2").arg(target_, reason);
+            return false;
+        }
+        const QString why = QString::fromLocal8Bit(std::strerror(denied));
+        struct stat st {};
+        const QByteArray target = QFile::encodeName(target_);
+        if (::lstat(target.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            error = QStringLiteral("The file %1 could not be created: the folder %2 may not be written (%3)")
+                        .arg(target_, folder_, why);
+            return false;
+        }
+        // Opened for writing without truncating: whether the file may be
+        // written, with nothing changed yet.
+        const int fd = ::open(target.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            error = QStringLiteral("The file %1 could not be written: neither the file nor its folder %2 may be "
+                                   "written (%3)")
+                        .arg(target_, folder_, QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+        ::close(fd);
+        inPlace_ = true;
+        temp_.setFileTemplate(QDir::tempPath() + QLatin1Char('/') + Part_Template);
+        if (temp_.open())
+            return true;
+        error = QStringLiteral("The file %1 could not be written: its folder %2 may not be written (%3), and the "
+                               "temporary file %4 could not be created: %5")
+                    .arg(target_, folder_, why, temp_.fileTemplate(), temp_.errorString());
         return false;
     }
     QFileDevice &Device() { return temp_; }
@@ -67,6 +144,8 @@ public:
             return false;
         }
         temp_.close();
+        if (inPlace_)
+            return Copy_In_Place(error);
         temp_.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                              QFileDevice::ReadOther);
         // rename() replaces an older file of the name in one step.
@@ -80,8 +159,31 @@ public:
     }
 
 private:
+    // The finished export into the existing target, which keeps its
+    // permissions; the temporary file goes.
+    bool Copy_In_Place(QString &error)
+    {
+        QFile from(temp_.fileName());
+        const int out = ::open(QFile::encodeName(target_).constData(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+        bool ok = out >= 0 && from.open(QIODevice::ReadOnly);
+        while (ok && !from.atEnd()) {
+            const QByteArray chunk = from.read(1 << 20);
+            ok = !chunk.isEmpty() && ::write(out, chunk.constData(), static_cast<size_t>(chunk.size())) == chunk.size();
+        }
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        if (out >= 0 && ::close(out) != 0)
+            ok = false;
+        if (ok)
+            return true;
+        error = out < 0 ? QStringLiteral("The file %1 could not be written: %2").arg(target_, reason)
+                        : QStringLiteral("The file %1 could not be written: %2; it is incomplete").arg(target_, reason);
+        return false;
+    }
+
     QString target_;
+    QString folder_;
     QTemporaryFile temp_;
+    bool inPlace_ = false;
 };
 
 bool Write_All(QIODevice &device, const QByteArray &data)

@@ -17,6 +17,7 @@
 #include "ScriptEngine.h"
 #include "Startup.h"
 #include "TnsAutoUpdate.h"
+#include "WebUpdate.h"
 #include "WindowConventions.h"
 
 #include <QFontDatabase>
@@ -59,6 +60,11 @@ int main(int argc, char **argv)
         return 1;
     }
     Clear_Hand_Over();
+    // An update cut short by a crash or a power cut is undone before the
+    // program's files are read; what cannot be put back is said once here.
+    if (QString detail; !TWebUpdate::Recover_Install(Program_Folder, detail))
+        Show_Message_Box(nullptr, QMessageBox::Warning, QStringLiteral("Warning"),
+                         QStringLiteral("An interrupted update could not be undone: %1.").arg(detail), QMessageBox::Ok);
     // The system's fonts are read while the loading screen opens the drive
     // database: the main window would otherwise wait for them. Qt guards its
     // font database for use from any thread; the reading ends long before

@@ -7,6 +7,9 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTemporaryDir>
@@ -15,7 +18,10 @@
 #include <cerrno>
 #include <limits>
 #include <cstdio>
+#include <climits>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 constexpr qint64 Max_Control_Size = 1024 * 1024;
@@ -338,13 +344,13 @@ bool TWebUpdate::DoUpdate()
 namespace {
 // What a path inside the program folder is, looked at without following a
 // symbolic link.
-enum class Node { Missing, File, Folder, Other };
+enum class Node { Missing, File, Folder, Too_Long, Other };
 
 Node Node_Kind(const QString &path)
 {
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return errno == ENOENT ? Node::Missing : Node::Other;
+        return errno == ENOENT ? Node::Missing : errno == ENAMETOOLONG ? Node::Too_Long : Node::Other;
     if (S_ISREG(st.st_mode))
         return Node::File;
     if (S_ISDIR(st.st_mode))
@@ -353,24 +359,36 @@ Node Node_Kind(const QString &path)
 }
 } // namespace
 
-bool TWebUpdate::Check_Target(const QString &base, const QString &name, QString &detail) const
+bool TWebUpdate::Check_Target(const QString &base, const QString &name, QString &detail)
 {
     // Every folder on the way must be a real folder (or be missing) and the
     // file itself a plain file (or missing): a symbolic link would let the
     // update write outside the program folder, and a folder is not replaced.
     const QStringList parts = name.split(QLatin1Char('/'));
+    for (const QString &part : parts)
+        if (QFile::encodeName(part).size() > NAME_MAX) {
+            detail = QStringLiteral("the name %1 is too long for the program folder (a file or folder name may have "
+                                    "at most %2 bytes)")
+                         .arg(part)
+                         .arg(NAME_MAX);
+            return false;
+        }
     QString path = base;
     for (qsizetype i = 0; i < parts.size(); ++i) {
         path += QLatin1Char('/') + parts[i];
+        const QString shown = QStringList(parts.mid(0, i + 1)).join(QLatin1Char('/'));
         const Node kind = Node_Kind(path);
         const bool last = i == parts.size() - 1;
         if (kind == Node::Missing)
             return true;
+        if (kind == Node::Too_Long) {
+            detail = QStringLiteral("the path of %1 in the program folder is too long").arg(shown);
+            return false;
+        }
         if (kind != (last ? Node::File : Node::Folder)) {
             detail = QStringLiteral("%1 in the program folder is %2; the update does not replace it")
-                         .arg(QStringList(parts.mid(0, i + 1)).join(QLatin1Char('/')),
-                              kind == Node::Folder ? QStringLiteral("a folder")
-                                                   : QStringLiteral("no plain file or folder"));
+                         .arg(shown, kind == Node::Folder ? QStringLiteral("a folder")
+                                                          : QStringLiteral("no plain file or folder"));
             return false;
         }
     }
@@ -398,82 +416,294 @@ bool TWebUpdate::Change(const std::function<bool()> &step)
     return step();
 }
 
+namespace {
+// The plan of an install, written into the private folder before the
+// program folder is changed. Each file keeps its old version as a second
+// name (a hard link, or a copy) in the private folder before the new one is
+// renamed over it, so the program folder never lacks a file; undoing puts
+// the old version back by one rename again.
+struct Install_Plan {
+    struct Entry {
+        QString Name;   // the target, relative to the program folder
+        QString Local;  // the new file's name in the private folder
+        QString Backup; // the old file's name there; empty: the file is new
+    };
+    std::vector<Entry> Files;
+    QStringList Folders; // created by the install, relative, each before the ones inside it
+};
+
+const QString Plan_File = QStringLiteral("plan");
+const QString Work_Prefix = QStringLiteral(".k9update-");
+
+QByteArray Local_Path(const QString &path) { return QFile::encodeName(path); }
+
+// Makes what was written to path (a file, or a folder's entries) durable.
+bool Sync_Path(const QString &path)
+{
+    const int fd = ::open(Local_Path(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+QByteArray Plan_Text(const Install_Plan &plan)
+{
+    QJsonArray files;
+    for (const Install_Plan::Entry &e : plan.Files)
+        files.append(QJsonObject{{QStringLiteral("name"), e.Name},
+                                 {QStringLiteral("local"), e.Local},
+                                 {QStringLiteral("backup"), e.Backup}});
+    return QJsonDocument(QJsonObject{{QStringLiteral("files"), files},
+                                     {QStringLiteral("folders"), QJsonArray::fromStringList(plan.Folders)}})
+        .toJson();
+}
+
+// A name inside the private folder: one plain part.
+bool Plain_Part(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/'));
+}
+
+bool Read_Plan(const QString &path, Install_Plan &plan)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    if (!root.value(QStringLiteral("files")).isArray() || !root.value(QStringLiteral("folders")).isArray())
+        return false;
+    for (const QJsonValue v : root.value(QStringLiteral("files")).toArray()) {
+        const QJsonObject o = v.toObject();
+        Install_Plan::Entry e{o.value(QStringLiteral("name")).toString(), o.value(QStringLiteral("local")).toString(),
+                              o.value(QStringLiteral("backup")).toString()};
+        if (!Safe_Update_Name(e.Name) || !Plain_Part(e.Local) || (!e.Backup.isEmpty() && !Plain_Part(e.Backup)))
+            return false;
+        plan.Files.push_back(e);
+    }
+    for (const QJsonValue v : root.value(QStringLiteral("folders")).toArray()) {
+        if (!Safe_Update_Name(v.toString()))
+            return false;
+        plan.Folders << v.toString();
+    }
+    return true;
+}
+
+// The plan and the downloaded files it names reach the disk before the
+// first change: the next start must find both whatever happens after.
+bool Write_Plan(const QString &work, const Install_Plan &plan)
+{
+    for (const Install_Plan::Entry &e : plan.Files)
+        if (!Sync_Path(work + QLatin1Char('/') + e.Local))
+            return false;
+    const QString temp = work + QLatin1Char('/') + Plan_File + QStringLiteral(".new");
+    QFile file(temp);
+    const QByteArray text = Plan_Text(plan);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.flush() ||
+        ::fsync(file.handle()) != 0)
+        return false;
+    file.close();
+    return ::rename(Local_Path(temp).constData(), Local_Path(work + QLatin1Char('/') + Plan_File).constData()) == 0 &&
+           Sync_Path(work);
+}
+
+// The old file's second name: a hard link, or where the file system has
+// none, a copy (read without following a symbolic link) that takes the name
+// only once it is whole.
+bool Keep_Old(const QString &target, const QString &backup)
+{
+    const QByteArray from = Local_Path(target), whole = Local_Path(backup), to = whole + ".new";
+    if (::link(from.constData(), whole.constData()) == 0)
+        return true;
+    const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (in < 0)
+        return false;
+    struct stat st {};
+    const int out = ::fstat(in, &st) == 0
+                        ? ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777)
+                        : -1;
+    bool ok = out >= 0;
+    char buffer[65536];
+    while (ok) {
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        ok = ::write(out, buffer, static_cast<size_t>(got)) == got;
+    }
+    ok = ok && ::fsync(out) == 0;
+    if (out >= 0)
+        ::close(out);
+    ::close(in);
+    ok = ok && ::rename(to.constData(), whole.constData()) == 0;
+    if (!ok)
+        ::unlink(to.constData());
+    return ok;
+}
+
+bool Rename(const QString &from, const QString &to)
+{
+    return ::rename(Local_Path(from).constData(), Local_Path(to).constData()) == 0;
+}
+} // namespace
+
+// Undoes whatever part of the plan was done, judged by what is on disk, so
+// that it serves a failed install as well as one cut short, and may itself
+// be cut short and run again: an old file still in the private folder goes
+// back over its target; a new file that left the private folder is removed;
+// the folders the install made go when they are empty.
+static bool Undo_Plan(const QString &base, const QString &work, const Install_Plan &plan, QString &detail)
+{
+    QStringList failed;
+    for (auto it = plan.Files.rbegin(); it != plan.Files.rend(); ++it) {
+        const QString target = base + QLatin1Char('/') + it->Name;
+        QString why;
+        if (!it->Backup.isEmpty()) {
+            const QString backup = work + QLatin1Char('/') + it->Backup;
+            if (Node_Kind(backup) == Node::File && !(TWebUpdate::Check_Target(base, it->Name, why) && Rename(backup, target)))
+                failed << it->Name;
+        } else if (Node_Kind(work + QLatin1Char('/') + it->Local) == Node::Missing) {
+            if (TWebUpdate::Check_Target(base, it->Name, why) && Node_Kind(target) == Node::File &&
+                ::unlink(Local_Path(target).constData()) != 0)
+                failed << it->Name;
+        }
+    }
+    for (auto it = plan.Folders.rbegin(); it != plan.Folders.rend(); ++it) {
+        const QString folder = base + QLatin1Char('/') + *it;
+        if (Node_Kind(folder) == Node::Folder && ::rmdir(Local_Path(folder).constData()) != 0 && errno != ENOTEMPTY &&
+            errno != EEXIST)
+            failed << *it;
+    }
+    if (failed.isEmpty())
+        return true;
+    detail = QStringLiteral("the old files could not all be put back (%1), they are kept in %2")
+                 .arg(failed.join(QStringLiteral(", ")), work);
+    return false;
+}
+
 bool TWebUpdate::Install(const std::vector<std::pair<TUpdate_File, QString>> &files, QTemporaryDir &work,
                          QString &detail)
 {
-    // Every change is a rename(2) or a new folder inside the program folder
-    // (never a copy, which would follow a symbolic link planted meanwhile),
-    // and each is undone in reverse order when a later one fails. The old
-    // files wait in the private download folder until the last file is in.
+    // Every change is a new folder, a second name for an old file, or a
+    // rename(2) that puts a new file in place of the old one in one step,
+    // inside the program folder (never a copy into it, which would follow a
+    // symbolic link planted meanwhile). The plan is on disk before the first
+    // change; a failure undoes it at once, a crash at the next start.
     const QString base = QFileInfo(App_Folder).canonicalFilePath();
-    const QString backupFolder = work.path();
+    const QString folder = work.path();
     std::vector<TUpdate_File> names;
     for (const auto &entry : files)
         names.push_back(entry.first);
     if (!Check_Targets(names, detail))
         return false;
-    auto move = [](const QString &from, const QString &to) {
-        return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-    };
-    struct Undo {
-        enum Kind { Folder, New_File, Replaced } kind;
-        QString path, backup;
-    };
-    std::vector<Undo> undo;
-    auto rollBack = [&] {
-        // Each step is tried whatever the others do; a file that cannot be
-        // put back stays in the download folder, which is then kept.
-        bool all = true;
-        for (auto it = undo.rbegin(); it != undo.rend(); ++it) {
-            switch (it->kind) {
-            case Undo::Folder: all = QDir().rmdir(it->path) && all; break;
-            case Undo::New_File: all = QFile::remove(it->path) && all; break;
-            case Undo::Replaced: all = move(it->backup, it->path) && all; break;
-            }
-        }
-        if (!all) {
-            work.setAutoRemove(false);
-            detail += QStringLiteral("; the old files could not all be put back, they are kept in ") + backupFolder;
-        }
-    };
-    auto fail = [&](const QString &why) {
-        detail = why;
-        rollBack();
-        return false;
-    };
+    Install_Plan plan;
     int n = 0;
     for (const auto &[file, local] : files) {
         ++n;
-        const QString target = base + QLatin1Char('/') + file.Name;
-        // The folders that are missing, one by one from the top.
         const QStringList parts = file.Name.split(QLatin1Char('/'));
-        QString folder = base;
-        for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
-            folder += QLatin1Char('/') + parts[i];
-            if (Node_Kind(folder) == Node::Folder)
-                continue;
-            if (!Change([&] { return QDir().mkdir(folder); }))
-                return fail(QStringLiteral("cannot create the folder of ") + file.Name);
-            undo.push_back({Undo::Folder, folder, QString()});
+        for (qsizetype i = 1; i < parts.size(); ++i) {
+            const QString sub = QStringList(parts.mid(0, i)).join(QLatin1Char('/'));
+            if (!plan.Folders.contains(sub) && Node_Kind(base + QLatin1Char('/') + sub) != Node::Folder)
+                plan.Folders << sub;
         }
-        if (Node_Kind(target) == Node::File) {
-            QFile::setPermissions(local, QFile::permissions(target));
-            const QString backup = backupFolder + QStringLiteral("/old%1").arg(n);
-            if (!Change([&] { return move(target, backup); }))
-                return fail(QStringLiteral("cannot replace ") + file.Name);
-            undo.push_back({Undo::Replaced, target, backup});
-        } else {
-            undo.push_back({Undo::New_File, target, QString()});
-        }
-        if (!Change([&] { return move(local, target); })) {
-            // The new file is not in place: only the old one goes back.
-            if (undo.back().kind == Undo::New_File)
-                undo.pop_back();
-            return fail(QStringLiteral("cannot replace ") + file.Name);
-        }
+        const bool exists = Node_Kind(base + QLatin1Char('/') + file.Name) == Node::File;
+        plan.Files.push_back({file.Name, QFileInfo(local).fileName(), exists ? QStringLiteral("old%1").arg(n) : QString()});
     }
-    for (const Undo &u : undo)
-        if (u.kind != Undo::Folder)
-            installed_ << u.path;
+    int step = 0;
+    const auto next = [&] {
+        if (On_Install_Step)
+            On_Install_Step(++step);
+    };
+    next();
+    if (!Write_Plan(folder, plan)) {
+        detail = QStringLiteral("cannot write the install plan in ") + folder;
+        return false;
+    }
+    const auto fail = [&](const QString &why) {
+        detail = why;
+        QString undone;
+        if (!Undo_Plan(base, folder, plan, undone)) {
+            work.setAutoRemove(false);
+            detail += QStringLiteral("; ") + undone;
+        }
+        return false;
+    };
+    for (const Install_Plan::Entry &e : plan.Files) {
+        const QString target = base + QLatin1Char('/') + e.Name;
+        const QString local = folder + QLatin1Char('/') + e.Local;
+        const QStringList parts = e.Name.split(QLatin1Char('/'));
+        for (qsizetype i = 1; i < parts.size(); ++i) {
+            const QString sub = QStringList(parts.mid(0, i)).join(QLatin1Char('/'));
+            const QString path = base + QLatin1Char('/') + sub;
+            if (!plan.Folders.contains(sub) || Node_Kind(path) == Node::Folder)
+                continue;
+            next();
+            if (!Change([&] { return ::mkdir(Local_Path(path).constData(), 0777) == 0; }))
+                return fail(QStringLiteral("cannot create the folder of ") + e.Name);
+        }
+        if (!e.Backup.isEmpty()) {
+            QFile::setPermissions(local, QFile::permissions(target));
+            next();
+            if (!Change([&] { return Keep_Old(target, folder + QLatin1Char('/') + e.Backup) && Sync_Path(folder); }))
+                return fail(QStringLiteral("cannot keep the old ") + e.Name);
+        }
+        next();
+        if (!Change([&] { return Rename(local, target); }))
+            return fail(QStringLiteral("cannot replace ") + e.Name);
+    }
+    // Every new file is in; once the folders holding them are on disk the
+    // plan goes, and with it the way back.
+    QStringList synced;
+    for (const Install_Plan::Entry &e : plan.Files) {
+        const QString parent = QFileInfo(base + QLatin1Char('/') + e.Name).absolutePath();
+        if (!synced.contains(parent) && Sync_Path(parent))
+            synced << parent;
+    }
+    next();
+    if (!QFile::remove(folder + QLatin1Char('/') + Plan_File))
+        return fail(QStringLiteral("cannot finish the install in ") + folder);
+    Sync_Path(folder);
+    next();
+    for (const Install_Plan::Entry &e : plan.Files)
+        installed_ << base + QLatin1Char('/') + e.Name;
     return true;
+}
+
+bool TWebUpdate::Recover_Install(const QString &appFolder, QString &detail)
+{
+    const QString base = QFileInfo(appFolder).canonicalFilePath();
+    if (base.isEmpty())
+        return true;
+    QStringList kept;
+    const QStringList found =
+        QDir(base).entryList({Work_Prefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QString &name : found) {
+        const QString work = base + QLatin1Char('/') + name;
+        if (Node_Kind(work) != Node::Folder)
+            continue;
+        // Without a plan nothing was changed yet (a download), or the install
+        // was complete: what is left only goes.
+        const QString planPath = work + QLatin1Char('/') + Plan_File;
+        if (Node_Kind(planPath) != Node::Missing) {
+            Install_Plan plan;
+            QString why;
+            if (!Read_Plan(planPath, plan)) {
+                kept << QStringLiteral("the plan of an interrupted update in %1 cannot be read").arg(work);
+                continue;
+            }
+            if (!Undo_Plan(base, work, plan, why)) {
+                kept << why;
+                continue;
+            }
+            QFile::remove(planPath);
+            Sync_Path(work);
+        }
+        if (!QDir(work).removeRecursively())
+            kept << QStringLiteral("%1 could not be removed").arg(work);
+    }
+    detail = kept.join(QStringLiteral("; "));
+    return kept.isEmpty();
 }

@@ -9,8 +9,11 @@
 // folder and installed only when its size and SHA-256 match the control
 // file; files are replaced by rename within the program folder (never
 // through a symbolic link, never a folder), so the running program can be
-// replaced and a failed install puts every file back. Nothing downloaded is
-// run here.
+// replaced and no file of the program folder is ever missing. The install
+// writes its plan to disk before it changes anything: a failed install puts
+// every file back at once, and one cut short by a crash or a power cut is
+// undone at the next start (Recover_Install). Nothing downloaded is run
+// here.
 
 #include "UpdateControl.h"
 
@@ -87,15 +90,30 @@ public:
     // The files replaced by the last update.
     QStringList Installed() const { return installed_; }
 
+    // Puts back the old files of an install that was cut short (the program
+    // was killed, the power failed) and removes what downloads and installs
+    // left in the program folder. Run at start-up, before anything of the
+    // folder is used; false with the reason when something could not be put
+    // back (it is then kept for the next start).
+    static bool Recover_Install(const QString &appFolder, QString &detail);
+    // Whether the update may write name below the program folder base: no
+    // symbolic link or other odd entry on the way, no folder in the file's
+    // place, no name too long; false with the reason.
+    static bool Check_Target(const QString &base, const QString &name, QString &detail);
+
     // Tests: the n-th change of the program folder during an install fails
     // (0: none); Changes() counts the changes of the last install.
     int Fail_Change = 0;
     int Changes() const { return changes_; }
+    // Tests: called before each step of an install (writing its plan, each
+    // change of the program folder, dropping the plan, the removal of the
+    // private folder), numbered from 1; a test ends the process there as a
+    // power cut would.
+    std::function<void(int step)> On_Install_Step;
 
 private:
     bool Fetch(const QUrl &url, QIODevice &sink, qint64 limit, const QString &shownName, int &code, QString &detail);
     bool Install(const std::vector<std::pair<TUpdate_File, QString>> &files, QTemporaryDir &work, QString &detail);
-    bool Check_Target(const QString &base, const QString &name, QString &detail) const;
     bool Check_Targets(const std::vector<TUpdate_File> &files, QString &detail) const;
     bool Change(const std::function<bool()> &step);
     void Report(int code, const QString &detail);

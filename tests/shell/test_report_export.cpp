@@ -6,6 +6,7 @@
 #include "RtfConverter.h"
 #include "TestSupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
@@ -17,7 +18,10 @@
 #include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/mount.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -319,6 +323,115 @@ TEST_F(ReportExport, AFullDiskGivesTheSystemsReason)
         EXPECT_TRUE(QDir(disk).entryList(QDir::Files | QDir::Hidden).isEmpty())
             << QDir(disk).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
     }
+}
+
+// An export killed just before its rename leaves its temporary file: the
+// next export into that folder removes those of this program a day old, and
+// nothing else.
+TEST_F(ReportExport, StaleTemporaryFilesGoAtTheNextExport)
+{
+    const QDateTime twoDaysAgo = QDateTime::currentDateTime().addDays(-2);
+    struct Entry {
+        const char *name;
+        bool old;
+        bool stays;
+    } entries[] = {
+        {".k9300sim-AbC123.part", true, false}, // a killed export's
+        {".k9300sim-XyZ789.part", false, true}, // perhaps another export, still running
+        {".other-AbC123.part", true, true},     // another program's
+        {"k9300sim-AbC123.part", true, true},   // a name the user gave
+    };
+    for (const Entry &e : entries) {
+        QFile f(File(e.name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("a whole export");
+        f.flush();
+        if (e.old) {
+            ASSERT_TRUE(f.setFileTime(twoDaysAgo, QFileDevice::FileModificationTime));
+        }
+    }
+    const Report_Export_Result r = Export_Report(header, rows, Report_Format::HTML, File("r.html"));
+    ASSERT_TRUE(r.Ok) << r.Error.toStdString();
+    for (const Entry &e : entries)
+        EXPECT_EQ(QFile::exists(File(e.name)), e.stays) << e.name;
+}
+
+namespace {
+// Root may write into any folder; while one of these lives, the calling
+// thread has given that power up (capabilities are the thread's own), as an
+// ordinary user never had it.
+class Folder_Permissions_Apply {
+public:
+    Folder_Permissions_Apply()
+    {
+        if (::geteuid() != 0) {
+            active_ = true;
+            return;
+        }
+        if (::syscall(SYS_capget, &header_, saved_) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
+        reduced[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+        active_ = dropped_ = ::syscall(SYS_capset, &header_, reduced) == 0;
+    }
+    ~Folder_Permissions_Apply()
+    {
+        if (dropped_)
+            ::syscall(SYS_capset, &header_, saved_);
+    }
+    Folder_Permissions_Apply(const Folder_Permissions_Apply &) = delete;
+    Folder_Permissions_Apply &operator=(const Folder_Permissions_Apply &) = delete;
+    bool Active() const { return active_; }
+
+private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2]{};
+    bool active_ = false;
+    bool dropped_ = false;
+};
+} // namespace
+
+// A folder the user may not write: an existing file he may write there is
+// written all the same (the export goes to the system's temporary folder
+// first), a cancelled export leaves it as it was, and when neither the folder
+// nor the file may be written the message says which.
+TEST_F(ReportExport, AWritableFileInAFolderThatIsNotIsWrittenInPlace)
+{
+    const QString locked = File("locked");
+    ASSERT_TRUE(QDir().mkpath(locked));
+    for (const char *name : {"r.pdf", "kept.pdf", "fixed.pdf"}) {
+        QFile f(locked + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("older export");
+    }
+    QFile::setPermissions(locked + "/fixed.pdf", QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    Report_Export_Result written, cancelled, fixed, missing;
+    {
+        Folder_Permissions_Apply apply;
+        if (!apply.Active()) {
+            QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            GTEST_SKIP() << "root's power over folders cannot be given up here";
+        }
+        written = Export_Report(header, rows, Report_Format::PDF, locked + "/r.pdf");
+        cancelled = Export_Report(header, rows, Report_Format::PDF, locked + "/kept.pdf", [](int, int) { return false; });
+        fixed = Export_Report(header, rows, Report_Format::PDF, locked + "/fixed.pdf");
+        missing = Export_Report(header, rows, Report_Format::PDF, locked + "/new.pdf");
+    }
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_TRUE(written.Ok) << written.Error.toStdString();
+    EXPECT_TRUE(Run_Tool("pdftotext", {locked + "/r.pdf", "-"}).contains("Cooling tower"));
+    EXPECT_TRUE(cancelled.Cancelled);
+    QFile kept(locked + "/kept.pdf");
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("older export"));
+    EXPECT_FALSE(fixed.Ok);
+    EXPECT_TRUE(fixed.Error.contains("neither the file nor its folder " + locked + " may be written"))
+        << fixed.Error.toStdString();
+    EXPECT_FALSE(missing.Ok);
+    EXPECT_TRUE(missing.Error.contains("the folder " + locked + " may not be written")) << missing.Error.toStdString();
+    EXPECT_EQ(QDir(locked).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              QStringList({"fixed.pdf", "kept.pdf", "r.pdf"}));
 }
 
 // The notes are laid out once per report: a long paragraph took a minute to

@@ -218,11 +218,21 @@ TEST_F(TransferEndToEnd, StickIntoTheProjectAndANewProject)
     ASSERT_GT(b101, 0);
     ASSERT_GT(l401, 0);
     ASSERT_GT(e104, 0);
+    const int32_t c101 = Index_Of(d, "C1-01");
+    ASSERT_GT(c101, 0);
     const auto reg = [&d](int32_t i) { return static_cast<uint16_t>(d.Parameters[i]->Address); };
     const uint16_t own = d.Parameters[b101]->Value.Committed == 2 ? 1 : 2;
     // A speed agreement level of 50 Hz, then a maximum frequency of 40 Hz,
-    // which lowers the level's upper limit below it.
-    Stick stick(pty.B, Image_For(d, {{reg(b101), own}, {reg(l401), 5000}, {reg(e104), 4000}}));
+    // which lowers the level's upper limit below it; an acceleration time
+    // above its limit already when it is set.
+    const int32_t above = d.Parameters[c101]->MaxVal.Committed + 1;
+    ASSERT_LE(above, 0xFFFF);
+    const QString aboveText = QStringLiteral("C1-01 = %1 (limits %2 .. %3)")
+                                  .arg(above)
+                                  .arg(d.Parameters[c101]->MinVal.Committed)
+                                  .arg(above - 1);
+    Stick stick(pty.B, Image_For(d, {{reg(b101), own}, {reg(l401), 5000}, {reg(e104), 4000},
+                                     {reg(c101), static_cast<uint16_t>(above)}}));
 
     TDrive_Select_Serial_Setup &link = *Drive_Select_Serial_Setup;
     struct Case {
@@ -259,6 +269,8 @@ TEST_F(TransferEndToEnd, StickIntoTheProjectAndANewProject)
     const QString listed = guard.Dialogs.Texts();
     EXPECT_TRUE(listed.contains("The Vexil holds values outside the limits of these parameters:")) << listed.toStdString();
     EXPECT_TRUE(listed.contains("L4-01 = 5000 (limits 0 .. 4000)")) << listed.toStdString();
+    EXPECT_TRUE(listed.contains(aboveText)) << listed.toStdString();
+    EXPECT_EQ(d.Parameters[c101]->Value.Committed, above) << "taken as the stick has it";
 
     // A new project from the stick: the unsaved project is not saved (No).
     guard.Dialogs.Messages.clear();
@@ -273,6 +285,7 @@ TEST_F(TransferEndToEnd, StickIntoTheProjectAndANewProject)
     EXPECT_EQ(n.Parameters[Index_Of(n, "E1-04")]->Value.Committed, 4000);
     EXPECT_EQ(Drives.ProjectName, "");
     EXPECT_TRUE(guard.Dialogs.Texts().contains("L4-01 = 5000 (limits 0 .. 4000)")) << guard.Dialogs.Texts().toStdString();
+    EXPECT_TRUE(guard.Dialogs.Texts().contains(aboveText)) << guard.Dialogs.Texts().toStdString();
 }
 
 // A running drive (status word 0x0041: running bit 0, ready bit 6) is asked

@@ -10,7 +10,10 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QTcpServer>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 class WebUpdateTest : public ::testing::Test {
@@ -288,13 +291,95 @@ TEST_F(WebUpdateTest, AFailureAtAnyStepOfTheInstallPutsEveryFileBack)
         EXPECT_EQ(codes, QList<int>({TWebUpdate::File_Replace_Error}));
         EXPECT_EQ(Tree(app), before);
     }
-    // Two new folders, the new files moved in, the old ones moved aside first.
+    // Two new folders, the new files moved in, the old ones kept by a second
+    // name first.
     EXPECT_EQ(failed, 8);
     EXPECT_EQ(Read_File(app + "/k9300sim"), "new program");
     EXPECT_EQ(Read_File(app + "/new/sub/notes.txt"), "new notes");
     EXPECT_EQ(Read_File(app + "/STD.SIMDATA"), "new database");
     EXPECT_EQ(Read_File(app + "/data/old.txt"), "kept");
     EXPECT_EQ(Folder_Entries(), QStringList({"STD.SIMDATA", "data", "k9300sim", "new"}));
+}
+
+// The install killed at each of its steps (a crash, a power cut): a copy of
+// this test is forked at the restart answer and ends itself before step n.
+// No file of the program folder is missing at any moment; the next start
+// puts the old files back (or keeps the new ones once the install was
+// complete) and leaves nothing of the update behind.
+TEST_F(WebUpdateTest, AKilledInstallIsUndoneAtTheNextStart)
+{
+    Write_File(app + "/data/old.txt", "kept");
+    update.Files = {{"k9300sim", "new program"}, {"new/sub/notes.txt", "new notes"}, {"STD.SIMDATA", "new database"},
+                    {"data/more.txt", "more"}};
+    update.Publish(server, key);
+    const auto before = Tree(app);
+    const pid_t parent = ::getpid();
+    int killed = 0;
+    bool completed = false;
+    for (int n = 1; n < 50 && !completed; ++n) {
+        SCOPED_TRACE(n);
+        QStringList missing, leftBefore;
+        bool recovered = false;
+        QString detail;
+        w.On_App_Restart = [&] {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                w.On_Install_Step = [n](int step) {
+                    if (step == n)
+                        ::raise(SIGKILL);
+                };
+                return true;
+            }
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            completed = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            killed += WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? 1 : 0;
+            for (const char *file : {"k9300sim", "STD.SIMDATA", "data/old.txt"})
+                if (!QFile::exists(app + "/" + file))
+                    missing << file;
+            leftBefore = Folder_Entries().filter(".k9update-");
+            recovered = TWebUpdate::Recover_Install(app, detail);
+            return false;
+        };
+        w.DoUpdate();
+        if (::getpid() != parent)
+            ::_exit(w.Installed().isEmpty() ? 1 : 0);
+        EXPECT_TRUE(missing.isEmpty()) << missing.join(' ').toStdString();
+        EXPECT_TRUE(recovered) << detail.toStdString();
+        if (!completed) {
+            EXPECT_EQ(leftBefore.size(), 1) << "the killed install left its folder";
+        }
+        if (completed || Read_File(app + "/k9300sim") == "new program") {
+            EXPECT_EQ(Read_File(app + "/new/sub/notes.txt"), "new notes");
+            EXPECT_EQ(Read_File(app + "/STD.SIMDATA"), "new database");
+            EXPECT_EQ(Read_File(app + "/data/more.txt"), "more");
+            EXPECT_EQ(Read_File(app + "/data/old.txt"), "kept");
+            EXPECT_EQ(Folder_Entries(), QStringList({"STD.SIMDATA", "data", "k9300sim", "new"}));
+            QDir(app).removeRecursively();
+            Write_File(app + "/data/old.txt", "kept");
+            Write_File(app + "/k9300sim", "old program");
+            QFile::setPermissions(app + "/k9300sim", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            Write_File(app + "/STD.SIMDATA", "old database");
+        } else {
+            EXPECT_EQ(Tree(app), before);
+        }
+    }
+    EXPECT_TRUE(completed);
+    EXPECT_GE(killed, 8);
+}
+
+// A download cut short leaves its private folder, and an install whose plan
+// was dropped (it was complete) leaves what was still to be removed: the next
+// start removes both; a folder of another name stays.
+TEST_F(WebUpdateTest, LeftoversOfADownloadAreRemovedAtTheNextStart)
+{
+    Write_File(app + "/.k9update-AbC123/0", "half a down");
+    Write_File(app + "/.k9update-xYz789/old1", "old program");
+    Write_File(app + "/.k9other/file", "kept");
+    QString detail;
+    EXPECT_TRUE(TWebUpdate::Recover_Install(app, detail)) << detail.toStdString();
+    EXPECT_EQ(Folder_Entries(), QStringList({".k9other", "STD.SIMDATA", "k9300sim"}));
+    EXPECT_EQ(Read_File(app + "/k9300sim"), "old program");
 }
 
 // A symbolic link in the program folder (a folder, a file, a dangling one)
@@ -355,6 +440,26 @@ TEST_F(WebUpdateTest, SymlinksAndFoldersInTheWayAreRefused)
     update.Publish(server, key);
     EXPECT_TRUE(w.DoUpdate());
     EXPECT_EQ(Read_File(app + "/k9300sim"), "new program");
+}
+
+// A name part longer than the file system takes (255 bytes, here 128
+// two-byte letters) is refused before anything is downloaded, and the reason
+// says so.
+TEST_F(WebUpdateTest, ANameTooLongIsRefusedAsSuch)
+{
+    const QString name = QString(128, QChar(0xE9));
+    update.Files = {{"k9300sim", "new program"}, {name + "/notes.txt", "new notes"}};
+    update.Publish(server, key);
+    QString detail;
+    w.On_Status = [&](int code, const QString &text) {
+        codes << code;
+        detail = text;
+    };
+    const auto before = Tree(app);
+    EXPECT_FALSE(w.DoUpdate());
+    EXPECT_EQ(codes, QList<int>({TWebUpdate::File_Replace_Error}));
+    EXPECT_TRUE(detail.contains(name) && detail.contains("too long")) << detail.toStdString();
+    EXPECT_EQ(Tree(app), before);
 }
 
 // A server that sends a byte now and then never lets the idle time-out
