@@ -13,6 +13,10 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <unistd.h>
 #include <exception>
 
 using namespace ddb;
@@ -37,6 +41,38 @@ QString Database_Url(const QString &path)
     // The file is opened read-only; the connection itself may write, so the
     // cache database attached to it stays writable.
     return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=ro");
+}
+
+const QString Memory_Cache = QStringLiteral(":memory:");
+const QString Memory_Cache_Text = QStringLiteral("The drive tables are built in memory in this run, so each drive opens "
+                                                 "slower. Remove the cause and start the program again.");
+
+// Makes the folder with its parents; false with the reason when it cannot be
+// made or written to.
+bool Make_Writable_Folder(const QString &folder, QString &why)
+{
+    namespace fs = std::filesystem;
+    const fs::path path(QFile::encodeName(folder).toStdString());
+    std::error_code made;
+    fs::create_directories(path, made);
+    std::error_code e;
+    if (fs::is_directory(path, e)) {
+        if (::access(path.c_str(), W_OK | X_OK) == 0)
+            return true;
+        why = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    // A file where a folder of the path must be is named.
+    for (fs::path p = path; !p.empty() && p != p.parent_path(); p = p.parent_path()) {
+        const fs::file_status st = fs::symlink_status(p, e);
+        if (fs::exists(st) && !fs::is_directory(fs::status(p, e))) {
+            why = QStringLiteral("%1 is a file, not a folder")
+                      .arg(QDir::toNativeSeparators(QFile::decodeName(QByteArray::fromStdString(p.string()))));
+            return false;
+        }
+    }
+    why = made ? QString::fromLocal8Bit(made.message()) : QStringLiteral("it cannot be made");
+    return false;
 }
 
 QString Next_Connection_Name()
@@ -207,9 +243,13 @@ bool TDDB::Attach_Cache(const QString &fileName)
     const QString hash = QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(12));
     const QString folder =
         QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/k9300sim/tables");
-    if (!QDir().mkpath(folder)) {
-        qCInfo(lcTrace).noquote() << "cache folder not writable:" << folder;
-        return false;
+    QString why;
+    if (!Make_Writable_Folder(folder, why)) {
+        qCInfo(lcTrace).noquote() << "cache folder not writable:" << folder << why;
+        Database_Message(QStringLiteral("The folder for the drive tables cannot be used:\n\n%1\n\n%2.\n\n")
+                             .arg(QDir::toNativeSeparators(folder), why) +
+                         Memory_Cache_Text);
+        return Attach_Memory_Cache();
     }
     const QString file = folder + QLatin1Char('/') + fi.completeBaseName() + QLatin1Char('-') + safeRev +
                          QLatin1Char('-') + hash + QStringLiteral(".sqlite");
@@ -226,11 +266,22 @@ bool TDDB::Attach_Cache(const QString &fileName)
         QFile::remove(file + suffix);
     if (QFileInfo::exists(file) || !Attach_Cache_File(file) || !Cache_Matches_Record()) {
         QSqlQuery(Connection()).exec(QStringLiteral("DETACH DATABASE cache"));
-        Database_Message(QStringLiteral("The table cache of the drive database cannot be rebuilt:\r\r") + file +
-                         QStringLiteral("\r\rRemove the file and start the program again."));
-        return false;
+        Database_Message(QStringLiteral("The table cache of the drive database cannot be rebuilt:\n\n%1\n\n")
+                             .arg(QDir::toNativeSeparators(file)) +
+                         Memory_Cache_Text);
+        return Attach_Memory_Cache();
     }
     cacheFile_ = file;
+    return true;
+}
+
+// Without a cache on the disk the tables of each drive are built in memory
+// for this run; the program works, each drive only opens slower.
+bool TDDB::Attach_Memory_Cache()
+{
+    if (!Attach_Cache_File(Memory_Cache))
+        return false;
+    cacheFile_ = Memory_Cache;
     return true;
 }
 

@@ -157,6 +157,7 @@ private:
     void Disconnect();
     bool Attach_Cache(const QString &fileName);
     bool Attach_Cache_File(const QString &file);
+    bool Attach_Memory_Cache();
     bool Cache_Matches_Record();
 public:
     // Records the cache's tables with their columns and row counts, after a

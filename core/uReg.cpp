@@ -1,36 +1,202 @@
 #include "uReg.h"
+#include "Helpers.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QSettings>
+#include <QThread>
+#include <memory>
+#include <sys/stat.h>
 
 namespace {
 
-struct TStore {
-    QMutex Lock;
-    QSettings *Settings = nullptr; // never freed: every write is on disk already
+// The file as the store last read or wrote it. The store notices another
+// copy's write by the file's size and time in milliseconds; a write within
+// the same millisecond and of the same size is seen here.
+struct TFile_Stamp {
+    dev_t Device = 0;
+    ino_t Node = 0;
+    off_t Size = -1;
+    timespec Time{};
+
+    static TFile_Stamp Of(const QString &file)
+    {
+        TFile_Stamp s;
+        struct stat st;
+        if (::stat(QFile::encodeName(file).constData(), &st) == 0) {
+            s.Device = st.st_dev;
+            s.Node = st.st_ino;
+            s.Size = st.st_size;
+            s.Time = st.st_mtim;
+        }
+        return s;
+    }
+    bool operator==(const TFile_Stamp &o) const
+    {
+        return Device == o.Device && Node == o.Node && Size == o.Size && Time.tv_sec == o.Time.tv_sec &&
+               Time.tv_nsec == o.Time.tv_nsec;
+    }
 };
 
+struct TStore {
+    QMutex Lock;
+    std::unique_ptr<QSettings> Settings; // every write is on disk at once
+    TFile_Stamp Seen;
+    bool Told_No_Copy = false;
+};
+
+TSettingsMessageHook g_messageHook;
+
+TStore &Store_Of(bool currentUser)
+{
+    static TStore user, system;
+    return currentUser ? user : system;
+}
+
+QSettings &Opened(TStore &store, bool currentUser)
+{
+    if (!store.Settings) {
+        store.Settings = std::make_unique<QSettings>(QSettings::IniFormat,
+                                                     currentUser ? QSettings::UserScope : QSettings::SystemScope,
+                                                     QStringLiteral("VELMORA"), QStringLiteral("K9300SIM"));
+        // Whichever thread reads first, the store belongs to the program.
+        if (QCoreApplication *app = QCoreApplication::instance())
+            store.Settings->moveToThread(app->thread());
+        store.Seen = TFile_Stamp::Of(store.Settings->fileName());
+    }
+    return *store.Settings;
+}
+
+// The store object goes; the next use opens the file anew.
+void Drop(TStore &store)
+{
+    if (!store.Settings)
+        return;
+    if (store.Settings->thread() == QThread::currentThread())
+        store.Settings.reset();
+    else
+        store.Settings.release()->deleteLater();
+}
+
+// The store with what the file holds now. A file another copy of the program
+// wrote is read by a store opened anew: a store object keeps a read error
+// for its life, the file's own now.
+QSettings &Current(TStore &store, bool currentUser, bool *changedElsewhere = nullptr)
+{
+    const bool changed = store.Settings && !(TFile_Stamp::Of(store.Settings->fileName()) == store.Seen);
+    if (changed)
+        Drop(store);
+    QSettings &settings = Opened(store, currentUser);
+    settings.sync();
+    store.Seen = TFile_Stamp::Of(settings.fileName());
+    if (changedElsewhere)
+        *changedElsewhere = changed;
+    return settings;
+}
+
+// The message is shown from the program's message loop: the writer goes on
+// at once, and a box that pumps messages never meets a setting written
+// meanwhile under the store's lock.
+void Tell_User(const QString &text)
+{
+    qCInfo(lcTrace).noquote() << "settings:" << text;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!g_messageHook || !app)
+        return;
+    QMetaObject::invokeMethod(
+        app,
+        [text] {
+            if (g_messageHook)
+                g_messageHook(text);
+        },
+        Qt::QueuedConnection);
+}
+
+// A name beside the file for a copy of it; an earlier copy is never
+// overwritten.
+QString Free_Copy_Name(const QString &file)
+{
+    QString name = file + QStringLiteral(".bad");
+    for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
+        name = file + QStringLiteral(".bad") + QString::number(n);
+    return name;
+}
+
 } // namespace
+
+void Set_Settings_Message_Hook(TSettingsMessageHook hook)
+{
+    g_messageHook = std::move(hook);
+}
 
 TCustomRegistry::TCustomRegistry() = default;
 TCustomRegistry::~TCustomRegistry() = default;
 
 void TCustomRegistry::With_Store(const std::function<void(QSettings &)> &f) const
 {
-    static TStore user, system;
-    TStore &store = CurrentUser ? user : system;
+    TStore &store = Store_Of(CurrentUser);
     QMutexLocker lock(&store.Lock);
-    if (!store.Settings) {
-        store.Settings = new QSettings(QSettings::IniFormat, CurrentUser ? QSettings::UserScope : QSettings::SystemScope,
-                                       QStringLiteral("VELMORA"), QStringLiteral("K9300SIM"));
-        // Whichever thread reads first, the store belongs to the program.
-        if (QCoreApplication *app = QCoreApplication::instance())
-            store.Settings->moveToThread(app->thread());
-    }
-    f(*store.Settings);
+    f(Opened(store, CurrentUser));
 }
 
+void TCustomRegistry::Put(const QString &key, const QString *value) const
+{
+    TStore &store = Store_Of(CurrentUser);
+    // Under the store's lock; what the user is to be told is told after.
+    const QString message = [&]() -> QString {
+        QMutexLocker lock(&store.Lock);
+        // Another copy of the program may have written the file since this
+        // one read it: what the file holds now decides whether the value is
+        // new, so the file keeps the value set last. A value the file holds
+        // already is not written again: a write puts the whole file on the
+        // disk (the program writes some at every start). After another
+        // copy's write it is written all the same, in case that write was
+        // too quick for the store to see.
+        bool changedElsewhere = false;
+        QSettings &settings = Current(store, CurrentUser, &changedElsewhere);
+        if (!settings.isWritable() ||
+            (!changedElsewhere &&
+             (value ? settings.contains(key) && settings.value(key) == *value : !settings.contains(key))))
+            return {};
+        // Every section read, so that a line that is no setting is found
+        // before the file is replaced, not while it is.
+        settings.allKeys();
+        const bool unreadable = settings.status() == QSettings::FormatError;
+        const QString file = QDir::toNativeSeparators(settings.fileName());
+        QString copy;
+        if (unreadable) {
+            // The settings that could be read are kept; the file as it was
+            // is kept beside it before the write replaces it.
+            copy = Free_Copy_Name(settings.fileName());
+            if (!QFile::copy(settings.fileName(), copy)) {
+                if (store.Told_No_Copy)
+                    return {};
+                store.Told_No_Copy = true;
+                return QStringLiteral("The settings file\n\n%1\n\nhas lines that are no settings, and no copy of it "
+                                      "could be kept as\n\n%2\n\nSettings changed now are not saved.")
+                    .arg(file, QDir::toNativeSeparators(copy));
+            }
+        }
+        if (value)
+            settings.setValue(key, *value);
+        else
+            settings.remove(key);
+        settings.sync();
+        store.Seen = TFile_Stamp::Of(settings.fileName());
+        if (!unreadable)
+            return {};
+        // A store opened anew starts without the read error.
+        Drop(store);
+        return QStringLiteral("The settings file\n\n%1\n\nhad lines that are no settings. The settings that could be "
+                              "read are kept; the file as it was is kept as\n\n%2")
+            .arg(file, QDir::toNativeSeparators(copy));
+    }();
+    if (!message.isEmpty())
+        Tell_User(message);
+}
 TReg::TReg(const QString &path, TRoot root) : Path(path)
 {
     SetRoot(root);
@@ -55,7 +221,7 @@ bool TReg::Read_Text(const QString &section, const QString &name, QString &text)
     const QString key = Key_Group(section) + QLatin1Char('/') + name;
     bool found = false;
     With_Store([&](QSettings &store) {
-        if (store.status() != QSettings::NoError || !store.contains(key))
+        if (!store.contains(key))
             return;
         const QVariant v = store.value(key);
         if (!v.canConvert<QString>())
@@ -101,27 +267,12 @@ QString TReg::ReadString(const QString &section, const QString &name, const QStr
 
 void TReg::WriteString(const QString &section, const QString &name, const QString &text)
 {
-    const QString key = Key_Group(section) + QLatin1Char('/') + name;
-    With_Store([&](QSettings &store) {
-        // A value the store holds already is not written again: a write puts
-        // the whole settings file on the disk (the program writes some at
-        // every start).
-        if (!store.isWritable() || (store.contains(key) && store.value(key) == text))
-            return;
-        store.setValue(key, text);
-        store.sync();
-    });
+    Put(Key_Group(section) + QLatin1Char('/') + name, &text);
 }
 
 void TReg::DeleteValue(const QString &section, const QString &name)
 {
-    const QString key = Key_Group(section) + QLatin1Char('/') + name;
-    With_Store([&](QSettings &store) {
-        if (!store.isWritable() || !store.contains(key))
-            return;
-        store.remove(key);
-        store.sync();
-    });
+    Put(Key_Group(section) + QLatin1Char('/') + name, nullptr);
 }
 
 void TReg::WriteBool(const QString &section, const QString &name, bool value)
@@ -176,5 +327,7 @@ QString TReg::Store_File() const
 
 void TReg::Refresh()
 {
-    With_Store([](QSettings &store) { store.sync(); });
+    TStore &store = Store_Of(CurrentUser);
+    QMutexLocker lock(&store.Lock);
+    Current(store, CurrentUser);
 }

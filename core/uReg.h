@@ -4,13 +4,20 @@
 // in the registry; here the store is an INI file in the user's configuration
 // folder (or the system-wide one), the key path becoming nested groups.
 // Reads never fail towards the caller: anything missing or malformed gives the
-// caller's default.
+// caller's default. A line of the file that is no setting costs only that
+// line: the others are read, and the file is copied beside itself before a
+// write replaces it.
 
 #include <QString>
 #include <cstdint>
 #include <functional>
 
 class QSettings;
+
+// Where the store tells the user something (a settings file that could not be
+// read in full); called from the program's message loop. Empty: logged only.
+using TSettingsMessageHook = std::function<void(const QString &)>;
+void Set_Settings_Message_Hook(TSettingsMessageHook hook);
 
 enum TRoot { rHKEY_CURRENT_USER, rHKEY_LOCAL_MACHINE };
 
@@ -27,6 +34,9 @@ protected:
     // through to the file at once (merged with what another copy of the
     // program wrote meanwhile), as a registry key close would. Any thread.
     void With_Store(const std::function<void(QSettings &)> &f) const;
+    // Sets the value of a key (removes it for a null value) and writes the
+    // file, unless the file holds that already.
+    void Put(const QString &key, const QString *value) const;
     bool CurrentUser = true;
 };
 

@@ -622,8 +622,8 @@ void TMainform1::Build_Status_Bar()
     stDriveReady = label("stDriveReady", QStringLiteral("Rdy"), QStringLiteral("Drive ready"));
     stFaultLabel = label("stFaultLabel", QStringLiteral("Fault"), QStringLiteral("Drive Fault Active"));
     stFactoryMode = label("stFactoryMode", QStringLiteral("Factory Mode"), QStringLiteral("Factory Mode"));
+    // Shown only once a check has found an update.
     AutoUpdate_Label = button("AutoUpdate_Label", QStringLiteral("Update Available"), QString());
-    AutoUpdate_Label->show();
     connect(AutoUpdate_Label, &QToolButton::clicked, CheckForUpdateButton, &QAction::trigger);
 
     // The status items stretch on the left, the update item sits on the right.

@@ -43,6 +43,17 @@ void Tell(IProjectDialogs::Kind kind, const QString &text)
 {
     Project_Dialogs().Message(kind, text, QMessageBox::Ok);
 }
+
+// Where no keyring answers the user hears it once in the run, whatever the
+// call; the text has a place (%1) for the reason.
+void Tell_Keyring_Failure_Once(bool &told, const QString &text, const QString &error)
+{
+    if (told)
+        return;
+    told = true;
+    qCDebug(lcTrace) << "keyring:" << error;
+    Tell(IProjectDialogs::Information, text.arg(error.isEmpty() ? QStringLiteral("no keyring") : error));
+}
 } // namespace
 
 QString TUpdateAvailableDialog::Setup_Path()
@@ -309,9 +320,15 @@ void TUpdateAvailableDialog::Read_Proxy_Password()
         return;
     proxyPasswordRead_ = true;
     QString stored, error;
-    if (Secrets && Secrets->Read(Proxy_Password_Key, stored, error) == TSecret_Store::Found)
+    const TSecret_Store::Result read = Secrets ? Secrets->Read(Proxy_Password_Key, stored, error) : TSecret_Store::Not_Found;
+    if (read == TSecret_Store::Found)
         proxyPassword_ = stored;
     ui->ProxyPassword->setText(proxyPassword_);
+    if (read == TSecret_Store::Failed)
+        Tell_Keyring_Failure_Once(keyringFailureTold_,
+                                  QStringLiteral("The proxy password could not be read from the desktop's keyring (%1). "
+                                                 "Enter it again on the proxy page to use it until the program ends."),
+                                  error);
 }
 
 void TUpdateAvailableDialog::Store_Proxy_Password(const QString &password)
@@ -322,14 +339,12 @@ void TUpdateAvailableDialog::Store_Proxy_Password(const QString &password)
     QString error;
     const bool stored = Secrets && (password.isEmpty() ? Secrets->Remove(Proxy_Password_Key, error)
                                                        : Secrets->Write(Proxy_Password_Key, password, error));
-    if (stored || keyringFailureTold_)
-        return;
-    keyringFailureTold_ = true;
-    qCDebug(lcTrace) << "keyring:" << error;
-    Tell(IProjectDialogs::Information,
-         QStringLiteral("The proxy password could not be stored in the desktop's keyring (%1). "
-                        "It is used until the program ends and has to be entered again after a restart.")
-             .arg(error.isEmpty() ? QStringLiteral("no keyring") : error));
+    if (!stored)
+        Tell_Keyring_Failure_Once(keyringFailureTold_,
+                                  QStringLiteral("The proxy password could not be stored in the desktop's keyring (%1). "
+                                                 "It is used until the program ends and has to be entered again after "
+                                                 "a restart."),
+                                  error);
 }
 
 void TUpdateAvailableDialog::Transfer_Settings()

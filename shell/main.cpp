@@ -19,6 +19,7 @@
 #include "TnsAutoUpdate.h"
 #include "WebUpdate.h"
 #include "WindowConventions.h"
+#include "uReg.h"
 
 #include <QFontDatabase>
 #include <QProcess>
@@ -40,6 +41,12 @@ int main(int argc, char **argv)
     TK9Application app(argc, argv);
     QStringList args = app.arguments();
     args.removeFirst();
+    // What the settings store has to tell (a settings file it could not read
+    // in full) shows once the message loop runs.
+    Set_Settings_Message_Hook([](const QString &text) {
+        Show_Message_Box(QApplication::activeWindow(), QMessageBox::Warning, Message_Box_Caption(QMessageBox::Warning),
+                         text, QMessageBox::Ok);
+    });
 
     // The modules' own start-up.
     Init_Shared_Helpers(app.applicationFilePath());

@@ -1,8 +1,10 @@
 #include "SecretStore.h"
+#include "SessionBus.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTimer>
+#include <algorithm>
 #include <qt6keychain/keychain.h>
 
 namespace {
@@ -14,6 +16,17 @@ bool Session_Bus_Known()
         return true;
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
+}
+
+// A bus answers within a second, or it does not answer at all.
+constexpr int Bus_Answer_Ms = 1000;
+
+// The library says "Unknown error" when the bus has no keyring on it.
+QString Plain_Reason(const QString &reason)
+{
+    if (reason.isEmpty() || reason.compare(QLatin1String("Unknown error"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("no keyring answers on the desktop's session bus");
+    return reason;
 }
 
 class TKeyring_Store : public TSecret_Store {
@@ -52,6 +65,12 @@ private:
             error = QStringLiteral("no desktop session is running");
             return QKeychain::NoBackendAvailable;
         }
+        // The library's own connection to the bus waits without a limit on
+        // this thread: it is only made once the bus has answered.
+        if (!Session_Bus_Answers(std::min(timeout_, Bus_Answer_Ms), error)) {
+            delete job;
+            return QKeychain::NoBackendAvailable;
+        }
         job->setAutoDelete(true);
         job->setInsecureFallback(false);
         job->setKey(key);
@@ -66,7 +85,7 @@ private:
             if (result == QKeychain::NoError)
                 done();
             else
-                error = j->errorString();
+                error = Plain_Reason(j->errorString());
             loop.quit();
         });
         QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);

@@ -20,6 +20,8 @@ public:
 
 // The desktop's keyring through QtKeychain, under the service name given.
 // Without a D-Bus session (no desktop, a build machine) every call fails at
-// once instead of waiting for a keyring that cannot answer; a keyring that
-// does not answer within timeoutMs counts as failed too.
+// once instead of waiting for a keyring that cannot answer; a session bus
+// that does not answer within a second, or a keyring that does not answer
+// within timeoutMs, counts as failed too. The caller's message queue is
+// pumped while a call waits.
 std::unique_ptr<TSecret_Store> Make_Keyring_Store(const QString &service, int timeoutMs = 30000);

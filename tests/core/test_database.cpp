@@ -390,6 +390,57 @@ TEST_F(VersionTablesTest, ADamagedCacheIsRebuiltAtTheNextStart)
     }
 }
 
+// A cache that cannot be used (made so for every user, root included) is
+// named once, with the reason, when the database opens; drives open all the
+// same, their tables built in memory for the run.
+TEST_F(VersionTablesTest, AnUnusableCacheIsNamedOnceAndDrivesStillOpen)
+{
+    Build(3);
+    const QString cache = ddb_->Cache_File();
+    const int32_t parameters = Drive_Slot(1)->ParameterCount;
+    ddb_->Close_Database();
+    ddb_.reset();
+    const QByteArray savedCacheHome = qgetenv("XDG_CACHE_HOME");
+    const QString blocker = Path(QStringLiteral("a-file"));
+    const struct {
+        const char *name;
+        std::function<void()> spoil;
+        QStringList named;
+    } cases[] = {
+        {"a file where the folder must be",
+         [&] {
+             QFile f(blocker);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             qputenv("XDG_CACHE_HOME", (blocker + QStringLiteral("/cache")).toUtf8());
+         },
+         {blocker + QStringLiteral("/cache/k9300sim/tables"), blocker + QStringLiteral(" is a file, not a folder")}},
+        {"a folder where the cache file must be",
+         [&] {
+             QFile::remove(cache);
+             ASSERT_TRUE(QDir().mkpath(cache + QStringLiteral("/in-the-way")));
+         },
+         {cache}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.spoil();
+        messages_.clear();
+        Init_Data_Model();
+        const bool opened = Open();
+        Select_Drive(3);
+        const bool built = opened && ddb_->Create_Drive_Data(1, false);
+        qputenv("XDG_CACHE_HOME", savedCacheHome);
+        EXPECT_TRUE(opened);
+        ASSERT_EQ(messages_.size(), 1) << messages_.join('\n').toStdString();
+        for (const QString &named : c.named)
+            EXPECT_TRUE(messages_[0].contains(named)) << messages_[0].toStdString();
+        EXPECT_TRUE(built);
+        EXPECT_EQ(Drive_Slot(1)->ParameterCount, parameters);
+        ddb_->Close_Database();
+        ddb_.reset();
+    }
+}
+
 TEST_F(VersionTablesTest, ColumnTypesFromTheDatabaseAreTypeNamesOnly)
 {
     // A declared type that closes the column list and opens more columns,

@@ -1,6 +1,8 @@
 #include "uReg.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -133,4 +135,117 @@ TEST(Reg, AnotherCopysWriteIsSeenAtARefreshAndKeptByAWrite)
     EXPECT_EQ(fresh.value("SOFTWARE/VELMORA/K9300SIM/TESTS/Copies/mine").toString(), "2");
     reg.DeleteValue("Copies", "theirs");
     reg.DeleteValue("Copies", "mine");
+}
+
+namespace {
+const QString kFileKey = "SOFTWARE/VELMORA/K9300SIM/TESTS/";
+
+QByteArray File_Bytes(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Another copy of the program, or the user, writes the file as a whole.
+void Write_File(const QString &file, const QByteArray &bytes)
+{
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// What the file holds for a value of the test path, read as a new start
+// would: from a copy, as any settings object of this process on the file
+// itself would share (and refresh) what the store read.
+QString In_File(const QString &file, const QString &valuePath)
+{
+    static int n = 0;
+    const QString copy = file + QString(".read%1").arg(++n);
+    if (!QFile::copy(file, copy))
+        return "<no file>";
+    const QString value = QSettings(copy, QSettings::IniFormat).value(kFileKey + valuePath, "<none>").toString();
+    QFile::remove(copy);
+    return value;
+}
+} // namespace
+
+// This copy read a value; another copy changed it; setting it back to what
+// this copy read is still written: the file keeps the value set last.
+TEST(Reg, TheFileKeepsTheValueSetLastWhateverThisCopyRead)
+{
+    TReg reg(kPath);
+    reg.WriteString("Last", "x", "1");
+    reg.WriteString("Last", "gone", "1");
+    reg.DeleteValue("Last", "gone");
+    ASSERT_EQ(reg.ReadString("Last", "x", "?"), "1");
+    const QString file = reg.Store_File();
+
+    QByteArray text = File_Bytes(file);
+    ASSERT_TRUE(text.contains("TESTS\\Last\\x=1"));
+    text.replace("TESTS\\Last\\x=1", "TESTS\\Last\\x=2");
+    text += "\n[SOFTWARE]\nVELMORA\\K9300SIM\\TESTS\\Last\\gone=back\n";
+    Write_File(file, text);
+    ASSERT_EQ(In_File(file, "Last/x"), "2");
+
+    reg.WriteString("Last", "x", "1");
+    reg.DeleteValue("Last", "gone");
+    EXPECT_EQ(In_File(file, "Last/x"), "1");
+    EXPECT_EQ(In_File(file, "Last/gone"), "<none>");
+    EXPECT_EQ(reg.ReadString("Last", "x", "?"), "1");
+    reg.DeleteValue("Last", "x");
+}
+
+// A line that is no setting costs that line only: every other setting reads
+// as stored, and the first write keeps the file as it was beside it and says
+// so, once.
+TEST(Reg, AFileWithLinesThatAreNoSettingsIsReadAndKeptBeforeItIsReplaced)
+{
+    TReg reg(kPath);
+    const QString file = reg.Store_File();
+    const QByteArray before = File_Bytes(file);
+    QStringList told;
+    Set_Settings_Message_Hook([&told](const QString &text) { told << text; });
+    const struct {
+        const char *name;
+        QByteArray text;
+        bool settingsKept;
+    } cases[] = {
+        {"an unclosed section",
+         "[SOFTWARE]\nVELMORA\\K9300SIM\\TESTS\\Bad\\before=kept\n[broken\nnot a setting\n"
+         "[SOFTWARE]\nVELMORA\\K9300SIM\\TESTS\\Bad\\after=kept too\n",
+         true},
+        {"nothing but garbage", "\x01\x02\xff\xfe garbage\n<<<<>>>>\n\x7f\x80\x81\n", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString &old : QDir(QFileInfo(file).path()).entryList({"*.bad*"}))
+            QFile::remove(QFileInfo(file).path() + "/" + old);
+        told.clear();
+        Write_File(file, c.text);
+        reg.Refresh();
+        if (c.settingsKept) {
+            EXPECT_EQ(reg.ReadString("Bad", "before", "default"), "kept");
+            EXPECT_EQ(reg.ReadString("Bad", "after", "default"), "kept too");
+        }
+
+        reg.WriteString("Bad", "new", "written");
+        reg.WriteString("Bad", "newer", "written too");
+        QCoreApplication::processEvents();
+        EXPECT_EQ(File_Bytes(file + ".bad"), c.text) << "the file as it was";
+        EXPECT_FALSE(QFileInfo::exists(file + ".bad2")) << "one copy";
+        ASSERT_EQ(told.size(), 1) << told.join('\n').toStdString();
+        EXPECT_TRUE(told[0].contains(file)) << told[0].toStdString();
+        EXPECT_TRUE(told[0].contains(file + ".bad")) << told[0].toStdString();
+        EXPECT_EQ(In_File(file, "Bad/new"), "written");
+        EXPECT_EQ(In_File(file, "Bad/newer"), "written too");
+        if (c.settingsKept) {
+            EXPECT_EQ(In_File(file, "Bad/before"), "kept");
+            EXPECT_EQ(In_File(file, "Bad/after"), "kept too");
+        }
+    }
+    Set_Settings_Message_Hook({});
+    Write_File(file, before);
+    reg.Refresh();
+    for (const QString &old : QDir(QFileInfo(file).path()).entryList({"*.bad*"}))
+        QFile::remove(QFileInfo(file).path() + "/" + old);
 }

@@ -185,6 +185,8 @@ TEST_F(MainFormTest, FirstShowWithoutDatabaseShowsTheOutOfDateState)
     EXPECT_FALSE(form->RibbonTabs->isTabVisible(form->RibbonTabs->indexOf(form->TabHome)));
     EXPECT_FALSE(form->RibbonTabs->isTabVisible(form->RibbonTabs->indexOf(form->TabEdit)));
     EXPECT_TRUE(form->RibbonTabs->isTabVisible(form->RibbonTabs->indexOf(form->TabHelp)));
+    // No check ran, so no update is claimed.
+    EXPECT_TRUE(form->AutoUpdate_Label->isHidden());
     for (QAction *a : {form->OpenButton, form->OpenButtonSmall, form->SaveButton, form->SaveButtonSmall, form->SaveAsMenuButton,
                        form->SaveAsButtonProject, form->PrintButton, form->ProjectInfoButton, form->CloseProjectButton})
         EXPECT_FALSE(a->isVisible()) << a->objectName().toStdString();

@@ -453,6 +453,22 @@ TEST_F(UpdateDialogTest, ProxyPasswordIsKeptInTheKeyring)
         EXPECT_FALSE(Settings_Text().contains(pw)) << pw;
 }
 
+// A proxy password the keyring cannot give at a start: the user hears it
+// once, however often the settings are read.
+TEST_F(UpdateDialogTest, AProxyPasswordTheKeyringCannotGiveIsToldOnce)
+{
+    reg.WriteString("AutomaticUpdate\\ProxySettings", "USE", "1");
+    keyring->Answers = false;
+    Destroy_Program_Windows();
+    Create_Windows();
+    dialog->Load_Proxy_settings();
+    dialog->Load_Proxy_settings();
+    ASSERT_EQ(guard.Dialogs.Messages.size(), 1u) << guard.Dialogs.Texts().toStdString();
+    EXPECT_TRUE(guard.Dialogs.Messages[0].text.startsWith(
+        "The proxy password could not be read from the desktop's keyring (no keyring here)."))
+        << guard.Dialogs.Messages[0].text.toStdString();
+}
+
 // The real keyring without a desktop session (a build machine): every call
 // fails at once rather than waiting for a keyring that cannot answer.
 TEST(KeyringStore, FailsAtOnceWithoutADesktopSession)

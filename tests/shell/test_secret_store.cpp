@@ -1,0 +1,142 @@
+// The desktop's keyring behind a session bus that does not answer: a keyring
+// call never holds the program's window still.
+#include "SecretStore.h"
+#include "TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+namespace {
+
+// The session bus address for the test, put back afterwards.
+class Bus_Address_Guard {
+public:
+    explicit Bus_Address_Guard(const QString &address) : saved_(qgetenv("DBUS_SESSION_BUS_ADDRESS"))
+    {
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+    }
+    ~Bus_Address_Guard()
+    {
+        if (saved_.isNull())
+            qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        else
+            qputenv("DBUS_SESSION_BUS_ADDRESS", saved_);
+    }
+
+private:
+    QByteArray saved_;
+};
+
+// A bus daemon of the test's own, on a socket in a private folder.
+class Test_Bus_Daemon {
+public:
+    Test_Bus_Daemon()
+    {
+        const QString program = QStandardPaths::findExecutable("dbus-daemon");
+        if (program.isEmpty())
+            return;
+        process_.start(program, {"--session", "--nofork", "--print-address=1",
+                                 "--address=unix:path=" + dir_.filePath("bus")});
+        if (!process_.waitForStarted(15000))
+            return;
+        while (!output_.contains('\n') && process_.waitForReadyRead(15000))
+            output_ += process_.readAllStandardOutput();
+        Address = QString::fromUtf8(output_.left(output_.indexOf('\n'))).trimmed();
+    }
+    ~Test_Bus_Daemon()
+    {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        ::kill(pid_t(process_.processId()), SIGCONT);
+        process_.terminate();
+        if (!process_.waitForFinished(15000)) {
+            process_.kill();
+            process_.waitForFinished(15000);
+        }
+    }
+    void Stop() { ::kill(pid_t(process_.processId()), SIGSTOP); }
+    void Go_On() { ::kill(pid_t(process_.processId()), SIGCONT); }
+
+    QString Address;
+
+private:
+    QTemporaryDir dir_;
+    QProcess process_;
+    QByteArray output_;
+};
+
+// One keyring read, the window's messages counted meanwhile by a timer.
+struct Read_Outcome {
+    TSecret_Store::Result Result;
+    QString Error;
+    int Ticks;
+    qint64 Ms;
+};
+
+constexpr int Store_Limit_Ms = 120000;
+
+Read_Outcome Read_Proxy_Password()
+{
+    const auto store = Make_Keyring_Store("K9300SIM-test", Store_Limit_Ms);
+    int ticks = 0;
+    QTimer tick;
+    tick.setInterval(10);
+    QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+    tick.start();
+    QElapsedTimer clock;
+    clock.start();
+    QString value, error;
+    const TSecret_Store::Result result = store->Read("AutomaticUpdate/ProxySettings/PW", value, error);
+    return {result, error, ticks, clock.elapsed()};
+}
+
+void Expect_No_Answer_Without_A_Wait(const Read_Outcome &r)
+{
+    EXPECT_EQ(r.Result, TSecret_Store::Failed);
+    EXPECT_EQ(r.Error, "the desktop's session bus does not answer");
+    EXPECT_GE(r.Ticks, 2) << "the window's messages were handled while the call waited";
+    EXPECT_LT(r.Ms, Store_Limit_Ms) << "the call ends within its limit";
+}
+
+} // namespace
+
+// A socket that takes the connection and never says a word.
+TEST(KeyringStore, ASilentBusSocketHoldsNothingStill)
+{
+    QTemporaryDir dir;
+    QLocalServer server;
+    ASSERT_TRUE(server.listen(dir.filePath("bus")));
+    QList<QLocalSocket *> taken;
+    QObject::connect(&server, &QLocalServer::newConnection, [&] {
+        while (QLocalSocket *s = server.nextPendingConnection())
+            taken << s;
+    });
+    const Bus_Address_Guard bus("unix:path=" + dir.filePath("bus"));
+    const Read_Outcome r = Read_Proxy_Password();
+    Expect_No_Answer_Without_A_Wait(r);
+    EXPECT_FALSE(taken.isEmpty()) << "the socket was reached";
+}
+
+// A real bus daemon, stopped: then going on again, with no keyring on it.
+TEST(KeyringStore, AStoppedBusDaemonHoldsNothingStillAndNoKeyringIsSaidInPlainWords)
+{
+    Test_Bus_Daemon daemon;
+    ASSERT_FALSE(daemon.Address.isEmpty()) << "dbus-daemon did not start";
+    const Bus_Address_Guard bus(daemon.Address);
+
+    daemon.Stop();
+    Expect_No_Answer_Without_A_Wait(Read_Proxy_Password());
+
+    daemon.Go_On();
+    const Read_Outcome r = Read_Proxy_Password();
+    EXPECT_EQ(r.Result, TSecret_Store::Failed);
+    EXPECT_FALSE(r.Error.contains("Unknown error", Qt::CaseInsensitive)) << r.Error.toStdString();
+    EXPECT_TRUE(r.Error.contains("keyring")) << r.Error.toStdString();
+}
