@@ -203,6 +203,12 @@ void TOperator::Status_Line(Display_Shows shows)
     } else if (shows == Display_Shows::Fault) {
         StatusLabel = QStringLiteral("Drive Fault");
         InfoLabel = Fault_Message_Text;
+        // An error of the settings holds until they are changed, and no key
+        // of the keypad changes them while it shows.
+        if (s.Fault_Kind == 2 && !s.Operator_Error_Settings.isEmpty())
+            InfoLabel += QStringLiteral("\nCaused by the setting of ") + s.Operator_Error_Settings +
+                         QStringLiteral(". Change it in the project: close the simulator, change the setting and "
+                                        "open the simulator again.");
     } else if (shows == Display_Shows::Alarm) {
         StatusLabel = QStringLiteral("Drive Alarm");
         InfoLabel = Alarm_Message_Text;
