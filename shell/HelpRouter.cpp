@@ -74,6 +74,10 @@ THelpWindow::THelpWindow(QWidget *parent) : QWidget(parent, Qt::Window), ui(std:
     connect(ui->HelpBrowser, &QTextBrowser::backwardAvailable, ui->BackButton, &QPushButton::setEnabled);
     connect(ui->HelpBrowser, &QTextBrowser::forwardAvailable, ui->ForwardButton, &QPushButton::setEnabled);
     connect(ui->CloseButton, &QPushButton::clicked, this, &QWidget::close);
+    // Escape closes the help as it closes every dialog.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 }
 
 THelpWindow::~THelpWindow() = default;

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QRegularExpressionValidator>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -165,6 +166,10 @@ void TMainform1::Setup_Overview()
         }
         ParameterGroupTreeClick();
     });
+    // "#" and "_" are the search's own wildcards: the field refuses them,
+    // typed or pasted.
+    SearchEdit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^#_]*")), SearchEdit));
     connect(SearchEdit, &QLineEdit::textEdited, this, &TMainform1::SearchEditPropertiesChange);
     connect(ParameterOverviewUpdateTimer, &QTimer::timeout, this, &TMainform1::ParameterOverviewUpdateTimerTimer);
     connect(ParameterOverviewButton, &QAction::triggered, this, &TMainform1::ParameterOverviewClick);
@@ -261,6 +266,8 @@ void TMainform1::ParameterGroupTreeChange()
         Overview_Kind = 0;
         subject(QStringLiteral(" - Parameter Overview"));
     }
+    // The grid shows the group from now on, not what was searched for.
+    SearchEdit->clear();
     Update_Parameter_Table(itemIndex, slot, kind, Rebuild_Pending);
     Rebuild_Pending = false;
     // Another group shows from its first row.
@@ -378,6 +385,12 @@ void TMainform1::SearchEditPropertiesChange()
 {
     Set_Filter_Overview(Active_Drive_Slot, 1);
     Overview_Kind = 2;
+    // The result is no group of the tree, and it shows from its first row
+    // with no row taken over from the view before.
+    ParameterGroupTree->clearSelection();
+    PRMGRID->clearSelection();
+    PRMGRID->setCurrentIndex(QModelIndex());
+    PRMGRID->scrollToTop();
 }
 
 void TMainform1::SearchEditExit()
@@ -393,6 +406,7 @@ void TMainform1::ParameterOverviewUpdateTimerTimer()
 void TMainform1::ParameterOverviewClick()
 {
     ParameterOverviewPageShow();
+    ReportSelection->setCurrentWidget(ui->ReportOverviewPage);
     ParameterTabs->repaint();
     Set_Filter_Overview(Active_Drive_Slot, 0);
     if (Project_Active && ParameterGroupTree->topLevelItemCount() > 0) {

@@ -3,6 +3,7 @@
 #include "AboutProgram.h"
 #include "DriveDoc.h"
 #include "HelpRouter.h"
+#include "HelpTopics.h"
 #include "InfoBox.h"
 #include "Main.h"
 #include "MessageBoxes.h"
@@ -341,6 +342,9 @@ void Create_Later_Windows()
     // Help of the windows that ask for a topic; F1 presses their help button
     // (the simulator's windows name their topic to the program's help).
     Help_Opener = [](const QString &topic) { Mainform1->GetHelp(topic); };
+    // Every other window (message boxes and previews included) shows the
+    // contents of the help.
+    Set_Help_For_Every_Window(help_topic::Welcome);
     const auto help = Help_Opener;
     GroupPRM2->Help_Hook = help;
     Drive_Select_Serial_Setup->Help_Hook = help;

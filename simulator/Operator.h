@@ -252,6 +252,9 @@ private:
     void Edit_Screen_Lines(LcdScreen &s) const;
     void Alarm_Blink_Step();
     bool Alarm_Screen_Due() const; // the display cycle shows an alarm instead of the screen
+    // A refused entry on an edit screen: the limits and "Limit Over" over it.
+    bool Limit_Over_Due() const;
+    void Show_Limit_Over();
     // What one display cycle drew; Unchanged: nothing (the fault screen follows).
     enum class Display_Shows { Screen, Refused_Reset, Fault, Alarm, Unchanged };
     void Status_Line(Display_Shows shows);

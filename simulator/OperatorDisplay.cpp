@@ -113,10 +113,8 @@ void TOperator::MainControl()
         } else if (s.Entry_Accepted_Count >= 1) {
             Lcd.SetComment(QStringLiteral("Entry Accepted"));
             LCDCommentTimer.Set_Enabled(true);
-        } else if (TOperator::Is_Edit_Screen(s.Operator_Screen) && (s.Limit_High_Count >= 1 || s.Limit_Low_Count >= 1)) {
-            Lcd.SetComment(QStringLiteral("(") + Edit.Edit_Min_Text + QStringLiteral("~") + Edit.Edit_Max_Text +
-                           QStringLiteral(")\rLimit Over"));
-            LCDCommentTimer.Set_Enabled(true);
+        } else if (Limit_Over_Due()) {
+            Show_Limit_Over();
         } else {
             Draw_Screen();
         }
@@ -205,6 +203,12 @@ void TOperator::Status_Line(Display_Shows shows)
     } else if (shows == Display_Shows::Fault) {
         StatusLabel = QStringLiteral("Drive Fault");
         InfoLabel = Fault_Message_Text;
+        // An error of the settings holds until they are changed, and no key
+        // of the keypad changes them while it shows.
+        if (s.Fault_Kind == 2 && !s.Operator_Error_Settings.isEmpty())
+            InfoLabel += QStringLiteral("\nCaused by the setting of ") + s.Operator_Error_Settings +
+                         QStringLiteral(". Change it in the project: close the simulator, change the setting and "
+                                        "open the simulator again.");
     } else if (shows == Display_Shows::Alarm) {
         StatusLabel = QStringLiteral("Drive Alarm");
         InfoLabel = Alarm_Message_Text;
@@ -405,6 +409,23 @@ void TOperator::OperatorLedTimerTimer()
     else
         RUNLED = s.Run_Forward || s.Run_Reverse;
     Signal_Indicators();
+}
+
+bool TOperator::Limit_Over_Due() const
+{
+    const TSimulation_State &s = S();
+    return TOperator::Is_Edit_Screen(s.Operator_Screen) && (s.Limit_High_Count >= 1 || s.Limit_Low_Count >= 1) &&
+           s.Entry_Accepted_Count < 1 && !s.Reset_Refused && !s.Fault_Shown && !s.Fault_Active && !Alarm_Screen_Due();
+}
+
+// The message shows from the moment the entry is refused: the screen under it
+// still holds the refused value, which the display never shows on its own.
+void TOperator::Show_Limit_Over()
+{
+    Lcd.SetComment(QStringLiteral("(") + Edit.Edit_Min_Text + QStringLiteral("~") + Edit.Edit_Max_Text +
+                   QStringLiteral(")\rLimit Over"));
+    Lcd.SetCommentVisible(true);
+    LCDCommentTimer.Set_Enabled(true);
 }
 
 void TOperator::RunLedSeqTimer()

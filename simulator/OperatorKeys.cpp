@@ -503,6 +503,9 @@ void TOperator::Commit()
     default: break;
     }
     find_modified_parameters();
+    // A refused value is answered at once, before the display cycle comes.
+    if (Limit_Over_Due())
+        Show_Limit_Over();
 }
 
 // ---------------------------------------------------------------------------

@@ -409,17 +409,31 @@ void TSimulator::Reference()
 
 void TSimulator::Read_Terminal_Settings()
 {
+    Read_Terminals(true);
+}
+
+void TSimulator::Read_Terminal_Hints()
+{
+    Read_Terminals(false);
+}
+
+// The H1 and H2 settings with their hints; without settings the hints alone
+// (the tick's settings stay those of the last tick).
+void TSimulator::Read_Terminals(bool settings)
+{
     TSimulation_State &s = S();
     for (int n = 1; n <= 8; ++n) {
         float v = 0;
         const bool ok = Read_Drive_Parameter(QLatin1Char('H'), QLatin1Char('1'), n, v);
-        s.Input_Settings.Put(n, ok ? static_cast<int16_t>(Round(v)) : int16_t(-1));
+        if (settings)
+            s.Input_Settings.Put(n, ok ? static_cast<int16_t>(Round(v)) : int16_t(-1));
         s.Switch_Hint.Put(n, s.Selection_Text);
     }
     for (int n = 1; n <= 3; ++n) {
         float v = 0;
         const bool ok = Read_Drive_Parameter(QLatin1Char('H'), QLatin1Char('2'), n, v);
-        s.Output_Settings.Put(n, ok ? static_cast<int16_t>(Round(v)) : int16_t(-1));
+        if (settings)
+            s.Output_Settings.Put(n, ok ? static_cast<int16_t>(Round(v)) : int16_t(-1));
         s.Output_Hint.Put(n, s.Selection_Text);
     }
 }

@@ -76,6 +76,11 @@ public:
     // for 5 s) while the STOP latch holds; false when nothing was cleared.
     bool Keypad_Reset();
 
+    // The hints of the input switches and the outputs: the functions their
+    // terminals are set to, read from the settings (so they show while the
+    // power is off as well).
+    void Read_Terminal_Hints();
+
     // The number of ticks whose step threw (the tick went on at the next pass).
     int32_t Failed_Ticks() const { return failedTicks_; }
 
@@ -88,6 +93,7 @@ private:
     void Sources();
     void Reference();
     void Read_Terminal_Settings();
+    void Read_Terminals(bool settings);
     void Run_Command();
     void Auxiliary_And_Multi_Step();
     void Jog();

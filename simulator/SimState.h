@@ -154,6 +154,7 @@ struct TSimulation_State {
     bool Terminal_Alarm = false;
     bool Alarm_Shown = false;
     int32_t Active_Fault_Row = 0; // the table row the user simulated (0: by code number)
+    QString Operator_Error_Settings; // the settings that cause the operator error on show, e.g. "H1-05"
     int16_t Simulated_Alarm_Code = 0;
     bool Alarm_Button_Held = false;
     bool Simulated_Alarm_Active = false;

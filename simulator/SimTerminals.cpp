@@ -48,15 +48,6 @@ bool Any_Terminal_On_With(int16_t setting)
     return false;
 }
 
-bool Any_Terminal_1_7_With(std::initializer_list<int16_t> settings)
-{
-    for (int n = 1; n <= 7; ++n)
-        for (int16_t s : settings)
-            if (S().Input_Settings.Get(n) == s)
-                return true;
-    return false;
-}
-
 // Gain G and bias B (percent) applied to a value: the drive's analog scaling.
 double Gain_Bias(double x, double gain, double bias)
 {
@@ -289,7 +280,24 @@ struct Conflict {
     std::initializer_list<int16_t> Right;
 };
 
-bool Ope03()
+QString H1(int32_t terminal)
+{
+    return QStringLiteral("H1-%1").arg(terminal, 2, 10, QLatin1Char('0'));
+}
+
+// The first terminal 1..7 (other than except) set to one of settings; 0 none.
+int32_t Terminal_1_7_With(std::initializer_list<int16_t> settings, int32_t except = 0)
+{
+    for (int n = 1; n <= 7; ++n)
+        for (int16_t s : settings)
+            if (n != except && S().Input_Settings.Get(n) == s)
+                return n;
+    return 0;
+}
+
+// Each check returns the settings that cause its error, or nothing when the
+// error does not hold.
+QString Ope03()
 {
     const TSimulation_State &s = S();
     static const Conflict conflicts[] = {
@@ -311,68 +319,85 @@ bool Ope03()
     for (int n = 1; n <= 7; ++n)
         for (const Conflict &c : conflicts)
             for (int16_t left : c.Left)
-                if (s.Input_Settings.Get(n) == left && Setting_On_Other_Terminal(c.Right, n))
-                    return true;
+                if (s.Input_Settings.Get(n) == left)
+                    if (const int32_t other = Terminal_1_7_With(c.Right, n))
+                        return H1(std::min(n, other)) + QStringLiteral(" and ") + H1(std::max(n, other));
     const int32_t b115 = Rounded(Value_Or_0(Code("b1-15")));
     const int32_t h601 = Rounded(Value_Or_0(Code("H6-01")));
-    if (Any_Terminal_1_7_With({0x02}) && b115 == 4 && h601 > 0)
-        return true;
-    if (b115 == 1)
+    if (const int32_t t = Terminal_1_7_With({0x02}); t && b115 == 4 && h601 > 0)
+        return H1(t) + QStringLiteral(", b1-15 and H6-01");
+    if (b115 == 1) {
+        static const char *const functions[] = {"H3-02", "H3-10", "H3-06"};
         for (int input = 1; input <= 3; ++input)
             if (s.Analog_Function.Get(input) == 0)
-                return true;
-    if (Any_Terminal_1_7_With({0x7E}) && h601 != 3)
-        return true;
-    const bool up = Any_Terminal_1_7_With({0x10, 0x75});
-    const bool down = Any_Terminal_1_7_With({0x11, 0x76});
+                return QStringLiteral("b1-15 and ") + QLatin1String(functions[input - 1]);
+    }
+    if (const int32_t t = Terminal_1_7_With({0x7E}); t && h601 != 3)
+        return H1(t) + QStringLiteral(" and H6-01");
+    const int32_t up = Terminal_1_7_With({0x10, 0x75});
+    const int32_t down = Terminal_1_7_With({0x11, 0x76});
     if (s.PID_Active && (up || down))
-        return true;
+        return H1(up ? up : down) + QStringLiteral(" and b5-01");
     for (int n = 1; n <= 8; ++n)
         if (Check_Duplicate_Input_Setting(s.Input_Settings.Get(n), n))
-            return true;
-    return up != down;
+            return H1(n);
+    if ((up != 0) != (down != 0))
+        return H1(up ? up : down);
+    return QString();
 }
 
-bool Ope07()
+QString Ope07()
 {
     const TSimulation_State &s = S();
     const float f1 = s.Analog_Function.Get(1), f2 = s.Analog_Function.Get(2);
     const int32_t h601 = Rounded(Value_Or_0(Code("H6-01")));
     const int32_t b518 = Rounded(Value_Or_0(Code("b5-18")));
     const bool pid = s.PID_Active;
-    return (f1 != 0 && f1 != 15 && f1 == f2 && (!pid || f1 == 11)) ||
-           ((f1 == 11 || f2 == 11) && pid && h601 == 1) || ((f1 == 12 || f2 == 12) && pid && h601 == 2) ||
-           ((f1 == 12 || f2 == 12) && pid && b518 == 1);
+    const auto input = [&](float function) {
+        return QLatin1String(f1 == function ? "H3-02" : "H3-10");
+    };
+    if (f1 != 0 && f1 != 15 && f1 == f2 && (!pid || f1 == 11))
+        return QStringLiteral("H3-02 and H3-10");
+    if ((f1 == 11 || f2 == 11) && pid && h601 == 1)
+        return input(11) + QStringLiteral(", b5-01 and H6-01");
+    if ((f1 == 12 || f2 == 12) && pid && h601 == 2)
+        return input(12) + QStringLiteral(", b5-01 and H6-01");
+    if ((f1 == 12 || f2 == 12) && pid && b518 == 1)
+        return input(12) + QStringLiteral(", b5-01 and b5-18");
+    return QString();
 }
 
-bool Ope08()
+QString Ope08()
 {
     const int32_t m = Rounded(Value_Or_0(Code("A1-02")));
     const int32_t h601 = Rounded(Value_Or_0(Code("H6-01")));
     if ((m == 0 || m == 2) && h601 == 3)
-        return true;
-    if (m == 2 && (Rounded(Value_Or_0(Code("n2-02"))) > Rounded(Value_Or_0(Code("n2-03"))) ||
-                   Rounded(Value_Or_0(Code("C4-02"))) > Rounded(Value_Or_0(Code("C4-06")))))
-        return true;
+        return QStringLiteral("A1-02 and H6-01");
+    if (m == 2 && Rounded(Value_Or_0(Code("n2-02"))) > Rounded(Value_Or_0(Code("n2-03"))))
+        return QStringLiteral("A1-02, n2-02 and n2-03");
+    if (m == 2 && Rounded(Value_Or_0(Code("C4-02"))) > Rounded(Value_Or_0(Code("C4-06"))))
+        return QStringLiteral("A1-02, C4-02 and C4-06");
     if (m == 5 || m == 6) {
         bool allZero = true;
         for (Prm_Code c : {Code("E5-02"), Code("E5-03"), Code("E5-04"), Code("E5-05"), Code("E5-06"), Code("E5-07")})
             allZero = allZero && Value_Or_0(c) == 0;
         if (allZero)
-            return true;
+            return QStringLiteral("A1-02 and E5-02 to E5-07");
         if (Value_Or_0(Code("E5-03")) == 0 && Value_Or_0(Code("E5-09")) != 0 && Value_Or_0(Code("E5-24")) != 0)
-            return true;
+            return QStringLiteral("E5-03, E5-09 and E5-24");
     }
-    return false;
+    return QString();
 }
 
-bool Ope09()
+QString Ope09()
 {
     const int32_t b103 = Rounded(Value_Or_0(Code("b1-03")));
-    return Value_Or_0(Code("b5-15")) > 0 && (b103 == 2 || b103 == 3) && S().PID_Active;
+    if (Value_Or_0(Code("b5-15")) > 0 && (b103 == 2 || b103 == 3) && S().PID_Active)
+        return QStringLiteral("b5-01, b5-15 and b1-03");
+    return QString();
 }
 
-bool Ope10()
+QString Ope10()
 {
     const int32_t m = Rounded(Value_Or_0(Code("A1-02")));
     const double e104 = Value_Or_0(Code("E1-04")), e106 = Value_Or_0(Code("E1-06"));
@@ -380,13 +405,18 @@ bool Ope10()
     const double e304 = Value_Or_0(Code("E3-04")), e306 = Value_Or_0(Code("E3-06"));
     const double e307 = Value_Or_0(Code("E3-07")), e309 = Value_Or_0(Code("E3-09"));
     const bool pm = m == 5 || m == 6;
-    return (!pm && !(e104 >= e106 && e106 >= e107 && e107 >= e109)) || (m == 5 && e104 < e106) ||
-           (!pm && !(e304 >= e306 && e306 >= e307 && e307 >= e309));
+    if ((!pm && !(e104 >= e106 && e106 >= e107 && e107 >= e109)) || (m == 5 && e104 < e106))
+        return QStringLiteral("E1-04, E1-06, E1-07 and E1-09");
+    if (!pm && !(e304 >= e306 && e306 >= e307 && e307 >= e309))
+        return QStringLiteral("E3-04, E3-06, E3-07 and E3-09");
+    return QString();
 }
 
-bool Ope11()
+QString Ope11()
 {
-    return Rounded(Value_Or_0(Code("C6-05"))) > 6 && Value_Or_0(Code("C6-04")) > Value_Or_0(Code("C6-03"));
+    if (Rounded(Value_Or_0(Code("C6-05"))) > 6 && Value_Or_0(Code("C6-04")) > Value_Or_0(Code("C6-03")))
+        return QStringLiteral("C6-03, C6-04 and C6-05");
+    return QString();
 }
 
 } // namespace
@@ -397,22 +427,26 @@ void TSimulator::Operator_Errors()
 {
     TSimulation_State &s = S();
     int16_t code = 0;
-    if (!s.Safety_Input.Get(1) || !s.Safety_Input.Get(2))
+    QString settings; // none for the safety switches of the panel
+    if (!s.Safety_Input.Get(1) || !s.Safety_Input.Get(2)) {
         code = 10;
-    else if (Ope03())
+    } else if (settings = Ope03(); !settings.isEmpty()) {
         code = 3;
-    else if (std::lround(s.Run_Source) == 3)
+    } else if (std::lround(s.Run_Source) == 3) {
         code = 4;
-    else if (Ope07())
-        code = 5;
-    else if (Ope08())
-        code = 6;
-    else if (Ope09())
-        code = 7;
-    else if (Ope10())
-        code = 8;
-    else if (Ope11())
-        code = 9;
+        settings = QStringLiteral("b1-02");
+    } else {
+        static constexpr struct {
+            int16_t Code;
+            QString (*Check)();
+        } checks[] = {{5, Ope07}, {6, Ope08}, {7, Ope09}, {8, Ope10}, {9, Ope11}};
+        for (const auto &c : checks)
+            if (settings = c.Check(); !settings.isEmpty()) {
+                code = c.Code;
+                break;
+            }
+    }
+    s.Operator_Error_Settings = settings;
 
     if (code != 0) {
         if (s.Fault_Active && (s.Fault_Kind == 0 || s.Fault_Kind == 1)) {

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QShortcutEvent>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>
 #include <QWidget>
@@ -183,4 +184,32 @@ inline void Expect_Accelerators_Work(QWidget *window, const std::string &where)
         }
     }
     qApp->removeEventFilter(&filter);
+}
+
+// The same on every page of every page control of the window (tab pages and
+// stacked pages, nested ones with their outer pages turned to them), one page
+// control at a time with the others as they are; each control is turned back
+// afterwards.
+inline void Expect_Accelerators_Work_On_Every_Page(QWidget *window, const std::string &where)
+{
+    for (QStackedWidget *stack : window->findChildren<QStackedWidget *>()) {
+        if (stack->window() != window || stack->count() < 2)
+            continue;
+        std::vector<std::pair<QStackedWidget *, QWidget *>> turned;
+        for (QWidget *w = stack; w && w != window; w = w->parentWidget())
+            if (auto *outer = qobject_cast<QStackedWidget *>(w->parentWidget())) {
+                turned.emplace_back(outer, outer->currentWidget());
+                outer->setCurrentWidget(w);
+            }
+        const int before = stack->currentIndex();
+        for (int page = 0; page < stack->count(); ++page) {
+            stack->setCurrentIndex(page);
+            if (stack->isVisible())
+                Expect_Accelerators_Work(window, where + ", " + stack->objectName().toStdString() + " page " +
+                                                     stack->widget(page)->objectName().toStdString());
+        }
+        stack->setCurrentIndex(before);
+        for (auto it = turned.rbegin(); it != turned.rend(); ++it)
+            it->first->setCurrentWidget(it->second);
+    }
 }

@@ -3,6 +3,10 @@
 
 #include <QPointer>
 
+#include <QGridLayout>
+#include <QSpacerItem>
+#include <algorithm>
+
 QString Message_Box_Caption(QMessageBox::Icon icon)
 {
     switch (icon) {
@@ -19,6 +23,17 @@ std::unique_ptr<QMessageBox> Make_Message_Box(QWidget *parent, QMessageBox::Icon
     auto box = std::make_unique<QMessageBox>(icon, title, QString(), buttons, parent);
     box->setTextFormat(Qt::PlainText);
     box->setText(text);
+    // A short text ("Project Saved!") would make the box so narrow that its
+    // title bar cuts the caption; the box is at least as wide as the caption
+    // in a bold title font with room for the title-bar buttons.
+    if (auto *grid = qobject_cast<QGridLayout *>(box->layout())) {
+        QFont titleFont = box->font();
+        titleFont.setBold(true);
+        const int captionWidth = QFontMetrics(titleFont).horizontalAdvance(title) * 5 / 4;
+        const int width = std::max(Message_Box_Min_Width, captionWidth + Message_Box_Title_Buttons_Width);
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    }
     return box;
 }
 

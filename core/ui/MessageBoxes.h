@@ -12,7 +12,11 @@
 // program: "Information", "Warning", "Error" (Critical) and "Confirm"
 // (Question); a box without an icon is an information.
 QString Message_Box_Caption(QMessageBox::Icon icon);
-// The box itself, not yet shown (plain text, the given parent).
+// The narrowest box, and the room the title bar takes besides the caption.
+inline constexpr int Message_Box_Min_Width = 260;
+inline constexpr int Message_Box_Title_Buttons_Width = 120;
+// The box itself, not yet shown (plain text, the given parent), wide enough
+// for its caption.
 std::unique_ptr<QMessageBox> Make_Message_Box(QWidget *parent, QMessageBox::Icon icon, const QString &title,
                                               const QString &text, QMessageBox::StandardButtons buttons);
 // Shows the box modally and returns the button pressed. Every message of the

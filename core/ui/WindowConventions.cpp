@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QKeyEvent>
@@ -221,6 +222,44 @@ void Set_Help_Key(QWidget *window, std::function<void()> help)
     key->setObjectName(QStringLiteral("HelpKey"));
     key->setContext(Qt::WindowShortcut);
     QObject::connect(key, &QShortcut::activated, window, std::move(help));
+}
+
+namespace {
+
+// F1 that no window's own help command took: the key reaches the focused
+// control only when no shortcut of the window matched.
+class TProgramHelpKey : public QObject {
+public:
+    explicit TProgramHelpKey(QObject *parent) : QObject(parent) { setObjectName(QStringLiteral("ProgramHelpKey")); }
+    QString Topic;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The window system's key goes to the window first and then to the
+        // focused control: only the control's copy counts.
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_F1 || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        if (!Help_Opener || Topic.isEmpty())
+            return false;
+        Help_Opener(Topic);
+        return true;
+    }
+};
+
+} // namespace
+
+void Set_Help_For_Every_Window(const QString &topic)
+{
+    auto *handler = qApp->findChild<TProgramHelpKey *>(QStringLiteral("ProgramHelpKey"), Qt::FindDirectChildrenOnly);
+    if (!handler) {
+        handler = new TProgramHelpKey(qApp);
+        qApp->installEventFilter(handler);
+    }
+    handler->Topic = topic;
 }
 
 void Set_Help_Topic(QWidget *window, const QString &topic)

@@ -88,3 +88,8 @@ extern std::function<void(const QString &topic)> Help_Opener;
 void Set_Help_Key(QWidget *window, std::function<void()> help);
 // F1 in the window opens topic through Help_Opener.
 void Set_Help_Topic(QWidget *window, const QString &topic);
+// F1 in every other window of the program (message boxes, previews and
+// dialogs without a help command of their own) opens topic through
+// Help_Opener. One handler for the whole program, installed once; a window's
+// own help command comes first.
+void Set_Help_For_Every_Window(const QString &topic);

@@ -308,6 +308,8 @@ void TSimForm2::FormShow()
         Fill_Fault_Lists();
         Groups_Built = true;
     }
+    // The switches name their functions from the settings, power on or off.
+    Sim.Read_Terminal_Hints();
     // The help commands need the program's help.
     for (QAction *a : {ui->Help})
         a->setEnabled(static_cast<bool>(Help_Opener));

@@ -2,6 +2,7 @@
 // program asks for, its links lead to pages it holds, and the help window
 // follows them; a missing topic or file gives its message.
 
+#include "AboutProgram.h"
 #include "ChmFile.h"
 #include "CpUsb.h"
 #include "FileProject.h"
@@ -17,12 +18,18 @@
 #include "SimInfo.h"
 #include "Startup.h"
 #include "TestSupport.h"
+#include "TnsAutoUpdate.h"
+#include "WindowTestSupport.h"
+#include "seachit.h"
 #include "opened_urls.h"
 #include "test_project_support.h"
 #include "uLink.h"
 #include "uReg.h"
 
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QShortcut>
 #include <QRegularExpression>
@@ -236,6 +243,40 @@ TEST_F(HelpWindowTest, F1OpensTheTopicOfEachWindow)
         EXPECT_EQ(Help_Window()->Current_Page().path(), "/" + c.topic + ".htm");
         c.window->hide();
     }
+    Destroy_Program_Windows();
+    EXPECT_TRUE(guard.Dialogs.Messages.empty()) << guard.Dialogs.Texts().toStdString();
+}
+
+// F1 in a window without a topic of its own (the about box, the update
+// dialog, the search, a report preview, a message box) shows the contents of
+// the help, and Escape closes the help again.
+TEST_F(HelpWindowTest, F1InEveryOtherWindowShowsTheContentsAndEscapeClosesTheHelp)
+{
+    QSettings(QSettings::IniFormat, QSettings::UserScope, "VELMORA", "K9300SIM").clear();
+    Database_Open = true;
+    Create_Program_Windows();
+    Program_Folder = Test_Bin_Dir();
+    QPrinter printer;
+    auto *preview = new QPrintPreviewDialog(&printer, Mainform1);
+    auto *box = new QMessageBox(QMessageBox::Information, "Information", "Project Saved!", QMessageBox::Ok, Mainform1);
+    for (QWidget *window : std::initializer_list<QWidget *>{AboutBox, UpdateAvailableDialog, Search_Dialog(), preview, box}) {
+        SCOPED_TRACE(window->metaObject()->className());
+        if (Help_Window())
+            Help_Window()->hide();
+        Show_Active(window);
+        ASSERT_TRUE(QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 10000));
+        Key(window, Qt::Key_F1);
+        ASSERT_NE(Help_Window(), nullptr);
+        EXPECT_TRUE(Help_Window()->isVisible());
+        EXPECT_EQ(Help_Window()->Current_Page().path(), "/Welcome.htm");
+        window->hide();
+    }
+    Show_Active(Help_Window());
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() == Help_Window(); }, 10000));
+    Key(Help_Window(), Qt::Key_Escape);
+    EXPECT_FALSE(Help_Window()->isVisible());
+    delete preview;
+    delete box;
     Destroy_Program_Windows();
     EXPECT_TRUE(guard.Dialogs.Messages.empty()) << guard.Dialogs.Texts().toStdString();
 }

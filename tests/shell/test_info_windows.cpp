@@ -233,6 +233,18 @@ TEST_F(InfoWindows, AboutBoxListsReadableDatabases)
     EXPECT_TRUE(TLink::Web_Url(AboutBox->URL()->URL));
 }
 
+// The dotted mark of the focused button lies clear of its text, so the
+// underlined letter stays readable (the mark sits 4 pixels inside the edge).
+TEST_F(InfoWindows, AboutBoxButtonsKeepTheirTextClearOfTheFocusMark)
+{
+    AboutBox->show();
+    for (QPushButton *b : AboutBox->findChildren<QPushButton *>()) {
+        const QString text = QString(b->text()).remove(QLatin1Char('&'));
+        EXPECT_GE(b->width() - 2 * 5, b->fontMetrics().horizontalAdvance(text) + 8) << text.toStdString();
+    }
+    AboutBox->hide();
+}
+
 TEST_F(InfoWindows, RevisionHistory)
 {
     // Missing: the message, and the window does not show.

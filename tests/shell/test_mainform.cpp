@@ -576,6 +576,12 @@ TEST_F(MainFormTest, EveryUnderlinedLetterIsUniqueAndWorksOnEveryPage)
             Expect_Accelerators_Work(form, "page " + std::to_string(page) + ", ribbon tab " + tab->objectName().toStdString());
         }
     }
+    // The pages within the pages (the report pages under the grid among
+    // them), under every ribbon tab.
+    for (QWidget *tab : {form->TabHome, form->TabEdit, form->TabHelp}) {
+        form->RibbonTabs->setCurrentWidget(tab);
+        Expect_Accelerators_Work_On_Every_Page(form, "ribbon tab " + tab->objectName().toStdString());
+    }
     // The links of the parameter operations page run their commands by their
     // letters, whichever ribbon tab is open.
     struct Case {
@@ -596,7 +602,8 @@ TEST_F(MainFormTest, EveryUnderlinedLetterIsUniqueAndWorksOnEveryPage)
     }
 }
 
-// The letters of the program's dialogs, each shown on its own.
+// The letters of the program's dialogs, each shown on its own, on every
+// page.
 TEST_F(MainFormTest, EveryUnderlinedLetterOfTheDialogsIsUniqueAndWorks)
 {
     Project_Active = true;
@@ -606,8 +613,10 @@ TEST_F(MainFormTest, EveryUnderlinedLetterOfTheDialogsIsUniqueAndWorks)
         if (!d->isWindow() || d->inherits("TSimForm2"))
             continue;
         Show_Active(d);
-        if (d->isVisible())
+        if (d->isVisible()) {
             Expect_Accelerators_Work(d, d->objectName().toStdString());
+            Expect_Accelerators_Work_On_Every_Page(d, d->objectName().toStdString());
+        }
         d->hide();
     }
 }

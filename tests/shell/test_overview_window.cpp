@@ -210,6 +210,69 @@ TEST_F(OverviewWindow, SearchIsLiteralAndCaseBlind)
     EXPECT_EQ(messages.value(0), "There is currently no project active!");
 }
 
+// The search field refuses the search's wildcards; a search result opens at
+// its first row with no row and no group of the tree marked, and goes (text
+// and all) when another view is chosen; "Parameter Overview" shows the
+// overview's own page under the grid.
+TEST_F(OverviewWindow, ASearchResultStandsOnItsOwnAndGoesWithTheNextView)
+{
+    for (int i = 1; i <= 60; ++i) {
+        Param_Spec s;
+        s.Constant = QStringLiteral("b5-%1").arg(100 + i);
+        s.Name = QStringLiteral("Tuning value %1").arg(i);
+        s.Max = 1000;
+        s.Value = 1;
+        s.ControlDisp = "BBBB";
+        const int32_t p = Add_Param(s);
+        P(p).GroupID = 5;
+        P(p).GroupItem = 5;
+    }
+    form->Initialize_parameter_tree(1);
+    Show_Active(form);
+    form->ParameterOverviewPageShow();
+    QTableView *grid = form->PRMGRID;
+
+    form->SearchEdit->setFocus();
+    QTest::keyClicks(form->SearchEdit, "Tun#ing_");
+    EXPECT_EQ(form->SearchEdit->text(), "Tuning");
+
+    form->ReportSelection->setCurrentIndex(form->ReportSelection->count() - 1);
+    form->ParameterOverviewClick();
+    EXPECT_EQ(form->ReportSelection->currentWidget()->objectName(), "ReportOverviewPage");
+
+    // The whole drive, its last row current and in view.
+    Select("All Parameters");
+    QApplication::processEvents();
+    const QModelIndex last = form->OverviewProxy->index(form->OverviewProxy->rowCount() - 1, ParameterNumber);
+    grid->setCurrentIndex(last);
+    grid->scrollTo(last);
+    ASSERT_GT(grid->verticalScrollBar()->value(), 0);
+    QTimer::singleShot(0, [] {
+        Search_Dialog()->SearchBox()->setEditText("value");
+        Search_Dialog()->SearchButtonClick();
+    });
+    form->FindParametersClick();
+    QApplication::processEvents();
+    EXPECT_EQ(Shown_Codes().size(), 60);
+    EXPECT_EQ(grid->verticalScrollBar()->value(), 0) << "the result shows from its first row";
+    EXPECT_FALSE(grid->currentIndex().isValid()) << "no row of the view before is marked";
+    EXPECT_TRUE(grid->selectionModel()->selectedIndexes().isEmpty());
+    EXPECT_TRUE(form->ParameterGroupTree->selectedItems().isEmpty()) << "no group shows";
+
+    // Another view: the grid shows it, and the field no longer names a search.
+    form->ModifiedParameterOverviewClick();
+    EXPECT_TRUE(form->SearchEdit->text().isEmpty());
+    EXPECT_NE(form->Get_Overview_Kind(), 2);
+    QTimer::singleShot(0, [] {
+        Search_Dialog()->SearchBox()->setEditText("value");
+        Search_Dialog()->SearchButtonClick();
+    });
+    form->FindParametersClick();
+    Select("Acceleration");
+    EXPECT_TRUE(form->SearchEdit->text().isEmpty());
+    EXPECT_EQ(Shown_Codes(), QStringList({"C1-01"}));
+}
+
 TEST_F(OverviewWindow, EmptyingForgetsRowsTreeAndClickedParameter)
 {
     form->Initialize_parameter_tree(1);

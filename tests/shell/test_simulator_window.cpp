@@ -242,6 +242,34 @@ TEST_F(SimulatorWindow, ThePowerSwitchResetsTheModelAndTheChart)
     Open_Simulator([] { EXPECT_TRUE(SimForm2->Groups_Built); });
 }
 
+// The switches name the functions of their terminals from the settings,
+// with the power off as well; an operator error of the settings says on the
+// status panel which setting causes it and that it is changed in the project.
+TEST_F(SimulatorWindow, SwitchHintsShowWithThePowerOffAndASettingErrorNamesItsSetting)
+{
+    New_Project();
+    Set("H1-05", 0x10); // an Up command without a Down command: oPE03
+    Open_Simulator([&] {
+        Ui::TSimForm2 &ui = *SimForm2->ui;
+        ASSERT_FALSE(Simulation_State.MainPower);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !ui.SW1->toolTip().isEmpty(); }, 20000));
+        EXPECT_EQ(ui.SW1->toolTip(), QStringLiteral("Forward Run Command (2-Wire)"));
+        EXPECT_FALSE(ui.SW5->toolTip().isEmpty());
+        EXPECT_FALSE(ui.M1M2->toolTip().isEmpty());
+        Grab(QStringLiteral("simulator_power_off.png"));
+
+        Click(SimForm2->MainPower);
+        ASSERT_TRUE(Simulation_State.MainPower);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ui.InfoLabel->text().contains(QStringLiteral("H1-05")); }, 20000))
+            << ui.InfoLabel->text().toStdString();
+        EXPECT_EQ(ui.StatusLabel->text(), QStringLiteral("Drive Fault"));
+        EXPECT_TRUE(ui.InfoLabel->text().contains(QStringLiteral("close the simulator")));
+        // The whole text fits the panel.
+        EXPECT_LE(ui.InfoLabel->heightForWidth(ui.InfoLabel->width()), ui.InfoLabel->height());
+        Grab(QStringLiteral("simulator_setting_error.png"));
+    });
+}
+
 TEST_F(SimulatorWindow, TheInformationWindowOpensAtTheFirstShowAfterAProjectOpened)
 {
     ASSERT_TRUE(QFile::copy(Test_Bin_Dir() + QStringLiteral("/") + Simulation_Info_File,

@@ -213,3 +213,18 @@ TEST(MessageBoxes, OpenAboveTheWindowThatStaysOnTop)
     EXPECT_EQ(error.parentWidget(), &main);
     EXPECT_FALSE(error.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 }
+
+// A box with a short text is still wide enough for its whole caption.
+TEST(MessageBoxes, ShortTextsKeepTheCaptionWhole)
+{
+    for (const QString &caption : {QStringLiteral("Information"), QStringLiteral("Confirm")}) {
+        const auto box = Make_Message_Box(nullptr, QMessageBox::Information, caption, "Project Saved!", QMessageBox::Ok);
+        box->show();
+        QFont bold = box->font();
+        bold.setBold(true);
+        EXPECT_GE(box->width(), QFontMetrics(bold).horizontalAdvance(caption) + Message_Box_Title_Buttons_Width)
+            << caption.toStdString();
+        EXPECT_GE(box->width(), Message_Box_Min_Width);
+        box->hide();
+    }
+}

@@ -41,6 +41,17 @@ protected:
             op->MainControl();
     }
     QString Line(int n) const { return op->Lcd.Line(n).trimmed(); }
+    // C1-01 from the programming menu in its editor, the value raised to
+    // 10100 (above the 6000 limit) and drawn.
+    void Edit_Above_The_Limit()
+    {
+        for (OperatorKey k : {OperatorKey::Down, OperatorKey::Down, OperatorKey::Enter, OperatorKey::Enter,
+                              OperatorKey::Enter, OperatorKey::Enter})
+            op->press(k);
+        ASSERT_EQ(Simulation_State.Operator_Screen, 15);
+        op->press(OperatorKey::Up);
+        op->MainControl();
+    }
 
     int32_t accel = 0;
 };
@@ -252,13 +263,7 @@ TEST_F(OperatorDisplay, EntryAcceptedLocksTheKeysAndLimitOverDoesNot)
 TEST_F(OperatorDisplay, RefusedEntryShowsTheWorkingValueTheMomentLimitOverEnds)
 {
     TSimulation_State &s = Simulation_State;
-    // C1-01 from the programming menu, the editor on the leftmost digit.
-    for (OperatorKey k : {OperatorKey::Down, OperatorKey::Down, OperatorKey::Enter, OperatorKey::Enter,
-                          OperatorKey::Enter, OperatorKey::Enter})
-        op->press(k);
-    ASSERT_EQ(s.Operator_Screen, 15);
-    op->press(OperatorKey::Up); // 10100: above the 6000 limit
-    op->MainControl();
+    Edit_Above_The_Limit();
     const QString refused = op->Lcd.EditText(7, 11);
     op->press(OperatorKey::Enter);
     ASSERT_EQ(s.Limit_High_Count, 4);
@@ -272,6 +277,29 @@ TEST_F(OperatorDisplay, RefusedEntryShowsTheWorkingValueTheMomentLimitOverEnds)
     EXPECT_NE(atTheEnd, refused);
     op->MainControl();
     EXPECT_EQ(atTheEnd, op->Lcd.EditText(7, 11));
+    EXPECT_EQ(P(accel).Value.Committed, 100);
+}
+
+// ENTER on a value above the limit answers with the limits and "Limit Over"
+// at once: the display never shows the refused value on its own, not even
+// until the next display cycle.
+TEST_F(OperatorDisplay, RefusedEntryShowsLimitOverAtOnce)
+{
+    Edit_Above_The_Limit();
+    ASSERT_FALSE(op->Lcd.CommentVisible());
+    op->press(OperatorKey::Enter);
+    EXPECT_EQ(op->Lcd.Comment(), QStringLiteral("(0.0~600.0)\rLimit Over"));
+    EXPECT_TRUE(op->Lcd.CommentVisible());
+    EXPECT_TRUE(op->LCDCommentTimer.Enabled());
+    // The display cycle keeps it, and it goes with the fourth step of its timer.
+    op->MainControl();
+    EXPECT_TRUE(op->Lcd.CommentVisible());
+    for (int k = 0; k < 3; ++k) {
+        op->LCDCommentTimerTimer();
+        EXPECT_TRUE(op->Lcd.CommentVisible()) << k;
+    }
+    op->LCDCommentTimerTimer();
+    EXPECT_FALSE(op->Lcd.CommentVisible());
     EXPECT_EQ(P(accel).Value.Committed, 100);
 }
 
