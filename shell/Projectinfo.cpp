@@ -140,11 +140,10 @@ TProject_Information::TProject_Information(QWidget *parent, TSpellChecker *check
     });
 
     connect(ui->AcceptButton, &QPushButton::clicked, this, [this] {
-        // Notes this program would refuse to read again are not taken: the
-        // window stays open to shorten them.
-        QTextDocument *doc = ui->info_rtf->document();
-        if (!ui->info_rtf->isReadOnly() && doc->characterCount() > Notes_Size_Limit / 8) {
-            const QString refusal = Notes_Size_Refusal(Document_To_Rtf(*doc));
+        // Notes this program would refuse to read again (too large, or too
+        // many pages) are not taken: the window stays open to shorten them.
+        if (!ui->info_rtf->isReadOnly()) {
+            const QString refusal = Notes_Refusal(Document_To_Rtf(*ui->info_rtf->document()));
             if (!refusal.isEmpty()) {
                 Project_Dialogs().Message(IProjectDialogs::Warning, refusal + QStringLiteral("\nShorten them to keep them."));
                 return;
@@ -169,6 +168,9 @@ TProject_Information::TProject_Information(QWidget *parent, TSpellChecker *check
             menu->exec(ui->info_rtf->viewport()->mapToGlobal(pos));
     });
     ui->info_rtf->installEventFilter(this);
+    // A word too long for any line (pasted, typed) lets the lines break
+    // anywhere, else each key typed lays it out for seconds.
+    Keep_Notes_Wrap_Fitting(*ui->info_rtf->document());
 
     FormCreate();
 }

@@ -64,6 +64,33 @@ double Notes_Paragraph_Height(int halfPoints, double area)
     return std::max(1.2 * halfPoints / 2.0, area / Notes_Line_Points);
 }
 
+// Characters that end a line in the document: a paragraph mark or a line
+// break, however the notes wrote them.
+bool Is_Line_End(QChar c)
+{
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator ||
+           c == QChar::ParagraphSeparator;
+}
+
+// Where a line may break at a word: a space that is not a no-break space.
+bool Is_Break(QChar c)
+{
+    return c.isSpace() && c.decompositionTag() != QChar::NoBreak;
+}
+
+// A font name as both the reader and the writer keep it: without the
+// characters the writer cannot write into a font table (control
+// characters, line breaks, pictures, the ";" that ends a name), and without
+// blanks around it.
+QString Rtf_Font_Name(QString name)
+{
+    name.removeIf([](QChar c) {
+        return c.unicode() < 0x20 || c == QChar::ObjectReplacementCharacter || c == QChar::LineSeparator ||
+               c == QLatin1Char(';');
+    });
+    return name.trimmed();
+}
+
 enum class Destination { Text, FontTable, ColorTable, Skip };
 
 struct CharState {
@@ -73,6 +100,11 @@ struct CharState {
     int color = 0; // index in the colour table; an empty entry is the automatic colour
     bool operator==(const CharState &) const = default;
 };
+
+size_t qHash(const CharState &s, size_t seed = 0)
+{
+    return qHashMulti(seed, s.font, s.halfPoints, s.bold, s.italic, s.underline, s.color);
+}
 
 struct GroupState {
     CharState chr;
@@ -85,15 +117,20 @@ struct FontEntry {
     int charset = 0;
 };
 
+// Reads RTF into a document, or, without one, only measures the notes: the
+// height they would take and their longest run without a space.
 class RtfReader {
 public:
-    RtfReader(const QString &rtf, QTextDocument &doc) : in_(rtf), doc_(doc), cursor_(&doc) {}
+    RtfReader(const QString &rtf, QTextDocument *doc) : in_(rtf), doc_(doc), cursor_(doc ? QTextCursor(doc) : QTextCursor())
+    {
+    }
 
     void Read()
     {
         // One edit block: the document is laid out once at its end instead
         // of again for every run put in (which made reading quadratic).
-        cursor_.beginEditBlock();
+        if (doc_)
+            cursor_.beginEditBlock();
         while (pos_ < in_.size() && !tooLong_) {
             const QChar c = in_.at(pos_++);
             if (c == QLatin1Char('{')) {
@@ -118,6 +155,8 @@ public:
         }
         if (!tooLong_)
             Finish();
+        if (!doc_)
+            return;
         if (tooLong_) {
             // Gone before anything is laid out.
             cursor_.select(QTextCursor::Document);
@@ -129,6 +168,8 @@ public:
     // The height the notes would take exceeds Notes_Page_Limit pages.
     bool Too_Long() const { return tooLong_; }
     double Height_Points() const { return height_; }
+    // The longest run of text characters without a space between them.
+    qsizetype Longest_Run() const { return longestRun_; }
 
     bool Closed() const { return closed_; }
     qsizetype Position() const { return pos_; }
@@ -146,14 +187,14 @@ private:
         case Destination::Skip:
             return;
         case Destination::FontTable:
-            formatState_.reset(); // the formats name the fonts
+            formats_.clear(); // the formats name the fonts
             if (c == QLatin1Char(';'))
                 fontName_ = true; // the name is complete; more text belongs to no font
             else if (!fontName_)
                 fonts_[fontNumber_].name += c;
             return;
         case Destination::ColorTable:
-            formatState_.reset();
+            formats_.clear();
             if (c == QLatin1Char(';')) {
                 colors_.append(colorSeen_ ? std::optional<QColor>(QColor(red_, green_, blue_)) : std::nullopt);
                 red_ = green_ = blue_ = 0;
@@ -169,9 +210,24 @@ private:
             Flush_Run();
         if (run_.isEmpty())
             runState_ = g_.chr;
-        run_ += c;
-        paraHalfPoints_ = std::max(paraHalfPoints_, g_.chr.halfPoints);
-        paraArea_ += Notes_Area(g_.chr.halfPoints);
+        if (doc_)
+            run_ += c;
+        runLength_ = Is_Break(c) ? 0 : runLength_ + 1;
+        longestRun_ = std::max(longestRun_, runLength_);
+        lineHalfPoints_ = std::max(lineHalfPoints_, g_.chr.halfPoints);
+        if (Is_Line_End(c))
+            End_Line(); // a line of its own, however short
+        else
+            lineArea_ += Notes_Area(g_.chr.halfPoints);
+    }
+
+    // The line ends: its height counts, at least its largest character's.
+    void End_Line()
+    {
+        height_ += Notes_Paragraph_Height(std::max(lineHalfPoints_, g_.chr.halfPoints), lineArea_);
+        lineHalfPoints_ = 0;
+        lineArea_ = 0;
+        tooLong_ = tooLong_ || height_ > Notes_Page_Limit * Notes_Page_Points;
     }
 
     void Text(const QString &s)
@@ -180,15 +236,14 @@ private:
             Text_Char(c);
     }
 
-    // The same state gives the same format: paragraphs and runs ask for the
-    // last one over and over.
-    const QTextCharFormat &Format(const CharState &s)
+    // The same state gives the same format, made once: paragraphs and runs
+    // ask for the same few over and over.
+    QTextCharFormat Format(const CharState &s)
     {
-        if (!(formatState_ && *formatState_ == s)) {
-            format_ = New_Format(s);
-            formatState_ = s;
-        }
-        return format_;
+        auto f = formats_.constFind(s);
+        if (f == formats_.constEnd())
+            f = formats_.insert(s, New_Format(s));
+        return *f;
     }
 
     QTextCharFormat New_Format(const CharState &s) const
@@ -197,9 +252,15 @@ private:
         const int font = s.font >= 0 ? s.font : defaultFont_;
         const auto entry = fonts_.constFind(font);
         if (entry != fonts_.constEnd()) {
-            const QString name = entry->name.trimmed();
-            if (!name.isEmpty())
+            const QString name = Rtf_Font_Name(entry->name);
+            if (!name.isEmpty()) {
                 f.setFontFamilies({name});
+                // Qt's format collection hashes a list of families as
+                // nothing at all: without the name as a string, formats
+                // that differ by their font alone all fall together, and
+                // each new one is compared with every one before it.
+                f.setProperty(Rtf_Font_Name_Property, name);
+            }
             if (entry->charset != 0)
                 f.setProperty(Rtf_Charset_Property, entry->charset);
         }
@@ -226,12 +287,14 @@ private:
     void Open_Paragraph()
     {
         Flush_Run();
+        needBlock_ = false;
+        if (!doc_)
+            return;
         QTextBlockFormat bf;
         bf.setAlignment(align_);
         cursor_.insertBlock(bf, Format(g_.chr));
         blockAlign_ = align_;
         blockChar_ = g_.chr;
-        needBlock_ = false;
     }
 
     // The paragraph properties in effect at its end belong to the paragraph.
@@ -240,6 +303,10 @@ private:
         if (needBlock_)
             Open_Paragraph();
         Flush_Run();
+        runLength_ = 0;
+        End_Line();
+        if (!doc_)
+            return;
         if (blockAlign_ != align_) {
             QTextBlockFormat bf = cursor_.blockFormat();
             bf.setAlignment(align_);
@@ -249,10 +316,6 @@ private:
         // An empty line keeps its height.
         if (!(blockChar_ && *blockChar_ == g_.chr) && cursor_.block().length() <= 1)
             cursor_.setBlockCharFormat(Format(g_.chr));
-        height_ += Notes_Paragraph_Height(std::max(paraHalfPoints_, g_.chr.halfPoints), paraArea_);
-        paraHalfPoints_ = 0;
-        paraArea_ = 0;
-        tooLong_ = height_ > Notes_Page_Limit * Notes_Page_Points;
     }
 
     void Paragraph_Mark()
@@ -405,7 +468,7 @@ private:
             } else if (w == QLatin1String("fcharset")) {
                 fonts_[fontNumber_].charset = p;
             }
-            formatState_.reset();
+            formats_.clear();
             return;
         }
         if (g_.dest == Destination::ColorTable) {
@@ -467,12 +530,12 @@ private:
             c.color = std::max(0, *param);
         else if (w == QLatin1String("deff") && param) {
             defaultFont_ = *param;
-            formatState_.reset();
+            formats_.clear();
         }
     }
 
     const QString &in_;
-    QTextDocument &doc_;
+    QTextDocument *doc_; // none: the notes are only measured
     QTextCursor cursor_;
     qsizetype pos_ = 0;
     GroupState g_;
@@ -480,10 +543,11 @@ private:
     bool pendingStar_ = false;
     int skipChars_ = 0;
     bool closed_ = false;
-    // The height the notes take, estimated as they are read.
-    double height_ = 0, paraArea_ = 0;
-    int paraHalfPoints_ = 0;
+    // The height the notes take, estimated as they are read, line by line.
+    double height_ = 0, lineArea_ = 0;
+    int lineHalfPoints_ = 0;
     bool tooLong_ = false;
+    qsizetype runLength_ = 0, longestRun_ = 0;
 
     QHash<int, FontEntry> fonts_;
     int fontNumber_ = 0;
@@ -498,8 +562,7 @@ private:
     // first, which is there before reading).
     std::optional<Qt::Alignment> blockAlign_;
     std::optional<CharState> blockChar_;
-    std::optional<CharState> formatState_;
-    QTextCharFormat format_;
+    QHash<CharState, QTextCharFormat> formats_;
     bool needBlock_ = false; // a paragraph mark was read; the next text opens a paragraph
     QString run_;
     CharState runState_;
@@ -511,62 +574,145 @@ QString Notes_Size_Refusal(const QString &notes)
 {
     if (notes.size() <= Notes_Size_Limit)
         return {};
+    // As many decimals as it takes for the size to differ from the limit.
+    const double megabytes = static_cast<double>(notes.size()) / (1024 * 1024);
+    const double limit = static_cast<double>(Notes_Size_Limit) / (1024 * 1024);
+    int decimals = 1;
+    while (decimals < 7 && QString::number(megabytes, 'f', decimals).toDouble() <= limit)
+        ++decimals;
     return QStringLiteral("The notes are %1 MB, more than the %2 MB project notes may hold.")
-        .arg(QString::number(static_cast<double>(notes.size()) / (1024 * 1024), 'f', 1))
+        .arg(QString::number(megabytes, 'f', decimals))
         .arg(Notes_Size_Limit / (1024 * 1024));
 }
 
 namespace {
+
 QString Too_Long_Text(double heightPoints)
 {
     return QStringLiteral("The notes are about %1 pages long, more than the %2 pages project notes may hold.")
         .arg(qRound(heightPoints / Notes_Page_Points))
         .arg(Notes_Page_Limit);
 }
+
+// Notes that are no RTF as the document holds them: lines of plain text.
+QString Plain_Notes(const QString &text)
+{
+    QString plain = text;
+    plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return plain;
+}
+
+// What reading the notes would give, found without a document: the
+// refusal, if any, and whether a paragraph holds a long run.
+struct Notes_Measure {
+    QString Refusal;
+    bool Long_Run = false;
+};
+
+Notes_Measure Measure_Notes(const QString &notes)
+{
+    Notes_Measure m;
+    m.Refusal = Notes_Size_Refusal(notes);
+    if (!m.Refusal.isEmpty())
+        return m;
+    if (!Is_Rtf_Text(notes)) {
+        const QString plain = Plain_Notes(notes);
+        // Lines of the document's font at 12 points or less.
+        const auto lines = std::count_if(plain.cbegin(), plain.cend(), Is_Line_End) + 1;
+        const double height = static_cast<double>(lines) * Notes_Paragraph_Height(24, 0) +
+                              static_cast<double>(plain.size()) * Notes_Area(24) / Notes_Line_Points;
+        if (height > Notes_Page_Limit * Notes_Page_Points)
+            m.Refusal = Too_Long_Text(height);
+        m.Long_Run = Has_Long_Run(plain);
+        return m;
+    }
+    RtfReader reader(notes, nullptr);
+    reader.Read();
+    // The estimate stopped at the limit; the rest is told by the size.
+    if (reader.Too_Long())
+        m.Refusal = Too_Long_Text(reader.Height_Points() * static_cast<double>(notes.size()) /
+                                  static_cast<double>(std::max<qsizetype>(1, reader.Position())));
+    m.Long_Run = reader.Longest_Run() > Notes_Long_Run;
+    return m;
+}
+
 } // namespace
+
+QString Notes_Refusal(const QString &notes)
+{
+    return Measure_Notes(notes).Refusal;
+}
+
+bool Has_Long_Run(QStringView text)
+{
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        run = Is_Break(c) ? 0 : run + 1;
+        if (run > Notes_Long_Run)
+            return true;
+    }
+    return false;
+}
+
+bool Set_Notes_Wrap(QTextDocument &doc, bool longRun)
+{
+    const QTextOption::WrapMode mode = longRun ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+    QTextOption option = doc.defaultTextOption();
+    if (option.wrapMode() == mode)
+        return false;
+    option.setWrapMode(mode);
+    doc.setDefaultTextOption(option);
+    return true;
+}
+
+void Keep_Notes_Wrap_Fitting(QTextDocument &doc)
+{
+    // Told before the change is laid out, so that a long word pasted is
+    // laid out once, breaking anywhere.
+    QObject::connect(&doc, &QTextDocument::contentsChange, &doc, [d = &doc](int from, int, int added) {
+        if (d->defaultTextOption().wrapMode() != QTextOption::WrapAnywhere) {
+            // Only the paragraphs the change touched can have a new long run.
+            for (QTextBlock b = d->findBlock(from); b.isValid() && b.position() <= from + added; b = b.next())
+                if (Has_Long_Run(b.text())) {
+                    Set_Notes_Wrap(*d, true);
+                    return;
+                }
+        } else {
+            // Cut or broken by a space, the run may be gone.
+            Set_Notes_Wrap(*d, Has_Long_Run(d->toPlainText()));
+        }
+    });
+}
 
 bool Rtf_To_Document(const QString &rtf, QTextDocument &doc, bool *closed, QString *refusal)
 {
     doc.clear();
     if (closed)
         *closed = false;
-    QString refused = Notes_Size_Refusal(rtf);
-    const auto refuse = [&] {
-        doc.setPlainText(refused);
-        if (refusal)
-            *refusal = refused;
-        return false;
-    };
     if (refusal)
         refusal->clear();
-    if (!refused.isEmpty())
-        return refuse();
+    // Measured first, so that nothing of notes too large is built, and the
+    // lines break as they need before anything is laid out.
+    const Notes_Measure measure = Measure_Notes(rtf);
+    Set_Notes_Wrap(doc, measure.Long_Run && measure.Refusal.isEmpty());
+    if (!measure.Refusal.isEmpty()) {
+        doc.setPlainText(measure.Refusal);
+        if (refusal)
+            *refusal = measure.Refusal;
+        return false;
+    }
     if (!Is_Rtf_Text(rtf)) {
-        QString plain = rtf;
-        plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        // Lines of the document's font at 12 points or less.
-        const double height = (plain.count(QLatin1Char('\n')) + 1) * Notes_Paragraph_Height(24, 0) +
-                              plain.size() * Notes_Area(24) / Notes_Line_Points;
-        if (height > Notes_Page_Limit * Notes_Page_Points) {
-            refused = Too_Long_Text(height);
-            return refuse();
-        }
-        doc.setPlainText(plain);
+        doc.setPlainText(Plain_Notes(rtf));
         return false;
     }
     // Reading is no step the user could undo; the commands would only cost
     // memory.
     const bool undo = doc.isUndoRedoEnabled();
     doc.setUndoRedoEnabled(false);
-    RtfReader reader(rtf, doc);
+    RtfReader reader(rtf, &doc);
     reader.Read();
     doc.setUndoRedoEnabled(undo);
-    if (reader.Too_Long()) {
-        // The estimate stopped at the limit; the rest is told by the size.
-        refused = Too_Long_Text(reader.Height_Points() * rtf.size() / std::max<qsizetype>(1, reader.Position()));
-        return refuse();
-    }
     if (closed)
         *closed = reader.Closed();
     return true;
@@ -588,7 +734,12 @@ class RtfWriter {
 public:
     RtfWriter(const QTextDocument &doc, Rtf_Tables &tables) : doc_(doc), fonts_(tables.Fonts), colors_(tables.Colors)
     {
-        defaultFamily_ = doc.defaultFont().family();
+        // The first entry of each, as the tables are searched from the start.
+        for (int i = static_cast<int>(fonts_.size()) - 1; i >= 0; --i)
+            fontIndex_.insert(fonts_.at(i), i);
+        for (int i = static_cast<int>(colors_.size()) - 1; i >= 0; --i)
+            colorIndex_.insert(colors_.at(i).rgba64(), i);
+        defaultFamily_ = Rtf_Font_Name(doc.defaultFont().family());
         defaultPoints_ = doc.defaultFont().pointSizeF() > 0 ? doc.defaultFont().pointSizeF() : 12.0;
         Font_Index(defaultFamily_, 0);
     }
@@ -629,20 +780,23 @@ private:
 
     int Font_Index(const QString &family, int charset)
     {
-        for (int i = 0; i < fonts_.size(); ++i)
-            if (fonts_.at(i).first == family && fonts_.at(i).second == charset)
-                return i;
-        fonts_.append({family, charset});
-        return static_cast<int>(fonts_.size() - 1);
+        const QPair<QString, int> font(family, charset);
+        if (const auto i = fontIndex_.constFind(font); i != fontIndex_.constEnd())
+            return *i;
+        fonts_.append(font);
+        const int i = static_cast<int>(fonts_.size() - 1);
+        fontIndex_.insert(font, i);
+        return i;
     }
 
     int Color_Index(const QColor &c)
     {
-        const int i = static_cast<int>(colors_.indexOf(c));
-        if (i >= 0)
-            return i + 1;
+        if (const auto i = colorIndex_.constFind(c.rgba64()); i != colorIndex_.constEnd())
+            return *i + 1;
         colors_.append(c);
-        return static_cast<int>(colors_.size());
+        const int i = static_cast<int>(colors_.size() - 1);
+        colorIndex_.insert(c.rgba64(), i);
+        return i + 1;
     }
 
     RunStyle Style_Of(const QTextCharFormat &f)
@@ -651,7 +805,7 @@ private:
         QString family;
         const QStringList families = f.fontFamilies().toStringList();
         if (!families.isEmpty())
-            family = families.first();
+            family = Rtf_Font_Name(families.first());
         if (family.isEmpty())
             family = defaultFamily_;
         s.font = Font_Index(family, f.property(Rtf_Charset_Property).toInt());
@@ -719,6 +873,9 @@ private:
     double defaultPoints_ = 12.0;
     QList<QPair<QString, int>> &fonts_;
     QList<QColor> &colors_;
+    // Where each entry of the tables is, to find it at once.
+    QHash<QPair<QString, int>, int> fontIndex_;
+    QHash<quint64, int> colorIndex_;
     RunStyle cur_;
 };
 
@@ -733,8 +890,7 @@ QString Rtf_Table_Text(const Rtf_Tables &tables)
 {
     QString out = QStringLiteral("{\\fonttbl");
     for (int i = 0; i < tables.Fonts.size(); ++i) {
-        QString name = tables.Fonts.at(i).first;
-        name.remove(QLatin1Char(';'));
+        const QString name = Rtf_Font_Name(tables.Fonts.at(i).first);
         out += QStringLiteral("{\\f%1\\fnil\\fcharset%2 %3;}")
                    .arg(i)
                    .arg(tables.Fonts.at(i).second)

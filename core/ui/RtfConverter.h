@@ -12,6 +12,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringView>
 #include <QTextFormat>
 
 class QTextDocument;
@@ -20,6 +21,9 @@ class QTextDocument;
 // (2 is a symbol font, whose words are no text to correct).
 constexpr int Rtf_Charset_Property = QTextFormat::UserProperty + 1;
 constexpr int Rtf_Symbol_Charset = 2;
+// Character property of the notes read: the name of the run's font, as a
+// string (see the reader).
+constexpr int Rtf_Font_Name_Property = QTextFormat::UserProperty + 2;
 
 // True when the text starts, after blanks, with "{\rtf".
 bool Is_Rtf_Text(const QString &text);
@@ -36,9 +40,28 @@ QString Notes_Size_Refusal(const QString &notes);
 // points) are not read either: Qt's layout of a document millions of pixels
 // high takes hours.
 constexpr int Notes_Page_Limit = 6000;
+// Empty for notes this program reads, else the message why not (beyond
+// Notes_Size_Limit or Notes_Page_Limit): the very check Rtf_To_Document
+// makes, without building a document.
+QString Notes_Refusal(const QString &notes);
 
-// Replaces the document's content by the notes. RTF is read as far as it
-// goes (a truncated text keeps what came before the cut); text that is not
+// A paragraph holding more characters than this without a space lets its
+// lines break anywhere: Qt looks for the end of the word again for every
+// line of it, so that half a million characters of one word took a minute
+// to lay out, and as long for each key typed in it.
+constexpr qsizetype Notes_Long_Run = 1000;
+// Whether the text holds such a run.
+bool Has_Long_Run(QStringView text);
+// Sets the document's lines to break anywhere, when long_run, or else at
+// words where they can; returns whether that changed anything (a change
+// lays the document out again).
+bool Set_Notes_Wrap(QTextDocument &doc, bool longRun);
+// Keeps the document's line breaking fitting its text as it is edited
+// (typed, pasted, cut): anywhere while a paragraph holds a long run.
+void Keep_Notes_Wrap_Fitting(QTextDocument &doc);
+
+// Replaces the document's content by the notes, and sets its line breaking
+// as Set_Notes_Wrap does for them. RTF is read as far as it goes (a truncated text keeps what came before the cut); text that is not
 // RTF is put in as plain text, so that nothing of it is lost. Notes beyond
 // Notes_Size_Limit or Notes_Page_Limit are not read: the document holds the
 // refusal instead, naming their size, and so does refusal when given (else

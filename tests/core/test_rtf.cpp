@@ -2,7 +2,9 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
 #include <gtest/gtest.h>
@@ -95,6 +97,11 @@ const std::vector<RtfCase> &Cases()
         {"truncated in a byte", QStringLiteral("{\\rtf1 ab\\'e"), "L:ab{s12}"},
         {"truncated in a group", QStringLiteral("{\\rtf1{\\fonttbl{\\f0 Ari"), "L:"},
         {"stray closing brace", QStringLiteral("{\\rtf1 a}}b"), "L:a{s12}"},
+        // The writer cannot write them into a font table: the reader keeps
+        // no more of the name, so that a round trip keeps the font.
+        {"font names with control characters and pictures",
+         QStringLiteral("{\\rtf1{\\fonttbl{\\f0\\fnil Cour\\'01ier\\u65532? \\u8232?New\\'09;}}\\fs20\\f0 a}"),
+         "L:a{f=Courier New}"},
         {"bare font table",
          QStringLiteral("{\\rtf1\\deff0{\\fonttbl\\f0\\fswiss Arial;\\f1\\froman Courier New;}\\fs20 a\\f1 b}"),
          "L:a|b{f=Courier New}"},
@@ -226,18 +233,26 @@ TEST(RtfConverter, NotesBeyondTheLimitsAreRefusedWithTheirSize)
          "The notes are about 104", pages},
         {"10 MB", rtf(QStringLiteral("\\par").repeated(10 * 1024 * 1024 / 4)),
          "The notes are 10.0 MB, more than the 2 MB project notes may hold.", {}},
-        {"plain text beyond the size", QString(Notes_Size_Limit + 1, QLatin1Char('x')), "The notes are 2.0 MB", {}},
+        {"plain text beyond the size", QString(Notes_Size_Limit + 1, QLatin1Char('x')),
+         "The notes are 2.000001 MB, more than the 2 MB", {}},
         {"empty paragraphs of a large font", rtf(QStringLiteral("\\fs144") + QStringLiteral("\\par").repeated(85000)),
          "The notes are about ", pages},
         {"one paragraph of a large font", rtf(QStringLiteral("\\fs144 ") + QStringLiteral("word ").repeated(300000)),
          "The notes are about ", pages},
         {"plain text of empty lines", QString(1500000, QLatin1Char('\n')), "The notes are about 30", pages},
+        // A line break is a line, however short (about 6,700 pages).
+        {"line breaks of a large font", rtf(QStringLiteral("\\fs200 ") + QStringLiteral("x\\line ").repeated(40000)),
+         "The notes are about 66", pages},
+        {"line breaks as characters", rtf(QStringLiteral("\\fs200 ") + QStringLiteral("x\\u8232?").repeated(40000)),
+         "The notes are about 66", pages},
+        {"plain text of line separators", QString(1500000, QChar::LineSeparator), "The notes are about 30", pages},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         QTextDocument doc;
         QString refusal = QStringLiteral("left over");
         const bool read = Rtf_To_Document(c.notes, doc, nullptr, &refusal);
+        EXPECT_EQ(Notes_Refusal(c.notes), refusal); // the check of "Project Information"
         if (!c.refusal) {
             EXPECT_TRUE(read);
             EXPECT_TRUE(refusal.isEmpty());
@@ -249,4 +264,139 @@ TEST(RtfConverter, NotesBeyondTheLimitsAreRefusedWithTheirSize)
         EXPECT_TRUE(refusal.endsWith(c.ending)) << refusal.toStdString();
         EXPECT_EQ(doc.toPlainText(), refusal);
     }
+}
+
+// The size named differs from the limit, however little the notes are over.
+TEST(RtfConverter, TheSizeRefusalTellsTheSizeFromTheLimit)
+{
+    const struct {
+        qsizetype size;
+        const char *named;
+    } cases[] = {
+        {Notes_Size_Limit, nullptr},
+        {Notes_Size_Limit + 1, "2.000001 MB"},
+        {Notes_Size_Limit + 2000, "2.002 MB"},
+        {Notes_Size_Limit + 60000, "2.1 MB"},
+        {3 * Notes_Size_Limit, "6.0 MB"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.size);
+        const QString refusal = Notes_Size_Refusal(QString(c.size, QLatin1Char('x')));
+        if (!c.named)
+            EXPECT_TRUE(refusal.isEmpty());
+        else
+            EXPECT_EQ(refusal.toStdString(),
+                      "The notes are " + std::string(c.named) + ", more than the 2 MB project notes may hold.");
+    }
+}
+
+namespace {
+
+// A layout that notes the document's line breaking each time it is asked
+// to lay out changed text.
+class TWrapLayout : public TCountingLayout {
+public:
+    using TCountingLayout::TCountingLayout;
+    QList<QTextOption::WrapMode> Modes;
+
+protected:
+    void documentChanged(int from, int removed, int added) override
+    {
+        TCountingLayout::documentChanged(from, removed, added);
+        Modes << document()->defaultTextOption().wrapMode();
+    }
+};
+
+const QString Long_Word = QString(Notes_Long_Run + 1, QLatin1Char('x'));
+
+} // namespace
+
+// Qt looks for the end of a word again for every line of it: a paragraph
+// with a run longer than any line lets its lines break anywhere, from the
+// first layout on; other notes break at words.
+TEST(RtfConverter, LongRunsBreakAnywhere)
+{
+    const struct {
+        const char *name;
+        QString notes;
+        bool anywhere;
+    } cases[] = {
+        {"words", Rtf(QStringLiteral("word ").repeated(2000).toUtf8().constData()), false},
+        {"a long word", Rtf(Long_Word.toUtf8().constData()), true},
+        {"a word of the longest", Rtf(Long_Word.chopped(1).toUtf8().constData()), false},
+        {"words bound by no-break spaces", Rtf(QStringLiteral("wo\\~rd").repeated(300).toUtf8().constData()), true},
+        {"lines", Rtf((Long_Word.chopped(10) + "\\line " + Long_Word.chopped(10)).toUtf8().constData()), false},
+        {"plain text", Long_Word, true},
+        {"plain lines", QStringLiteral("word\n").repeated(1000), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTextDocument doc;
+        auto *layout = new TWrapLayout(&doc);
+        doc.setDocumentLayout(layout);
+        Rtf_To_Document(c.notes, doc);
+        ASSERT_FALSE(layout->Modes.isEmpty());
+        const QTextOption::WrapMode expected = c.anywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+        EXPECT_EQ(layout->Modes.last(), expected);
+        EXPECT_EQ(doc.defaultTextOption().wrapMode(), expected);
+    }
+}
+
+// Typed or pasted, a long run lets the lines break anywhere before the
+// change is laid out; when it is gone, they break at words again.
+TEST(RtfConverter, EditsKeepTheLineBreakingFitting)
+{
+    QTextDocument doc;
+    auto *layout = new TWrapLayout(&doc);
+    doc.setDocumentLayout(layout);
+    Keep_Notes_Wrap_Fitting(doc);
+    QTextCursor c(&doc);
+    c.insertText(QStringLiteral("Pump station\nnotes "));
+    EXPECT_EQ(doc.defaultTextOption().wrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+
+    layout->Modes.clear();
+    c.insertText(Long_Word);
+    EXPECT_EQ(layout->Modes, QList<QTextOption::WrapMode>(layout->Modes.size(), QTextOption::WrapAnywhere));
+    EXPECT_FALSE(layout->Modes.isEmpty());
+
+    // Typing within it and a short cut keep it.
+    c.setPosition(c.position() - 10);
+    c.insertText(QStringLiteral("y"));
+    c.deletePreviousChar();
+    EXPECT_EQ(doc.defaultTextOption().wrapMode(), QTextOption::WrapAnywhere);
+
+    // A space typed into it leaves two runs of half its length.
+    c.setPosition(c.block().position() + c.block().length() / 2);
+    c.insertText(QStringLiteral(" "));
+    EXPECT_EQ(doc.defaultTextOption().wrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
+
+// Qt's format collection hashes a list of font families as nothing: formats
+// that differ by their font alone fell together, and reading compared each
+// new one with all before it (40,000 fonts took 46 s). Each font read has
+// one format, reused, told apart by its name as a string.
+TEST(RtfConverter, EachFontReadHasOneFormatToldApartByItsName)
+{
+    QString table, body;
+    for (int i = 0; i < 50; ++i)
+        table += QStringLiteral("{\\f%1\\fnil Font %1;}").arg(i);
+    for (int i = 0; i < 2000; ++i)
+        body += QStringLiteral("\\f%1 a\\b b\\b0 ").arg(i % 50);
+    QTextDocument doc;
+    ASSERT_TRUE(Rtf_To_Document(QStringLiteral("{\\rtf1{\\fonttbl") + table + QStringLiteral("}") + body +
+                                    QStringLiteral("\\par}"),
+                                doc));
+    QSet<QString> names;
+    int charFormats = 0;
+    for (const QTextFormat &f : doc.allFormats()) {
+        if (!f.isCharFormat() || f.toCharFormat().fontFamilies().toStringList().isEmpty())
+            continue;
+        ++charFormats;
+        const QString family = f.toCharFormat().fontFamilies().toStringList().first();
+        EXPECT_EQ(f.property(Rtf_Font_Name_Property).userType(), QMetaType::QString);
+        EXPECT_EQ(f.stringProperty(Rtf_Font_Name_Property), family);
+        names << family;
+    }
+    EXPECT_EQ(names.size(), 50);
+    EXPECT_EQ(charFormats, 100); // plain and bold of each
 }

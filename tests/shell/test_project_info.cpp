@@ -490,6 +490,67 @@ TEST_F(ProjectInfoTest, TheProgramsDictionaryIsReadWhenTheNotesShowNotWhenTheWin
     EXPECT_EQ(marked, QStringList({"wrold"}));
 }
 
+// OK makes the very check the next opening makes: notes it would refuse,
+// by their size or by their pages, are not taken however few characters the
+// editor holds.
+TEST_F(ProjectInfoTest, OkRefusesWhatTheNextOpeningWouldRefuse)
+{
+    QTextCharFormat large;
+    large.setFontPointSize(72);
+    const struct {
+        const char *name;
+        QString text;
+        QTextCharFormat format;
+        const char *refusal;
+    } cases[] = {
+        {"empty lines", QString(200000, QLatin1Char('\n')), {}, "The notes are 2."},
+        {"lines of a large font", QStringLiteral("x\n").repeated(55000), large, "The notes are about 66"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        guard.Dialogs.Messages.clear();
+        QString name = "Pump station", user = "J. Doe", notes = Windows_Notes;
+        bool stillOpen = false;
+        QString typed;
+        EXPECT_EQ(Show(name, user, notes, [&] {
+            editor()->textCursor().insertText(c.text, c.format);
+            typed = Document_To_Rtf(*editor()->document());
+            W<QPushButton>("AcceptButton")->click();
+            stillOpen = window->isVisible();
+        }, "ESCCANCEL"), 2);
+        EXPECT_TRUE(stillOpen);
+        ASSERT_EQ(guard.Dialogs.Messages.size(), 1);
+        EXPECT_TRUE(guard.Dialogs.Texts().startsWith(c.refusal)) << guard.Dialogs.Texts().toStdString();
+        EXPECT_TRUE(guard.Dialogs.Texts().startsWith(Notes_Refusal(typed)));
+        EXPECT_EQ(notes, Windows_Notes);
+    }
+}
+
+// A long word pasted into the notes lets their lines break anywhere (else
+// each key typed lays it out again for seconds); once it is cut, they break
+// at words again.
+TEST_F(ProjectInfoTest, APastedLongWordBreaksAnywhere)
+{
+    QString name, user, notes = Windows_Notes;
+    QTextOption::WrapMode loaded {}, pasted {}, cut {};
+    EXPECT_EQ(Show(name, user, notes, [&] {
+        loaded = editor()->document()->defaultTextOption().wrapMode();
+        QApplication::clipboard()->setText(QString(Notes_Long_Run * 3, QLatin1Char('x')));
+        editor()->setFocus();
+        editor()->moveCursor(QTextCursor::End);
+        editor()->paste();
+        pasted = editor()->document()->defaultTextOption().wrapMode();
+        QTextCursor c = editor()->textCursor();
+        c.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+        editor()->setTextCursor(c);
+        editor()->cut();
+        cut = editor()->document()->defaultTextOption().wrapMode();
+    }, "AcceptButton"), 1);
+    EXPECT_EQ(loaded, QTextOption::WrapAtWordBoundaryOrAnywhere);
+    EXPECT_EQ(pasted, QTextOption::WrapAnywhere);
+    EXPECT_EQ(cut, QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
+
 TEST_F(ProjectInfoTest, MisspelledWordsAreMarkedAndTheMenuOffersSuggestionsAddAndIgnore)
 {
     window->Set_Project_Info("", "", "{\\rtf1 This wrold is fine qxzqxzqxz and Velmorax\\par qxzqxzqxz}");
