@@ -13,7 +13,7 @@ PACKAGES=(
   libxlsxwriter-dev libhunspell-dev hunspell-en-us qtkeychain-qt6-dev
   libusb-1.0-0-dev libudev-dev libchm-dev libssl-dev fp-utils
   xvfb xauth x11-apps imagemagick socat libmodbus-dev python3-pymodbus
-  poppler-utils xdg-utils fonts-liberation fonts-dejavu-core
+  poppler-utils xdg-utils fonts-liberation fonts-dejavu-core dbus-daemon
 )
 
 missing=()
