@@ -32,6 +32,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QtCharts/QChart>
 #include <QtCharts/QXYSeries>
 
 namespace {
