@@ -149,6 +149,7 @@ QByteArray File_Bytes(const QString &file)
 // Another copy of the program, or the user, writes the file as a whole.
 void Write_File(const QString &file, const QByteArray &bytes)
 {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path())); // a test run alone starts with no settings folder
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     ASSERT_EQ(f.write(bytes), bytes.size());
