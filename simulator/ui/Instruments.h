@@ -118,15 +118,20 @@ public:
     explicit TMotorPicture(QWidget *parent = nullptr);
     void Set_Running(bool on);
     bool Running() const { return running_; }
-    // One step of the fan (called by the window's display refresh).
+    // One step of the fan (called by the window's display refresh); only the
+    // fan is painted again.
     void Advance();
     int Fan_Angle() const { return angle_; }
+    // Where the fan and its cover are painted.
+    QRect Fan_Rect() const;
     QSize sizeHint() const override { return {150, 100}; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QPointF Fan_Centre() const;
+    double Fan_Radius() const;
     bool running_ = false;
     int angle_ = 0;
 };
