@@ -414,12 +414,14 @@ void Setup_Seven_Segment(QLCDNumber *display, int digits, const QColor &colour)
     display->setPalette(pal);
 }
 
+QString Seven_Segment_Text(double value, int decimals, bool powered)
+{
+    if (!powered)
+        return QString();
+    return QString::number(std::isfinite(value) ? value : 0.0, 'f', std::clamp(decimals, 0, 4));
+}
+
 void Show_Seven_Segment(QLCDNumber *display, double value, int decimals, bool powered)
 {
-    if (!powered) {
-        display->display(QString());
-        return;
-    }
-    const QString text = QString::number(std::isfinite(value) ? value : 0.0, 'f', std::clamp(decimals, 0, 4));
-    display->display(text);
+    display->display(Seven_Segment_Text(value, decimals, powered));
 }

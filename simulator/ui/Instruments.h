@@ -141,3 +141,5 @@ private:
 void Setup_Seven_Segment(QLCDNumber *display, int digits, const QColor &colour = QColor(255, 60, 40));
 // Shows the value with the decimals; a powered-off display shows blanks.
 void Show_Seven_Segment(QLCDNumber *display, double value, int decimals, bool powered = true);
+// The text Show_Seven_Segment gives the display.
+QString Seven_Segment_Text(double value, int decimals, bool powered = true);

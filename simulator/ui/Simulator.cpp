@@ -541,14 +541,24 @@ void TSimForm2::Show_State()
 {
     const TSimulation_State &s = S();
     const bool powered = Op->Displays_Powered && s.MainPower;
-    Show_Seven_Segment(ui->FREF_DSP, s.FREF_DSP.Value, s.FREF_DSP.Precision, powered);
-    Show_Seven_Segment(ui->FOUT_DSP, s.FOUT_DSP.Value, s.FOUT_DSP.Precision, powered);
-    Show_Seven_Segment(ui->IOUT_DSP, s.IOUT_DSP.Value, s.IOUT_DSP.Precision, powered);
-    Show_Seven_Segment(ui->TRQ_DSP, s.TRQ_DSP.Value, s.TRQ_DSP.Precision, powered);
-    Show_Seven_Segment(ui->FMOUTPUT, s.MainPower ? s.FMOUTPUT : 0, 2, powered);
-    Show_Seven_Segment(ui->AMOUTPUT, s.MainPower ? s.AMOUTPUT : 0, 2, powered);
-    Show_Seven_Segment(ui->MPOUTPUT, s.MainPower ? s.MPOUTPUT : 0, 0, powered);
-    Show_Seven_Segment(ui->RPM, s.MainPower ? s.RPM : 0, 0);
+    // Setting a display costs several times its formatting and this refresh
+    // runs at every tick: a display is set only when its text changes.
+    const auto show = [this](Display d, QLCDNumber *display, double value, int decimals, bool on = true) {
+        QString text = Seven_Segment_Text(value, decimals, on);
+        std::optional<QString> &shown = displayText_[static_cast<size_t>(d)];
+        if (shown && *shown == text)
+            return;
+        display->display(text);
+        shown = std::move(text);
+    };
+    show(Display::FREF, ui->FREF_DSP, s.FREF_DSP.Value, s.FREF_DSP.Precision, powered);
+    show(Display::FOUT, ui->FOUT_DSP, s.FOUT_DSP.Value, s.FOUT_DSP.Precision, powered);
+    show(Display::IOUT, ui->IOUT_DSP, s.IOUT_DSP.Value, s.IOUT_DSP.Precision, powered);
+    show(Display::TRQ, ui->TRQ_DSP, s.TRQ_DSP.Value, s.TRQ_DSP.Precision, powered);
+    show(Display::FM, ui->FMOUTPUT, s.MainPower ? s.FMOUTPUT : 0, 2, powered);
+    show(Display::AM, ui->AMOUTPUT, s.MainPower ? s.AMOUTPUT : 0, 2, powered);
+    show(Display::MP, ui->MPOUTPUT, s.MainPower ? s.MPOUTPUT : 0, 0, powered);
+    show(Display::RPM, ui->RPM, s.MainPower ? s.RPM : 0, 0);
 
     ui->READYLED_MAIN->Set_Lit(s.MainPower && s.READYLED_MAIN);
     ui->RUNLED_MAIN->Set_Lit(s.MainPower && s.RUNLED_MAIN);

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class TSimForm2;
@@ -116,6 +117,9 @@ private:
     TAnalogGauge *Gauge(int n) const;
     QLCDNumber *Gauge_Display(int n) const;
     QLabel *Gauge_Unit(int n) const;
+    // The text each display of Show_State shows (none before the first).
+    enum class Display { FREF, FOUT, IOUT, TRQ, FM, AM, MP, RPM, Count };
+    std::array<std::optional<QString>, static_cast<size_t>(Display::Count)> displayText_;
     qint64 lastChartDraw_ = 0;
     qint64 lastFanStep_ = 0;
     bool shown_ = false;
