@@ -319,7 +319,26 @@ void TMotorPicture::Advance()
     if (!running_)
         return;
     angle_ = (angle_ + 20) % 360;
-    update();
+    // Only the fan turns; the motor around it stays as painted.
+    update(Fan_Rect());
+}
+
+QPointF TMotorPicture::Fan_Centre() const
+{
+    return {width() * 0.15, height() * 0.53};
+}
+
+double TMotorPicture::Fan_Radius() const
+{
+    return std::min(width() * 0.14, height() * 0.30);
+}
+
+QRect TMotorPicture::Fan_Rect() const
+{
+    // The cover's outline is drawn with a pen of one pixel around the radius.
+    const QPointF c = Fan_Centre();
+    const double r = Fan_Radius() + 2;
+    return QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r).toAlignedRect();
 }
 
 void TMotorPicture::paintEvent(QPaintEvent *)
@@ -352,8 +371,8 @@ void TMotorPicture::paintEvent(QPaintEvent *)
     p.setBrush(QColor(60, 95, 160));
     p.drawRect(QRectF(w * 0.40, h * 0.10, w * 0.20, h * 0.14));
     // Fan cover at the back with the fan seen through it.
-    const QPointF c(w * 0.15, h * 0.53);
-    const double r = std::min(w * 0.14, h * 0.30);
+    const QPointF c = Fan_Centre();
+    const double r = Fan_Radius();
     p.setBrush(QColor(35, 35, 38));
     p.drawEllipse(c, r, r);
     p.save();
@@ -395,12 +414,14 @@ void Setup_Seven_Segment(QLCDNumber *display, int digits, const QColor &colour)
     display->setPalette(pal);
 }
 
+QString Seven_Segment_Text(double value, int decimals, bool powered)
+{
+    if (!powered)
+        return QString();
+    return QString::number(std::isfinite(value) ? value : 0.0, 'f', std::clamp(decimals, 0, 4));
+}
+
 void Show_Seven_Segment(QLCDNumber *display, double value, int decimals, bool powered)
 {
-    if (!powered) {
-        display->display(QString());
-        return;
-    }
-    const QString text = QString::number(std::isfinite(value) ? value : 0.0, 'f', std::clamp(decimals, 0, 4));
-    display->display(text);
+    display->display(Seven_Segment_Text(value, decimals, powered));
 }

@@ -118,15 +118,20 @@ public:
     explicit TMotorPicture(QWidget *parent = nullptr);
     void Set_Running(bool on);
     bool Running() const { return running_; }
-    // One step of the fan (called by the window's display refresh).
+    // One step of the fan (called by the window's display refresh); only the
+    // fan is painted again.
     void Advance();
     int Fan_Angle() const { return angle_; }
+    // Where the fan and its cover are painted.
+    QRect Fan_Rect() const;
     QSize sizeHint() const override { return {150, 100}; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QPointF Fan_Centre() const;
+    double Fan_Radius() const;
     bool running_ = false;
     int angle_ = 0;
 };
@@ -136,3 +141,5 @@ private:
 void Setup_Seven_Segment(QLCDNumber *display, int digits, const QColor &colour = QColor(255, 60, 40));
 // Shows the value with the decimals; a powered-off display shows blanks.
 void Show_Seven_Segment(QLCDNumber *display, double value, int decimals, bool powered = true);
+// The text Show_Seven_Segment gives the display.
+QString Seven_Segment_Text(double value, int decimals, bool powered = true);

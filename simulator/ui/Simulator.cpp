@@ -224,6 +224,7 @@ void TSimForm2::Connect_Panel()
         Setup_Seven_Segment(findChild<QLCDNumber *>(QStringLiteral("V%1_MAIN").arg(n)), 6, QColor(60, 230, 90));
     }
     connect(ui->TIMEBASE, &QComboBox::currentIndexChanged, this, &TSimForm2::TIMEBASEChange);
+    connect(ui->cxPageControl1, &QTabWidget::currentChanged, this, &TSimForm2::Catch_Up_Shown_Pages);
     for (int n = 1; n <= TMonitorPanelModel::Gauges; ++n) {
         Setup_Seven_Segment(Gauge_Display(n), 6, QColor(60, 230, 90));
         Gauge(n)->Set_Caption(QString());
@@ -275,6 +276,7 @@ void TSimForm2::showEvent(QShowEvent *event)
         shown_ = true;
         FormShow();
     }
+    Catch_Up_Shown_Pages();
 }
 
 void TSimForm2::hideEvent(QHideEvent *event)
@@ -417,33 +419,56 @@ void TSimForm2::TIMEBASEChange()
 
 void TSimForm2::UpdateTrender()
 {
-    QComboBox *selectors[] = {ui->MonSig1, ui->MonSig2, ui->MonSig3, ui->MonSig4};
-    QLCDNumber *displays[] = {ui->V1_MAIN, ui->V2_MAIN, ui->V3_MAIN, ui->V4_MAIN};
-    QLabel *units[] = {ui->V1_MAIN_Unit, ui->V2_MAIN_Unit, ui->V3_MAIN_Unit, ui->V4_MAIN_Unit};
     if (!S().MainPower) {
-        for (int c = 0; c < TTrendModel::Channels; ++c)
-            Show_Seven_Segment(displays[c], 0, 0);
+        trendDue_ = {};
+        trendShowDue_ = true;
+        Show_Trend_Readings();
         return;
     }
+    QComboBox *selectors[] = {ui->MonSig1, ui->MonSig2, ui->MonSig3, ui->MonSig4};
     std::array<double, TTrendModel::Channels> percent{};
-    std::array<Trend_Reading, TTrendModel::Channels> readings;
     for (int c = 0; c < TTrendModel::Channels; ++c) {
         const int item = selectors[c]->currentIndex();
         OSC1->Set_Channel_Visible(c, item > 0);
-        readings[c] = Trend_Signal(item);
-        percent[c] = readings[c].Percent;
+        trendDue_[c] = Trend_Signal(item);
+        percent[c] = trendDue_[c].Percent;
     }
     OSC1->Model().Add_Sample(percent);
+    trendShowDue_ = true;
+    // A hidden page draws nothing; its next show draws what is due then.
+    if (!OSC1->isVisible())
+        return;
     // The picture follows at most every 50 ms; the samples are all kept.
     const qint64 now = Now_Ms();
     if (now - lastChartDraw_ < 50 && now >= lastChartDraw_)
         return;
     lastChartDraw_ = now;
     OSC1->Redraw();
+    Show_Trend_Readings();
+}
+
+void TSimForm2::Show_Trend_Readings()
+{
+    if (!trendShowDue_ || !ui->V1_MAIN->isVisible())
+        return;
+    trendShowDue_ = false;
+    QLCDNumber *displays[] = {ui->V1_MAIN, ui->V2_MAIN, ui->V3_MAIN, ui->V4_MAIN};
+    QLabel *units[] = {ui->V1_MAIN_Unit, ui->V2_MAIN_Unit, ui->V3_MAIN_Unit, ui->V4_MAIN_Unit};
+    const bool powered = S().MainPower;
     for (int c = 0; c < TTrendModel::Channels; ++c) {
-        Show_Seven_Segment(displays[c], readings[c].Value, readings[c].Decimals);
-        Set_Text(units[c], readings[c].Unit);
+        Show_Seven_Segment(displays[c], trendDue_[c].Value, powered ? trendDue_[c].Decimals : 0);
+        if (powered)
+            Set_Text(units[c], trendDue_[c].Unit);
     }
+}
+
+void TSimForm2::Catch_Up_Shown_Pages()
+{
+    if (OSC1->isVisible()) {
+        lastChartDraw_ = Now_Ms();
+        Show_Trend_Readings();
+    }
+    Show_Due_Gauges();
 }
 
 TAnalogGauge *TSimForm2::Gauge(int n) const
@@ -480,18 +505,33 @@ void TSimForm2::Show_Gauge(int n, const Gauge_Reading &r)
 void TSimForm2::UpdateMonitorPanel()
 {
     if (!S().MainPower) {
-        for (int n = 1; n <= TMonitorPanelModel::Gauges; ++n) {
-            Gauge(n)->Set_Range(0, 0);
-            Gauge(n)->Set_Value(0);
-            Show_Seven_Segment(Gauge_Display(n), 0, Gauge_Display(n)->property("decimals").toInt());
+        // Every gauge at 0; the displays keep their decimals.
+        Gauge_Reading off;
+        off.Keep_Display = true;
+        gaugeDue_.fill(off);
+        gaugeShowDue_.fill(true);
+    } else {
+        const std::array<int32_t, TMonitorPanelModel::Gauges> selectors = {
+            ui->MON_SIG_V1->currentIndex(), ui->MON_SIG_V2->currentIndex(), ui->MON_SIG_V3->currentIndex()};
+        Gauge_Reading reading;
+        if (const int gauge = Monitor_Panel.Update(selectors, reading)) {
+            gaugeDue_[gauge - 1] = reading;
+            gaugeShowDue_[gauge - 1] = true;
         }
-        return;
     }
-    const std::array<int32_t, TMonitorPanelModel::Gauges> selectors = {
-        ui->MON_SIG_V1->currentIndex(), ui->MON_SIG_V2->currentIndex(), ui->MON_SIG_V3->currentIndex()};
-    Gauge_Reading reading;
-    if (const int gauge = Monitor_Panel.Update(selectors, reading))
-        Show_Gauge(gauge, reading);
+    Show_Due_Gauges();
+}
+
+void TSimForm2::Show_Due_Gauges()
+{
+    // A hidden page draws nothing; its next show draws what is due then.
+    if (!ui->L1->isVisible())
+        return;
+    for (int n = 1; n <= TMonitorPanelModel::Gauges; ++n)
+        if (gaugeShowDue_[n - 1]) {
+            gaugeShowDue_[n - 1] = false;
+            Show_Gauge(n, gaugeDue_[n - 1]);
+        }
 }
 
 // ---------------------------------------------------------------------------
@@ -501,14 +541,24 @@ void TSimForm2::Show_State()
 {
     const TSimulation_State &s = S();
     const bool powered = Op->Displays_Powered && s.MainPower;
-    Show_Seven_Segment(ui->FREF_DSP, s.FREF_DSP.Value, s.FREF_DSP.Precision, powered);
-    Show_Seven_Segment(ui->FOUT_DSP, s.FOUT_DSP.Value, s.FOUT_DSP.Precision, powered);
-    Show_Seven_Segment(ui->IOUT_DSP, s.IOUT_DSP.Value, s.IOUT_DSP.Precision, powered);
-    Show_Seven_Segment(ui->TRQ_DSP, s.TRQ_DSP.Value, s.TRQ_DSP.Precision, powered);
-    Show_Seven_Segment(ui->FMOUTPUT, s.MainPower ? s.FMOUTPUT : 0, 2, powered);
-    Show_Seven_Segment(ui->AMOUTPUT, s.MainPower ? s.AMOUTPUT : 0, 2, powered);
-    Show_Seven_Segment(ui->MPOUTPUT, s.MainPower ? s.MPOUTPUT : 0, 0, powered);
-    Show_Seven_Segment(ui->RPM, s.MainPower ? s.RPM : 0, 0);
+    // Setting a display costs several times its formatting and this refresh
+    // runs at every tick: a display is set only when its text changes.
+    const auto show = [this](Display d, QLCDNumber *display, double value, int decimals, bool on = true) {
+        QString text = Seven_Segment_Text(value, decimals, on);
+        std::optional<QString> &shown = displayText_[static_cast<size_t>(d)];
+        if (shown && *shown == text)
+            return;
+        display->display(text);
+        shown = std::move(text);
+    };
+    show(Display::FREF, ui->FREF_DSP, s.FREF_DSP.Value, s.FREF_DSP.Precision, powered);
+    show(Display::FOUT, ui->FOUT_DSP, s.FOUT_DSP.Value, s.FOUT_DSP.Precision, powered);
+    show(Display::IOUT, ui->IOUT_DSP, s.IOUT_DSP.Value, s.IOUT_DSP.Precision, powered);
+    show(Display::TRQ, ui->TRQ_DSP, s.TRQ_DSP.Value, s.TRQ_DSP.Precision, powered);
+    show(Display::FM, ui->FMOUTPUT, s.MainPower ? s.FMOUTPUT : 0, 2, powered);
+    show(Display::AM, ui->AMOUTPUT, s.MainPower ? s.AMOUTPUT : 0, 2, powered);
+    show(Display::MP, ui->MPOUTPUT, s.MainPower ? s.MPOUTPUT : 0, 0, powered);
+    show(Display::RPM, ui->RPM, s.MainPower ? s.RPM : 0, 0);
 
     ui->READYLED_MAIN->Set_Lit(s.MainPower && s.READYLED_MAIN);
     ui->RUNLED_MAIN->Set_Lit(s.MainPower && s.RUNLED_MAIN);

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class TSimForm2;
@@ -104,9 +105,21 @@ private:
     void Fill_Fault_Lists();
     void Show_Power_Labels();
     void Show_Gauge(int gauge, const Gauge_Reading &reading);
+    // The graphic pages draw only while shown: the tick keeps what is due on
+    // them, and a page that comes into view shows it at once.
+    void Show_Due_Gauges();
+    void Show_Trend_Readings();
+    void Catch_Up_Shown_Pages();
+    std::array<Gauge_Reading, TMonitorPanelModel::Gauges> gaugeDue_{};
+    std::array<bool, TMonitorPanelModel::Gauges> gaugeShowDue_{};
+    std::array<Trend_Reading, TTrendModel::Channels> trendDue_{};
+    bool trendShowDue_ = false;
     TAnalogGauge *Gauge(int n) const;
     QLCDNumber *Gauge_Display(int n) const;
     QLabel *Gauge_Unit(int n) const;
+    // The text each display of Show_State shows (none before the first).
+    enum class Display { FREF, FOUT, IOUT, TRQ, FM, AM, MP, RPM, Count };
+    std::array<std::optional<QString>, static_cast<size_t>(Display::Count)> displayText_;
     qint64 lastChartDraw_ = 0;
     qint64 lastFanStep_ = 0;
     bool shown_ = false;

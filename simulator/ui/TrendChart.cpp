@@ -5,7 +5,6 @@
 #include <QContextMenuEvent>
 #include <QDateTime>
 #include <QMenu>
-#include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
@@ -113,20 +112,20 @@ void TTrendChart::showEvent(QShowEvent *event)
 
 void TTrendChart::Redraw()
 {
+    // A hidden chart draws nothing: the model keeps every sample, and the
+    // next show draws them all at once.
+    if (!isVisible()) {
+        rangePending_ = true;
+        linesPending_ = true;
+        return;
+    }
+    linesPending_ = false;
+    Show_Axis_Range();
     const qint64 from = model_.Axis_Min, to = model_.Axis_Max;
-    rangePending_ = true;
-    if (isVisible())
-        Show_Axis_Range();
     // About one point per two pixels of the plot is all the eye can see.
     const int maxPoints = std::max(200, static_cast<int>(chart_->plotArea().width()) / 2);
     const auto points = model_.Visible(from, to, maxPoints);
-    // A hidden chart keeps its lines' points up to date without telling the
-    // chart library, which would work out the place of every point on the
-    // plot at each redraw for nothing on the screen; the next show draws them.
-    const bool hidden = !isVisible();
-    linesPending_ = hidden;
     for (int c = 0; c < TTrendModel::Channels; ++c) {
-        const QSignalBlocker quiet(hidden ? series_[c] : nullptr);
         if (!series_[c]->isVisible()) {
             if (series_[c]->count())
                 series_[c]->clear();

@@ -33,14 +33,15 @@ public:
     void Set_Channel_Visible(int channel, bool on);
     bool Channel_Visible(int channel) const;
     // Draws the model's samples within the axis range (thinned to the width
-    // of the plot) and sets the axis range and title.
+    // of the plot) and sets the axis range and title; a hidden chart only
+    // notes that its next show draws them.
     void Redraw();
-    // Points the channel's line holds now.
+    // Points the channel's line holds now (while hidden: as last drawn).
     int Channel_Points(int channel) const;
     // The last point drawn on the channel (x: ms since the epoch), or false.
     bool Last_Point(int channel, QPointF &point) const;
     // The axis range as drawn; while the chart is hidden it waits for the
-    // next show.
+    // next show, as the lines do.
     qint64 Axis_Min_Drawn() const;
     qint64 Axis_Max_Drawn() const;
     QString Axis_Title_Drawn() const;
@@ -66,7 +67,7 @@ private:
     // shown the range waits for the next show.
     void Show_Axis_Range();
     bool rangePending_ = false;
-    // The lines changed while the chart was hidden.
+    // The samples changed while the chart was hidden.
     bool linesPending_ = false;
     qint64 offsetTakenAt_ = 0;
     int offsetSeconds_ = 0;

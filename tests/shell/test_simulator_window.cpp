@@ -37,6 +37,27 @@
 
 namespace {
 
+// Calls back at each event of one type that reaches one object.
+class Event_Watch : public QObject {
+public:
+    Event_Watch(QObject *target, QEvent::Type type, std::function<void(QEvent *)> seen)
+        : target_(target), type_(type), seen_(std::move(seen))
+    {
+        target_->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == target_ && event->type() == type_)
+            seen_(event);
+        return false;
+    }
+
+private:
+    QObject *target_;
+    QEvent::Type type_;
+    std::function<void(QEvent *)> seen_;
+};
+
 class SimulatorWindow : public fixture::DatabaseTest {
 protected:
     void SetUp() override
@@ -153,7 +174,9 @@ TEST_F(SimulatorWindow, RunOnTheKeypadRaisesTheOutputOnTheDisplayAndInTheChart)
         ui.MotorCurrent->Set_Position(60);
         ASSERT_TRUE(Wait_Until([] { return Simulation_State.Soft_Start; })) << "past the soft start";
         Click(SimForm2->Keypad, OperatorPanel::Key_Rect(OperatorKey::Run).center());
-        // The output on its way up on the display and in the chart ...
+        // The output on its way up on the display and in the chart on its
+        // page ...
+        ui.cxPageControl1->setCurrentWidget(ui.cxTabSheet5);
         QPointF point;
         const auto chartAbove = [&point](const QPointF &than) {
             return SimForm2->OSC1->Last_Point(1, point) && point.x() > than.x() && point.y() > than.y();
@@ -161,7 +184,6 @@ TEST_F(SimulatorWindow, RunOnTheKeypadRaisesTheOutputOnTheDisplayAndInTheChart)
         (void)Wait_Until([&] { return ui.FOUT_DSP->value() > 0 && chartAbove(QPointF(-1, 0)); });
         before = ui.FOUT_DSP->value();
         EXPECT_TRUE(SimForm2->OSC1->Last_Point(1, chartBefore));
-        ui.cxPageControl1->setCurrentWidget(ui.cxTabSheet5);
         // ... and higher on both a while later.
         (void)Wait_Until([&] { return ui.FOUT_DSP->value() > before && chartAbove(chartBefore); });
         after = ui.FOUT_DSP->value();
@@ -173,10 +195,10 @@ TEST_F(SimulatorWindow, RunOnTheKeypadRaisesTheOutputOnTheDisplayAndInTheChart)
         EXPECT_EQ(ui.V2_MAIN_Unit->text(), Reference_Display_Unit);
         EXPECT_TRUE(ui.RUNLED_MAIN->Lit());
         EXPECT_TRUE(ui.MOTOR->Running());
-        EXPECT_GT(ui.L1->Value(), 0);
         // For a look: the running simulator with the chart, then the operator.
         Grab(QStringLiteral("simulator_trender.png"));
         ui.cxPageControl1->setCurrentWidget(ui.cxTabSheet6);
+        EXPECT_GT(ui.L1->Value(), 0);
         QTest::qWait(100);
         Grab(QStringLiteral("simulator_monitor.png"));
         ui.cxPageControl1->setCurrentWidget(ui.cxTabSheet4);
@@ -241,6 +263,59 @@ TEST_F(SimulatorWindow, ThePowerSwitchResetsTheModelAndTheChart)
     });
     // The next show builds the letters.
     Open_Simulator([] { EXPECT_TRUE(SimForm2->Groups_Built); });
+}
+
+// The trend and gauge pages draw nothing while another page is in front:
+// the tick keeps what is due on them, and a page coming into view shows it
+// at once, before the next tick.
+TEST_F(SimulatorWindow, HiddenPagesDrawNothingAndShowTheLatestValuesWhenTurnedTo)
+{
+    New_Project();
+    Set("b1-01", 0);
+    Set("b1-02", 0);
+    Set("d1-01", 3000);
+    Open_Simulator([&] {
+        Ui::TSimForm2 &ui = *SimForm2->ui;
+        TTrendChart *chart = SimForm2->OSC1;
+        ASSERT_EQ(ui.cxPageControl1->currentWidget(), ui.cxTabSheetSimulator);
+        Click(SimForm2->MainPower);
+        ui.MonSig2->setCurrentIndex(2); // Output Frequency
+        ui.MON_SIG_V1->setCurrentIndex(2);
+        ASSERT_TRUE(Wait_Until([] { return Simulation_State.Soft_Start; })) << "past the soft start";
+        Click(SimForm2->Keypad, OperatorPanel::Key_Rect(OperatorKey::Run).center());
+        // At the reference, so that every page shows the same 30 Hz.
+        ASSERT_TRUE(Wait_Until([] { return std::fabs(Simulation_State.Output_Frequency - 30) < 0.001; }));
+
+        int ticks = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(&SimForm2->Sim.ControlLoopTimer, &TSimTimer::Timer, [&ticks] { ++ticks; });
+        const auto scope = qScopeGuard([&] { QObject::disconnect(counting); });
+        struct Page {
+            QWidget *page;
+            std::function<double()> shown; // what the page shows of the output frequency
+            std::function<bool()> untouched;
+        };
+        const int chartPoints = chart->Channel_Points(1);
+        const Page pages[] = {
+            {ui.cxTabSheet5, [&] { return ui.V2_MAIN->value(); },
+             [&] { return ui.V2_MAIN->value() == 0 && chart->Channel_Points(1) == chartPoints; }},
+            {ui.cxTabSheet6, [&] { return ui.L1->Value(); }, [&] { return ui.L1->Value() == 0 && ui.V1_M->value() == 0; }},
+        };
+        for (const Page &p : pages) {
+            SCOPED_TRACE(p.page->objectName().toStdString());
+            ticks = 0;
+            ASSERT_TRUE(Wait_Until([&] { return ticks >= 20; }));
+            EXPECT_TRUE(p.untouched()) << "nothing drawn while hidden";
+            // Turned to between two ticks: the value of the last tick.
+            ui.cxPageControl1->setCurrentWidget(p.page);
+            EXPECT_NEAR(p.shown(), 30, 0.001);
+            ui.cxPageControl1->setCurrentWidget(ui.cxTabSheetSimulator);
+        }
+        // The chart holds the run from its start, not only since it showed.
+        ui.cxPageControl1->setCurrentWidget(ui.cxTabSheet5);
+        EXPECT_GT(chart->Channel_Points(1), 20);
+        EXPECT_GT(ui.V2_MAIN->value(), 0);
+    });
 }
 
 // The switches name the functions of their terminals from the settings,
@@ -522,12 +597,10 @@ TEST(SimulatorManuals, ShippedInTheProgramFolder)
     }
 }
 
-// Moving the time axis costs local-time conversions in the chart library, so
-// a hidden chart (another page of the window) keeps its axis until it is
-// shown again; its lines are kept up to date all the time, without the chart
-// library hearing of it (it would place every point on the plot at each
-// redraw of a page nobody sees): the next show places them once.
-TEST(TrendChart, AHiddenChartMovesItsAxisAtTheNextShow)
+// A hidden chart (another page of the window) draws nothing: its axis and
+// its lines wait while the model keeps every sample, and the next show draws
+// them all at once.
+TEST(TrendChart, AHiddenChartDrawsEverySampleAtTheNextShow)
 {
     QWidget top;
     top.resize(640, 420);
@@ -550,13 +623,13 @@ TEST(TrendChart, AHiddenChartMovesItsAxisAtTheNextShow)
     const qint64 shownMin = chart->Axis_Min_Drawn();
     clock += 3600000;
     chart->Model().TIMEBASEChange(0);
-    chart->Model().Add_Sample({50, 0, 0, 0});
-    chart->Redraw();
+    for (int i = 1; i <= 3; ++i) {
+        clock += 10;
+        chart->Model().Add_Sample({10.0 * i, 0, 0, 0});
+        chart->Redraw();
+    }
     EXPECT_EQ(chart->Axis_Min_Drawn(), shownMin) << "the hidden axis waits";
-    EXPECT_EQ(chart->Channel_Points(0), 1) << "the lines do not";
-    QPointF last;
-    ASSERT_TRUE(chart->Last_Point(0, last));
-    EXPECT_EQ(last.y(), 50);
+    EXPECT_EQ(chart->Channel_Points(0), 0) << "and so do the lines";
     EXPECT_EQ(placed.count(), 1) << "the hidden chart places nothing";
 
     chart->show();
@@ -564,5 +637,35 @@ TEST(TrendChart, AHiddenChartMovesItsAxisAtTheNextShow)
     EXPECT_EQ(chart->Axis_Max_Drawn(), chart->Model().Axis_Max);
     EXPECT_EQ(chart->Axis_Title_Drawn(), chart->Model().Axis_Title);
     EXPECT_EQ(placed.count(), 2) << "the show places the points once";
+    ASSERT_EQ(chart->Channel_Points(0), 3) << "every sample of the hidden time";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(line->at(i), QPointF(static_cast<qreal>(chart->Model().At(i).Time), 10.0 * (i + 1)));
 }
 
+// The fan of the running motor turns by repainting only itself.
+TEST(MotorPicture, TheFanTurnsWithoutRepaintingTheMotor)
+{
+    QWidget top;
+    auto *motor = new TMotorPicture(&top);
+    motor->setGeometry(0, 0, 150, 100);
+    top.resize(200, 150);
+    top.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
+    QRegion painted;
+    int paints = 0;
+    Event_Watch watch(motor, QEvent::Paint, [&](QEvent *e) {
+        painted += static_cast<QPaintEvent *>(e)->region();
+        ++paints;
+    });
+    motor->Set_Running(true);
+    ASSERT_TRUE(Wait_Until([&] { return paints > 0; }));
+    painted = QRegion();
+    paints = 0;
+    const int angle = motor->Fan_Angle();
+    motor->Advance();
+    ASSERT_TRUE(Wait_Until([&] { return paints > 0; }));
+    EXPECT_NE(motor->Fan_Angle(), angle);
+    EXPECT_FALSE(painted.isEmpty());
+    EXPECT_TRUE(painted.subtracted(QRegion(motor->Fan_Rect())).isEmpty()) << "only the fan";
+    EXPECT_LT(motor->Fan_Rect().width() * motor->Fan_Rect().height(), motor->width() * motor->height() / 2);
+}
