@@ -14,10 +14,11 @@
 // (Line_Tx_Delay_Ms) before every request. line_ratio is the real time of a
 // read of all over that floor: the line's time and the delays of all its
 // requests. The stand-in line costs some time of its own (the pty pair's
-// relay, the fake drive's sleep running over): line_reference_s is the time
-// libmodbus's client takes for as many requests on the same line, each after
-// the same delay slept to the nanosecond, and line_ratio_to_reference the
-// read of all's time over it.
+// relay, the fake drive's sleep running over): beside each read of all, out
+// of the benchmark's time, libmodbus's client sends as many requests on the
+// same line, each after the same delay slept to the nanosecond
+// (line_reference_s), and line_ratio_to_reference is the read of all's time
+// over it. Both ratios are medians of the ratios of the iterations.
 
 #include "BenchLink.h"
 #include "BenchSupport.h"
@@ -31,6 +32,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <vector>
 
 namespace {
 
@@ -80,6 +82,13 @@ double Line_Reference_Seconds(const Bench_Peers &drive, int n)
     modbus_close(ctx);
     modbus_free(ctx);
     return good == n ? took.count() : 0;
+}
+
+// The requests the fake drive has recorded so far.
+int Recorded_Requests(const QString &record)
+{
+    QFile requests(record);
+    return requests.open(QIODevice::ReadOnly) ? static_cast<int>(requests.readAll().count('\n')) : 0;
 }
 
 // rtu: over the pty pair, else over TCP; line: the pty pair as a 115200
@@ -137,16 +146,36 @@ void Read_All(benchmark::State &state, bool rtu, bool line = false)
     for (int32_t i = 1; i <= d.ParameterCount; ++i)
         parameters += Parameter_Transfer::Readable(d, i) ? 1 : 0;
     int failures = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state)
+    int sent = 0;     // the link's requests
+    int recorded = 0; // every request the drive saw
+    std::vector<double> overFloor, references, overReference;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         if (!transfer.Read_Drive_Parameters(1))
             ++failures;
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        if (!line)
+            continue;
+        // The reference: the link closed meanwhile, a port has one reader.
+        state.PauseTiming();
+        const int n = Recorded_Requests(record) - recorded;
+        sent += n;
+        link.Close_Link();
+        const double reference = Line_Reference_Seconds(drive, n);
+        recorded = Recorded_Requests(record);
+        if (!link.Open_Link())
+            ++failures;
+        if (n > 0)
+            overFloor.push_back(took.count() / (n * (Line_Ms + Line_Tx_Delay_Ms) / 1000.0));
+        if (reference > 0) {
+            references.push_back(reference);
+            overReference.push_back(took.count() / reference);
+        }
+        state.ResumeTiming();
+    }
     link.Close_Link();
-    QFile requests(record);
-    int sent = 0;
-    if (requests.open(QIODevice::ReadOnly))
-        sent = static_cast<int>(requests.readAll().count('\n'));
+    if (!line)
+        sent = Recorded_Requests(record);
     state.SetItemsProcessed(state.iterations() * parameters);
     state.counters["requests_per_read_all"] = static_cast<double>(sent) / static_cast<double>(state.iterations());
     state.counters["parameters"] = parameters;
@@ -156,15 +185,11 @@ void Read_All(benchmark::State &state, bool rtu, bool line = false)
     const int perReadAll = static_cast<int>(sent / std::max<int64_t>(state.iterations(), 1));
     state.counters["wire_9600_s"] = Wire_Seconds(perReadAll, 9600);
     state.counters["wire_115200_s"] = Wire_Seconds(perReadAll, 115200);
-    if (line && perReadAll > 0) {
-        const double floor = perReadAll * (Line_Ms + Line_Tx_Delay_Ms) / 1000.0;
-        state.counters["line_floor_s"] = floor;
-        const double readAll = took.count() / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
-        state.counters["line_ratio"] = readAll / floor;
-        if (const double reference = Line_Reference_Seconds(drive, perReadAll); reference > 0) {
-            state.counters["line_reference_s"] = reference;
-            state.counters["line_ratio_to_reference"] = readAll / reference;
-        }
+    if (line) {
+        state.counters["line_floor_s"] = perReadAll * (Line_Ms + Line_Tx_Delay_Ms) / 1000.0;
+        state.counters["line_ratio"] = Median(overFloor);
+        state.counters["line_reference_s"] = Median(references);
+        state.counters["line_ratio_to_reference"] = Median(overReference);
     }
 }
 
@@ -176,6 +201,6 @@ void BM_Read_All_Rtu_Line(benchmark::State &state) { Read_All(state, true, true)
 
 BENCHMARK(BM_Read_All_Rtu)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Read_All_Tcp)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Read_All_Rtu_Line)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Read_All_Rtu_Line)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) { return Run_Benchmarks(argc, argv); }
