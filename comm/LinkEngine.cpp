@@ -5,8 +5,6 @@
 #include "LinkTransport.h"
 #include "LinkWait.h"
 
-#include <QTimerEvent>
-
 #include <algorithm>
 
 using namespace k9link;
@@ -25,7 +23,7 @@ Link_Engine::~Link_Engine()
 {
     for (auto &t : transports_)
         if (t) {
-            t->disconnect(this);
+            Detach(t.get());
             t->Close();
         }
 }
@@ -40,7 +38,7 @@ void Link_Engine::Set_Transport(int32_t medium, std::unique_ptr<Link_Transport> 
     if (medium < 0 || medium >= 3)
         return;
     if (transports_[medium]) {
-        transports_[medium]->disconnect(this);
+        Detach(transports_[medium].get());
         transports_[medium]->Close();
     }
     transports_[medium] = std::move(transport);
@@ -57,12 +55,18 @@ void Link_Engine::Attach(Link_Transport *transport)
     });
     if (!transport->Framing().Streamed)
         return;
-    connect(transport, &Link_Transport::Data_Arrived, this, &Link_Engine::Data_In);
+    transport->Set_Data_Handler([this, transport] { Data_In(transport); });
     connect(transport, &Link_Transport::Dropped, this, [this] {
         Link_Open = false;
         Active_Comm_Setup.Online = 0;
         Last_Link_Error = 3;
     });
+}
+
+void Link_Engine::Detach(Link_Transport *transport)
+{
+    transport->disconnect(this);
+    transport->Set_Data_Handler({});
 }
 
 // --- Timing ------------------------------------------------------------------
@@ -99,17 +103,7 @@ void Link_Engine::Set_Watchdog_Interval(int ms)
 void Link_Engine::Reset_Watchdog()
 {
     Response_Timeout = false;
-    watchdog_.start(10 * watchdog_interval_, Qt::PreciseTimer, this);
-}
-
-void Link_Engine::timerEvent(QTimerEvent *event)
-{
-    if (event->timerId() != watchdog_.timerId()) {
-        QObject::timerEvent(event);
-        return;
-    }
-    watchdog_.stop();
-    Response_Timeout = true;
+    watchdog_.setRemainingTime(10 * watchdog_interval_, Qt::PreciseTimer);
 }
 
 void Link_Engine::Transmission_Delay_Wait(Link_Transport *medium, int ms)
@@ -179,23 +173,21 @@ bool Link_Engine::Close_Link()
 
 void Link_Engine::Clear_Receive_Buffer()
 {
+    // Whoever reads the buffer reads its first Receive_Count bytes only: the
+    // rest is not cleared, it is overwritten by the next reply.
     Data_Received = false;
     Receive_Count = 0;
-    Receive_Buffer.fill(0);
 }
 
-void Link_Engine::Data_In()
+void Link_Engine::Data_In(Link_Transport *transport)
 {
     // Replies arrive as a stream: every copy is bounded by the buffer, and
     // what does not fit is dropped.
-    auto *transport = qobject_cast<Link_Transport *>(sender());
     Data_Received = true;
-    if (transport) {
-        if (Receive_Count < Receive_Capacity - 1)
-            Receive_Count += transport->Take(Receive_Buffer.data() + Receive_Count, Receive_Capacity - Receive_Count);
-        if (transport->Bytes_Waiting() > 0)
-            transport->Discard_Input();
-    }
+    if (Receive_Count < Receive_Capacity - 1)
+        Receive_Count += transport->Take(Receive_Buffer.data() + Receive_Count, Receive_Capacity - Receive_Count);
+    if (transport->Bytes_Waiting() > 0)
+        transport->Discard_Input();
 }
 
 bool Link_Engine::Send_Frame(const Transaction &t, const Link_Frame &frame)
@@ -245,19 +237,21 @@ int Link_Engine::Check_Response(const Transaction &t, uint32_t &value)
     };
     // Each wait is bounded by the watchdog, reset when the wait begins; a
     // condition that already holds needs neither. The medium's own wait
-    // sleeps on its descriptor (a socket) and reads the reply from there;
-    // the watchdog's event comes in one of its rounds of the event loop.
-    const auto wait = [this, &t](const std::function<bool()> &done) {
+    // sleeps on its descriptor (a socket) and reads the reply from there, up
+    // to the watchdog's deadline.
+    const auto wait = [this, &t](Predicate_Ref done) {
         if (done())
             return;
         Reset_Watchdog();
-        const auto ended = [&] { return done() || Response_Timeout; };
-        while (!t.Medium->Wait_Until(ended, 10 * watchdog_interval_)) {
-        }
+        while (!t.Medium->Wait_Until(done, static_cast<int>(watchdog_.remainingTime())))
+            if (watchdog_.hasExpired()) {
+                Response_Timeout = true;
+                return;
+            }
     };
-    wait([this] { return Data_Received; });
+    const auto received = [this] { return Data_Received; };
+    wait(received);
     wait(complete);
-    watchdog_.stop();
 
     int count = Receive_Count;
     if (tcp && complete())

@@ -10,9 +10,9 @@
 #include "DataModel.h"
 #include "LinkFrames.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QStringList>
-#include <QBasicTimer>
 
 #include <array>
 #include <functional>
@@ -56,7 +56,7 @@ public:
 
     // --- Timing ----------------------------------------------------------------
     // Response watchdog: a reply must begin, and then be complete, within ten
-    // intervals of the reset.
+    // intervals of the reset (a deadline the reply's waits run to).
     void Set_Watchdog_Interval(int ms);
     int Watchdog_Interval() const { return watchdog_interval_; }
     static int Watchdog_Interval_For(const comm_setup_record &setup);
@@ -103,9 +103,6 @@ signals:
     void Link_Closed();
     void Status_Line(const QString &line);
 
-protected:
-    void timerEvent(QTimerEvent *event) override;
-
 private:
     // What a transaction uses of its record, taken when it starts: the
     // caller's record may change (or go) while the waits run the event loop.
@@ -126,13 +123,15 @@ private:
     bool Send_Frame(const Transaction &t, const k9link::Link_Frame &frame);
     void Collect_Reply(const Transaction &t);
     int Check_Response(const Transaction &t, uint32_t &value);
-    void Data_In();
+    void Data_In(Link_Transport *transport);
     void Attach(Link_Transport *transport);
+    void Detach(Link_Transport *transport);
     int Tx_Delay(const comm_setup_record &setup) const;
     static int Delay_Slot(int32_t station);
 
     std::array<std::unique_ptr<Link_Transport>, 3> transports_;
-    // A basic timer: started and stopped with every wait for a reply.
-    QBasicTimer watchdog_;
+    // When the reply awaited is late: a deadline, not a timer, so that a
+    // transaction registers nothing with the event loop.
+    QDeadlineTimer watchdog_;
     int watchdog_interval_ = 25;
 };

@@ -44,7 +44,7 @@ bool Link_Transport::Wait_For(int count, int ms)
     return Wait_Until([this, count] { return Bytes_Waiting() >= count; }, ms);
 }
 
-bool Link_Transport::Wait_Until(const std::function<bool()> &done, int ms)
+bool Link_Transport::Wait_Until(k9link::Predicate_Ref done, int ms)
 {
     return k9link::Pump_Until(done, ms);
 }
@@ -63,7 +63,7 @@ void Stream_Transport::Ready_Read()
         Drop_Waiting();
         return;
     }
-    emit Data_Arrived();
+    Data_Arrived();
 }
 
 void Stream_Transport::Discard_Input()
@@ -105,11 +105,13 @@ int Stream_Transport::Take(uint8_t *buffer, int capacity)
     std::copy_n(read_.data(), n, buffer);
     read_count_ = 0;
     // What the device holds came after; the rest is dropped there.
-    const qint64 m = device_->bytesAvailable() > 0
-                         ? device_->read(reinterpret_cast<char *>(buffer + n), std::max(capacity - n, 0))
-                         : 0;
-    Drop_Waiting();
-    return n + static_cast<int>(std::max<qint64>(m, 0));
+    qint64 m = 0;
+    if (const qint64 waiting = device_->bytesAvailable(); waiting > 0) {
+        m = std::max<qint64>(device_->read(reinterpret_cast<char *>(buffer + n), std::max(capacity - n, 0)), 0);
+        if (waiting > m)
+            Drop_Waiting();
+    }
+    return n + static_cast<int>(m);
 }
 
 bool Stream_Transport::Read_In()
@@ -128,23 +130,21 @@ bool Stream_Transport::Read_In()
     return read_count_ > before;
 }
 
-bool Stream_Transport::Wait_Until(const std::function<bool()> &done, int ms)
+bool Stream_Transport::Wait_Until(k9link::Predicate_Ref done, int ms)
 {
     if (ms < 0)
         return Link_Transport::Wait_Until(done, ms);
-    return k9link::Wait_Readable(
-        static_cast<int>(Descriptor()),
-        [this] {
-            if (!Read_In())
-                return false;
-            // Bytes read here arrive as those the device reads itself.
-            if (keep_unasked_ || listening_)
-                emit Data_Arrived();
-            else
-                read_count_ = 0;
-            return true;
-        },
-        done, ms);
+    const auto read = [this] {
+        if (!Read_In())
+            return false;
+        // Bytes read here arrive as those the device reads itself.
+        if (keep_unasked_ || listening_)
+            Data_Arrived();
+        else
+            read_count_ = 0;
+        return true;
+    };
+    return k9link::Wait_Readable(static_cast<int>(Descriptor()), read, done, ms);
 }
 
 bool Stream_Transport::Wait_For(int count, int ms)

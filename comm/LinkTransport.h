@@ -4,6 +4,7 @@
 // numbers (Medium_Framing) tell the protocol code which frames to build.
 
 #include "LinkFrames.h"
+#include "LinkWait.h"
 
 #include <QObject>
 #include <QString>
@@ -43,14 +44,29 @@ public:
     virtual bool Wait_For(int count, int ms);
     // Waits, running the event loop, until done() or `ms` passed (ms >= 0);
     // bytes that come meanwhile arrive as they do between waits (Data_Arrived).
-    virtual bool Wait_Until(const std::function<bool()> &done, int ms);
+    virtual bool Wait_Until(k9link::Predicate_Ref done, int ms);
+
+    // Who takes the bytes of a streamed medium as they come (the engine):
+    // called straight, once for every batch that is kept, during a wait or
+    // from the event loop. Empty: nobody takes them as they come.
+    void Set_Data_Handler(std::function<void()> handler) { data_handler_ = std::move(handler); }
+
+protected:
+    // Bytes came and are kept: the handler takes them.
+    void Data_Arrived()
+    {
+        if (data_handler_)
+            data_handler_();
+    }
 
 signals:
-    void Data_Arrived();
     // A line for the status list of the link dialog.
     void Status_Line(const QString &line);
     // The peer ended the connection (TCP).
     void Dropped();
+
+private:
+    std::function<void()> data_handler_;
 };
 
 // A medium whose bytes go through a Qt device with a descriptor of its own
@@ -70,7 +86,7 @@ public:
     // Bytes that do not fit are dropped.
     int Take(uint8_t *buffer, int capacity) override;
     bool Wait_For(int count, int ms) override;
-    bool Wait_Until(const std::function<bool()> &done, int ms) override;
+    bool Wait_Until(k9link::Predicate_Ref done, int ms) override;
 
     // Bytes the transport holds at most (replies are far shorter).
     static constexpr qint64 Read_Buffer_Limit = 64 * 1024;

@@ -63,7 +63,7 @@ void One_Round(QAbstractEventDispatcher *dispatcher)
 
 } // namespace
 
-bool Pump_Until(const std::function<bool()> &done, int ms, std::initializer_list<Wake_Signal> wake)
+bool Pump_Until(Predicate_Ref done, int ms, std::initializer_list<Wake_Signal> wake)
 {
     if (done())
         return true;
@@ -127,7 +127,7 @@ int Ms_Until(Clock::time_point t, Clock::time_point now)
 
 } // namespace
 
-bool Wait_Readable(int fd, const std::function<bool()> &read, const std::function<bool()> &done, int ms)
+bool Wait_Readable(int fd, Predicate_Ref read, Predicate_Ref done, int ms)
 {
     if (ms < 0 || fd < 0)
         return Pump_Until(done, ms);

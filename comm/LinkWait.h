@@ -12,8 +12,30 @@
 #include <QObject>
 #include <functional>
 #include <initializer_list>
+#include <memory>
+#include <type_traits>
 
 namespace k9link {
+
+// A bool() callable borrowed for the length of one call: the waits look at
+// their condition many times a wait, and a wait runs for every reply, so the
+// condition is neither copied nor kept. Only for parameters: it refers to
+// the caller's callable, which must outlive the call.
+class Predicate_Ref {
+public:
+    template <typename F>
+        requires(!std::is_same_v<std::remove_cvref_t<F>, Predicate_Ref> && std::is_invocable_r_v<bool, F &>)
+    Predicate_Ref(F &&f) noexcept
+        : object_(const_cast<void *>(static_cast<const void *>(std::addressof(f)))),
+          call_([](void *o) { return static_cast<bool>((*static_cast<std::remove_reference_t<F> *>(o))()); })
+    {
+    }
+    bool operator()() const { return call_(object_); }
+
+private:
+    void *object_;
+    bool (*call_)(void *);
+};
 
 // A signal of another thread that changes the condition: it wakes the
 // waiting thread (events of the waiting thread wake it anyway).
@@ -32,7 +54,7 @@ Wake_Signal Wake_On(const Sender *sender, Signal signal)
 // once more after letting pending events run; ms < 0 waits without a
 // deadline of its own, for a condition that an event bounds (a watchdog's
 // timeout).
-bool Pump_Until(const std::function<bool()> &done, int ms, std::initializer_list<Wake_Signal> wake = {});
+bool Pump_Until(Predicate_Ref done, int ms, std::initializer_list<Wake_Signal> wake = {});
 
 // Runs the event loop for `ms` milliseconds.
 void Pump_For(int ms);
@@ -49,6 +71,6 @@ constexpr int Event_Pass_Ms = 5;
 // false when the descriptor gave nothing although it was readable (a line
 // that hung up): the rest of the wait is then Pump_Until's, and so is a wait
 // without a deadline (ms < 0).
-bool Wait_Readable(int fd, const std::function<bool()> &read, const std::function<bool()> &done, int ms);
+bool Wait_Readable(int fd, Predicate_Ref read, Predicate_Ref done, int ms);
 
 } // namespace k9link
