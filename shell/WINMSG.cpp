@@ -58,8 +58,6 @@ int TShowMessageTN::ShowMessageBox(const QString &headline, const QString &expla
     ButtonMode = mode;
     // Above the window on top while shown, centred on it.
     const Above_Top_Window above(this);
-    if (parentWidget())
-        move(parentWidget()->window()->geometry().center() - rect().center());
     return exec();
 }
 

@@ -178,8 +178,11 @@ protected:
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             if (QLayout *layout = dialog_->layout())
                 layout->activate();
-            if (!movedBefore_ && !dialog_->testAttribute(Qt::WA_Moved))
+            if (!movedBefore_ && !dialog_->testAttribute(Qt::WA_Moved)) {
                 Centre_Window(dialog_, dialog_->parentWidget());
+                // Not a place of the program's choosing: the next show places it again.
+                dialog_->setAttribute(Qt::WA_Moved, false);
+            }
         }
         return false;
     }
@@ -211,12 +214,9 @@ void Centre_Window(QWidget *window, const QWidget *owner)
     const QPoint shift(Within(frame.left(), frame.width(), area.left(), area.width()) - frame.left(),
                        Within(frame.top(), frame.height(), area.top(), area.height()) - frame.top());
     // The client area is placed, so the system puts the frame around it
-    // wherever its own frame turns out to be; the program did not move the
-    // window, so the next show places it again.
-    const bool moved = window->testAttribute(Qt::WA_Moved);
+    // wherever its own frame turns out to be. The size stays the window's own.
     const bool resized = window->testAttribute(Qt::WA_Resized);
     window->setGeometry(client.translated(shift));
-    window->setAttribute(Qt::WA_Moved, moved);
     window->setAttribute(Qt::WA_Resized, resized);
 }
 
