@@ -137,7 +137,7 @@ void Show_Help_Topic(const QString &helpFile, const QString &topic)
         return;
     }
     if (!Window->isVisible() && owner)
-        Window->move(owner->window()->geometry().center() - Window->rect().center());
+        Centre_Window(Window, owner);
     Window->show();
     Window->raise();
     Window->activateWindow();

@@ -6,12 +6,10 @@
 
 #include <QComboBox>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -150,8 +148,7 @@ void TADVPRM::showEvent(QShowEvent *event)
 {
     SetPressed = false;
     ui->Help_Button->setEnabled(static_cast<bool>(Help_Hook));
-    if (QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    Centre_Window(this, nullptr);
     QDialog::showEvent(event);
 }
 

@@ -336,7 +336,7 @@ void TGroupPRM2::showEvent(QShowEvent *event)
     Show_Save_Buttons();
     ui->Help_Button->setEnabled(static_cast<bool>(Help_Hook));
     if (Owner)
-        move(Owner->geometry().center() - rect().center());
+        Centre_Window(this, Owner);
     QDialog::showEvent(event);
     if (edit_)
         edit_->setFocus();

@@ -17,7 +17,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
-#include <QScreen>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -212,8 +211,7 @@ void TProject_Information::Reset_Editor()
 
 void TProject_Information::showEvent(QShowEvent *event)
 {
-    if (const QScreen *screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    Centre_Window(this, nullptr);
     QDialog::showEvent(event);
     ui->ProjectName_Edit->setFocus();
 }

@@ -1,6 +1,7 @@
 #include "WINMSG.h"
 #include "ui_TShowMessageTN.h"
 
+#include "MessageBoxes.h"
 #include "Pictures.h"
 #include "WindowConventions.h"
 
@@ -53,13 +54,11 @@ QString TShowMessageTN::Explanation() const { return ui->CommentsLabel->text(); 
 
 int TShowMessageTN::ShowMessageBox(const QString &headline, const QString &explanation, int mode)
 {
-    ui->MainLabel->setText(headline);
-    ui->CommentsLabel->setText(explanation);
+    ui->MainLabel->setText(Plain_Lines(headline));
+    ui->CommentsLabel->setText(Plain_Lines(explanation));
     ButtonMode = mode;
     // Above the window on top while shown, centred on it.
     const Above_Top_Window above(this);
-    if (parentWidget())
-        move(parentWidget()->window()->geometry().center() - rect().center());
     return exec();
 }
 

@@ -6,7 +6,6 @@
 
 #include <QGuiApplication>
 #include "MessageBoxes.h"
-#include <QScreen>
 
 TDDBStatus::TDDBStatus(QWidget *parent)
     : QDialog(parent), ui_(std::make_unique<Ui::TDDB>())
@@ -80,11 +79,7 @@ void TDDBStatus::Show_Status()
     if (owner && parentWidget() != owner)
         setParent(owner, windowFlags());
     // Centred on the screen.
-    QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
-    if (screen) {
-        const QRect r = screen->availableGeometry();
-        move(r.center() - QPoint(width() / 2, height() / 2));
-    }
+    Centre_Window(this, nullptr);
     show();
     raise();
     Repaint_Status();

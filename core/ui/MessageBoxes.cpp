@@ -17,12 +17,22 @@ QString Message_Box_Caption(QMessageBox::Icon icon)
     }
 }
 
+QString Plain_Lines(const QString &text)
+{
+    if (!text.contains(QLatin1Char('\r')))
+        return text;
+    QString lines = text;
+    lines.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return lines;
+}
+
 std::unique_ptr<QMessageBox> Make_Message_Box(QWidget *parent, QMessageBox::Icon icon, const QString &title,
                                               const QString &text, QMessageBox::StandardButtons buttons)
 {
     auto box = std::make_unique<QMessageBox>(icon, title, QString(), buttons, parent);
     box->setTextFormat(Qt::PlainText);
-    box->setText(text);
+    box->setText(Plain_Lines(text));
     // A short text ("Project Saved!") would make the box so narrow that its
     // title bar cuts the caption; the box is at least as wide as the caption
     // in a bold title font with room for the title-bar buttons.

@@ -12,6 +12,10 @@
 // program: "Information", "Warning", "Error" (Critical) and "Confirm"
 // (Question); a box without an icon is an information.
 QString Message_Box_Caption(QMessageBox::Icon icon);
+// Texts of the database, the simulator and the program break their lines
+// with carriage returns, which a plain-text label runs together or shows as
+// a box: "\r\n" and "\r" become "\n".
+QString Plain_Lines(const QString &text);
 // The narrowest box, and the room the title bar takes besides the caption.
 inline constexpr int Message_Box_Min_Width = 260;
 inline constexpr int Message_Box_Title_Buttons_Width = 120;

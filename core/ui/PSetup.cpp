@@ -72,8 +72,6 @@ void TPSetup::showEvent(QShowEvent *event)
 {
     FormShow();
     QDialog::showEvent(event);
-    if (parentWidget())
-        move(parentWidget()->window()->geometry().center() - rect().center());
 }
 
 void TPSetup::FormShow()

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QKeyEvent>
@@ -12,7 +11,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QShortcut>
+#include <QWindow>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -113,6 +115,111 @@ QString Caption(const QWidget *window)
     return title == EmptyCaption ? QString() : title;
 }
 
+namespace {
+
+QMargins Frame_Of(const QWidget *w)
+{
+    const QWindow *handle = w ? w->windowHandle() : nullptr;
+    return handle ? handle->frameMargins() : QMargins();
+}
+
+// The system's frame around window: its own once the window manager framed
+// it, else the owner's or another shown window's (one manager draws them all).
+QMargins Frame_Margins(const QWidget *window, const QWidget *owner)
+{
+    QMargins m = Frame_Of(window);
+    if (m.isNull())
+        m = Frame_Of(owner);
+    for (const QWidget *w : QApplication::topLevelWidgets()) {
+        if (!m.isNull())
+            break;
+        if (w != window && w->isVisible())
+            m = Frame_Of(w);
+    }
+    return m;
+}
+
+int Within(int start, int length, int areaStart, int areaLength)
+{
+    return std::max(areaStart, std::min(start, areaStart + areaLength - length));
+}
+
+// Every show of a fixed dialog: after the dialog's own show handling (which
+// may fill lists and turn pages, and so change its size) and before the
+// system maps it, the dialog takes its final size and its place. The dialog's
+// window announces its show between the two, so that is where it is placed.
+class TDialogPlacement : public QObject {
+public:
+    explicit TDialogPlacement(QDialog *dialog) : QObject(dialog), dialog_(dialog)
+    {
+        setObjectName(QStringLiteral("DialogPlacement"));
+        dialog->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Show)
+            return false;
+        if (watched == dialog_ && !event->spontaneous()) {
+            // A dialog moved by the program before its show keeps that place.
+            movedBefore_ = dialog_->testAttribute(Qt::WA_Moved);
+            QWindow *handle = dialog_->windowHandle();
+            if (handle && handle != window_) {
+                window_ = handle;
+                handle->installEventFilter(this);
+            }
+            pending_ = true;
+        } else if (watched == window_ && pending_) {
+            pending_ = false;
+            // A control whose size changed asks its own layout first, and that
+            // one the next outer one, each by a posted request: all of them
+            // are answered before the dialog's own layout gives its size.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            if (QLayout *layout = dialog_->layout())
+                layout->activate();
+            if (!movedBefore_ && !dialog_->testAttribute(Qt::WA_Moved)) {
+                Centre_Window(dialog_, dialog_->parentWidget());
+                // Not a place of the program's choosing: the next show places it again.
+                dialog_->setAttribute(Qt::WA_Moved, false);
+            }
+        }
+        return false;
+    }
+
+private:
+    QDialog *dialog_;
+    QPointer<QWindow> window_;
+    bool pending_ = false;
+    bool movedBefore_ = false;
+};
+
+} // namespace
+
+void Centre_Window(QWidget *window, const QWidget *owner)
+{
+    const QWidget *over = owner ? owner->window() : nullptr;
+    if (over && (over == window || !over->isVisible()))
+        over = nullptr;
+    QScreen *screen = over ? over->screen() : window->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QMargins m = Frame_Margins(window, over);
+    QRect client(QPoint(), window->size());
+    client.moveCenter(over ? over->geometry().center() : area.center());
+    const QRect frame = client.marginsAdded(m);
+    const QPoint shift(Within(frame.left(), frame.width(), area.left(), area.width()) - frame.left(),
+                       Within(frame.top(), frame.height(), area.top(), area.height()) - frame.top());
+    // The client area is placed, so the system puts the frame around it
+    // wherever its own frame turns out to be. The size stays the window's own.
+    const bool resized = window->testAttribute(Qt::WA_Resized);
+    window->setGeometry(client.translated(shift));
+    window->setAttribute(Qt::WA_Resized, resized);
+}
+
 void Set_Fixed_Dialog(QDialog *dialog, const QString &caption, TTitleButtons buttons, QSize size, bool staysOnTop)
 {
     Qt::WindowFlags flags = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
@@ -129,6 +236,8 @@ void Set_Fixed_Dialog(QDialog *dialog, const QString &caption, TTitleButtons but
     else
         dialog->setFixedSize(dialog->size());
     Set_Caption(dialog, caption);
+    if (!dialog->findChild<TDialogPlacement *>(QStringLiteral("DialogPlacement"), Qt::FindDirectChildrenOnly))
+        new TDialogPlacement(dialog);
 }
 
 namespace {

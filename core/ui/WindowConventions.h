@@ -27,6 +27,13 @@ void Set_Caption(QWidget *window, const QString &caption);
 // not part of it).
 QString Caption(const QWidget *window);
 
+// Places a window over owner: its client area centred on owner's window (on
+// the work area of the screen when there is no owner shown), and its frame
+// inside that work area (a frame larger than the area keeps its title bar in
+// view). The frame of a window the system has not framed yet is taken to be
+// like the owner's, so a first show lands where every later one does.
+void Centre_Window(QWidget *window, const QWidget *owner);
+
 // Title-bar buttons of a fixed dialog border.
 enum class TTitleButtons {
     Close, // the system menu with its close box (the usual dialog)
@@ -36,6 +43,9 @@ enum class TTitleButtons {
 // A fixed dialog border: Qt::Dialog with Qt::MSWindowsFixedSizeDialogHint, a
 // title bar without minimize or maximize buttons, the size fixed (size, or
 // the dialog's size hint when none is given), and the caption as designed.
+// Each time it shows, the dialog is placed by Centre_Window over its parent,
+// with the size its own show handling gave it, before the system shows it; a
+// dialog that moved itself keeps its place.
 void Set_Fixed_Dialog(QDialog *dialog, const QString &caption, TTitleButtons buttons = TTitleButtons::Close,
                       QSize size = QSize(), bool staysOnTop = false);
 

@@ -6,7 +6,6 @@
 
 #include <QEvent>
 #include <QHeaderView>
-#include <QScreen>
 #include <QStyle>
 #include <QStyledItemDelegate>
 
@@ -118,11 +117,5 @@ bool TfrmScriptEngineChangesDialog::eventFilter(QObject *watched, QEvent *event)
 
 void TfrmScriptEngineChangesDialog::Center_On_Owner()
 {
-    QRect area;
-    if (QWidget *owner = parentWidget(); owner && owner->isVisible())
-        area = owner->frameGeometry();
-    else if (QScreen *screen = this->screen())
-        area = screen->availableGeometry();
-    if (area.isValid())
-        move(area.center() - rect().center());
+    Centre_Window(this, parentWidget());
 }

@@ -288,16 +288,26 @@ void TAnalogGauge::paintEvent(QPaintEvent *)
     double frac = ranged ? (value_ - min_) / (max_ - min_) : 0;
     frac = std::clamp(std::isfinite(frac) ? frac : 0.0, 0.0, 1.0);
     const double a = start - sweep * frac;
-    QPainterPath needle;
-    needle.moveTo(pointAt(a, ri * 0.92));
-    needle.lineTo(pointAt(a + 90, r * 0.04));
-    needle.lineTo(pointAt(a + 180, r * 0.15));
-    needle.lineTo(pointAt(a - 90, r * 0.04));
-    needle.closeSubpath();
+    // Only the pointer is red; its counterweight behind the hub takes the
+    // hub's colour, or it reads as a second, short needle (at two thirds of
+    // the scale when the needle rests at its start).
+    QPainterPath pointer;
+    pointer.moveTo(pointAt(a, ri * 0.92));
+    pointer.lineTo(pointAt(a + 90, r * 0.04));
+    pointer.lineTo(pointAt(a - 90, r * 0.04));
+    pointer.closeSubpath();
+    QPainterPath counterweight;
+    counterweight.moveTo(pointAt(a + 90, r * 0.04));
+    counterweight.lineTo(pointAt(a + 180, r * 0.15));
+    counterweight.lineTo(pointAt(a - 90, r * 0.04));
+    counterweight.closeSubpath();
+    const QColor hub(50, 50, 55);
     p.setPen(Qt::NoPen);
+    p.setBrush(hub);
+    p.drawPath(counterweight);
     p.setBrush(QColor(200, 30, 30));
-    p.drawPath(needle);
-    p.setBrush(QColor(50, 50, 55));
+    p.drawPath(pointer);
+    p.setBrush(hub);
     p.drawEllipse(c, r * 0.07, r * 0.07);
 }
 

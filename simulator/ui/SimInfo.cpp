@@ -53,8 +53,7 @@ int TSimInformation::exec()
     QWidget *owner = parentWidget();
     while (owner && owner->parentWidget())
         owner = owner->parentWidget();
-    if (owner)
-        move(owner->geometry().center() - rect().center());
+    Centre_Window(this, owner);
     ui->ShowDialog->setChecked(PSetup ? PSetup->Show_Simulation_Info : true);
     if (!Load_Simulation_Information(QDir(Program_Folder).filePath(Simulation_Info_File), *ui->REVEDIT->document())) {
         TSimForm2::Message(parentWidget(), TSimForm2::Message_Kind::Information,

@@ -21,7 +21,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
 #include <QUrl>
@@ -290,8 +289,7 @@ void TSimForm2::hideEvent(QHideEvent *event)
 
 void TSimForm2::FormShow()
 {
-    if (const QScreen *screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    Centre_Window(this, nullptr);
     // 1. The first display cycle redraws everything.
     Op->Reset_Display();
     // 2. The Programming letters, once after start-up and after each power-on.

@@ -15,7 +15,9 @@
 #include "shell/test_project_support.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 namespace {
@@ -152,6 +154,51 @@ TEST_F(NewProjectOnSample, CancellingTheDriveSelectionOpensNoProject)
     EXPECT_TRUE(infos.isEmpty()) << infos.join(" | ").toStdString();
     EXPECT_EQ(Active_Drive().SeriesIndex, 0);
     EXPECT_EQ(Active_Drive().ParameterCount, 0);
+}
+
+// "Drive Selection" opens in the same place each time once the main window
+// is up, the first time (through "New") too, with its final size and its
+// frame inside the screen's work area.
+TEST_F(NewProjectOnSample, DriveSelectionOpensInTheSamePlaceEveryTime)
+{
+    // The series picture, which the dialog's show puts in its picture panel.
+    ASSERT_TRUE(QFile::copy(Test_Bin_Dir() + "/K9300.png", Path("K9300.png")));
+    Show_Active(Mainform1);
+    const QRect area = Mainform1->screen()->availableGeometry();
+    std::vector<QRect> frames;
+    const auto record = [&frames](TDrive_Select_Serial_Setup &d) {
+        // The size the dialog settles at once everything it asked for is laid out.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        frames.push_back(d.frameGeometry());
+    };
+    When_Shown([&](TDrive_Select_Serial_Setup &d) {
+        record(d);
+        d.OKButton->click();
+    });
+    Confirm_Project_Information();
+    Mainform1->NewProjectClick();
+    ASSERT_TRUE(Project_Active) << guard.Dialogs.Texts().toStdString();
+    for (int again = 0; again < 2; ++again) {
+        When_Shown([&](TDrive_Select_Serial_Setup &d) {
+            record(d);
+            d.CancelButton->click();
+        });
+        Mainform1->DriveSelectionClick();
+    }
+    ASSERT_EQ(frames.size(), 3u);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QRect &f = frames[i];
+        // The title bar in view; wholly inside wherever the work area has room.
+        EXPECT_TRUE(area.contains(f.topLeft())) << f.x() << "," << f.y();
+        if (f.width() <= area.width()) {
+            EXPECT_LE(f.right(), area.right());
+        }
+        if (f.height() <= area.height()) {
+            EXPECT_LE(f.bottom(), area.bottom());
+        }
+        EXPECT_EQ(f, frames.back()) << f.x() << "," << f.y() << " against " << frames.back().x() << "," << frames.back().y();
+    }
 }
 
 } // namespace

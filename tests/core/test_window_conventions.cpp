@@ -7,6 +7,9 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QLineEdit>
@@ -16,6 +19,7 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -116,6 +120,78 @@ TEST(WindowConventions, EscapeDoesNothingWhileCancelIsOff)
     Key(&s.dialog, Qt::Key_Escape);
     EXPECT_TRUE(s.dialog.isVisible());
     EXPECT_EQ(finished.count(), 0);
+}
+
+// A fixed dialog whose own show handling fills it: a picture nested in a
+// panel in a page is put in, so the dialog's size is known only once that
+// show handling ran.
+class TGrowingDialog : public QDialog {
+public:
+    explicit TGrowingDialog(QWidget *owner) : QDialog(owner)
+    {
+        auto *layout = new QVBoxLayout(this);
+        auto *page = new QWidget(this);
+        auto *pageLayout = new QVBoxLayout(page);
+        auto *panel = new QWidget(page);
+        auto *panelLayout = new QVBoxLayout(panel);
+        panelLayout->addWidget(new QLineEdit(panel));
+        panelLayout->addWidget(picture);
+        pageLayout->addWidget(panel);
+        layout->addWidget(page);
+        layout->addWidget(new QPushButton(QStringLiteral("&Close"), this));
+        Set_Fixed_Dialog(this, QStringLiteral("Growing"));
+    }
+    QLabel *picture = new QLabel;
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QPixmap p(120, 200);
+        p.fill(Qt::darkGray);
+        picture->setPixmap(p);
+        QDialog::showEvent(event);
+    }
+};
+
+// Each show of a fixed dialog puts it, with the size its own show gave it,
+// centred on its owner and inside the screen's work area: the first show
+// like every later one, for an owner in the middle and in a corner.
+TEST(WindowConventions, FixedDialogIsCentredOnItsOwnerAtEveryShow)
+{
+    QWidget owner;
+    owner.resize(400, 300);
+    const QRect area = owner.screen()->availableGeometry();
+    struct Case {
+        const char *name;
+        QPoint ownerAt;
+        bool centred; // false: pushed back inside the work area
+    };
+    const Case cases[] = {
+        {"owner in the middle", area.center() - QPoint(200, 150), true},
+        {"owner in the top left corner", area.topLeft() - QPoint(150, 120), false},
+        {"owner in the bottom right corner", area.bottomRight() - QPoint(150, 120), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        owner.move(c.ownerAt);
+        Show_Active(&owner);
+        TGrowingDialog d(&owner);
+        std::vector<QRect> frames;
+        for (int show = 0; show < 3; ++show) {
+            d.show();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            frames.push_back(d.frameGeometry());
+            d.hide();
+        }
+        for (size_t i = 0; i < frames.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_TRUE(area.contains(frames[i]));
+            if (c.centred) {
+                EXPECT_LE((frames[i].center() - owner.geometry().center()).manhattanLength(), 1);
+            }
+            EXPECT_EQ(frames[i], frames.back()) << "the first show like every later one";
+        }
+    }
 }
 
 TEST(WindowConventions, ScrollBarHandleIsDarkerThanItsGroove)

@@ -156,6 +156,35 @@ TEST(MessageBoxes, TextsFromFilesShowAsPlainText)
 // the "Status" window while drive data is built and the user works in the
 // main window: owned by it and stacked like it, so no window covers its
 // buttons. Each way the program shows a message, once.
+// Texts that break their lines with carriage returns show those lines, in
+// the standard boxes and in the program's own: a label shows "\r" as nothing
+// or a box, so the lines ran together.
+TEST(MessageBoxes, CarriageReturnsBreakLines)
+{
+    struct Case {
+        const char *name;
+        QString text;
+    };
+    const QString lines = QStringLiteral("The parameter overview could not be exported.\n\nDisk full\nTry again");
+    const Case cases[] = {
+        {"carriage returns", QStringLiteral("The parameter overview could not be exported.\r\rDisk full\rTry again")},
+        {"carriage returns with line feeds",
+         QStringLiteral("The parameter overview could not be exported.\r\n\r\nDisk full\r\nTry again")},
+        {"line feeds", lines},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto box = Make_Message_Box(nullptr, QMessageBox::Warning, "Warning", c.text, QMessageBox::Ok);
+        EXPECT_EQ(box->text(), lines);
+
+        TShowMessageTN own;
+        QTimer::singleShot(0, &own, [&] { own.done(TShowMessageTN::mrOk); });
+        own.ShowMessageBox(c.text, c.text, 1);
+        EXPECT_EQ(own.Headline(), lines);
+        EXPECT_EQ(own.Explanation(), lines);
+    }
+}
+
 TEST(MessageBoxes, OpenAboveTheWindowThatStaysOnTop)
 {
     QWidget main;
