@@ -35,7 +35,13 @@ QPixmap Shell_Picture(const QString &name, const QSize &size, qreal dpr)
     if (QPixmapCache::find(name_at_size, &pm))
         return pm;
     const QResource ahead(name_at_size);
-    QImage read = ahead.isValid() ? Read_Picture_Pixels(ahead.uncompressedData()) : QImage();
+    // Kept uncompressed in the program file, the picture is drawn from
+    // where it lies there: nothing is unpacked or copied at start-up.
+    QImage read;
+    if (ahead.isValid() && ahead.compressionAlgorithm() == QResource::NoCompression)
+        read = Picture_Pixels_In_Place(reinterpret_cast<const char *>(ahead.data()), ahead.size());
+    if (read.isNull() && ahead.isValid())
+        read = Read_Picture_Pixels(ahead.uncompressedData());
     if (!read.isNull()) {
         pm = QPixmap::fromImage(std::move(read));
         pm.setDevicePixelRatio(dpr);

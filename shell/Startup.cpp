@@ -267,6 +267,20 @@ static void Destroy_Transfer()
     delete StatusDlg; // clears StatusDlg
 }
 
+TSimForm2 *Simulator_Window()
+{
+    // The largest window of the program, with the trend chart and the
+    // instruments: most sessions never open it, so it is not built at
+    // start-up. Until it is, the simulated drive has never run, and the
+    // model's timers would find nothing to do (the motor has no heat to
+    // shed). Built once, it stays until the program ends like the others.
+    if (!SimForm2 && Mainform1) {
+        SimForm2 = new TSimForm2(Mainform1);
+        SimInformation = new TSimInformation(SimForm2);
+    }
+    return SimForm2;
+}
+
 void Create_Main_Window()
 {
     // 1 main window
@@ -307,11 +321,15 @@ void Create_Later_Windows()
     };
     // 7 about box
     AboutBox = new TAboutBox(Mainform1);
-    // 8 simulator, 9 its information window
-    SimForm2 = new TSimForm2(Mainform1);
-    SimInformation = new TSimInformation(SimForm2);
-    Mainform1->Show_Simulator = [] { SimForm2->exec(); };
-    Mainform1->Simulator_Project_Closed = [] { SimForm2->Project_Closed(); };
+    // 8 simulator, 9 its information window: built when the simulator is
+    // first opened (Simulator_Window)
+    Mainform1->Show_Simulator = [] { Simulator_Window()->exec(); };
+    Mainform1->Simulator_Project_Closed = [] {
+        // A simulator never opened still has the state a closed project
+        // leaves: main power off, information due at the first show.
+        if (SimForm2)
+            SimForm2->Project_Closed();
+    };
     // 11 message box
     ShowMessageTN = new TShowMessageTN(Mainform1);
     // 14 parameter search

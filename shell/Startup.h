@@ -44,5 +44,9 @@ void Create_Program_Windows();
 // commands run.
 void Create_Main_Window();
 void Create_Later_Windows();
+// The simulator window "Simulator" with its information window, built on the
+// first call (once the main window exists) and kept until the end.
+class TSimForm2;
+TSimForm2 *Simulator_Window();
 // Frees them at the end of the run, the main window last.
 void Destroy_Program_Windows();

@@ -7,8 +7,8 @@
 // controls set the panel inputs of the simulation state and call the model
 // (TSimulator, TOperator); after each tick it shows the state.
 //
-// One instance, SimForm2, is created at start-up and shown modally by the
-// main window while a project is open.
+// One instance, SimForm2, is created when the simulator is first opened and
+// shown modally by the main window while a project is open.
 
 #include "Operator.h"
 #include "SimModel.h"

@@ -212,6 +212,8 @@ TEST_F(HelpWindowTest, F1OpensTheTopicOfEachWindow)
     QSettings(QSettings::IniFormat, QSettings::UserScope, "VELMORA", "K9300SIM").clear();
     Database_Open = true;
     Create_Program_Windows();
+    // The simulator's windows are built when it is first opened.
+    Simulator_Window();
     Program_Folder = Test_Bin_Dir();
     struct Case {
         QWidget *window;

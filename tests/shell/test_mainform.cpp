@@ -3,6 +3,8 @@
 #include "Main.h"
 #include "PSetup.h"
 #include "Startup.h"
+#include "SimInfo.h"
+#include "Simulator.h"
 #include "StatusProgress.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
@@ -276,6 +278,48 @@ TEST_F(MainFormTest, FirstShowStepsRunWhenTheScreenNeverShowsTheWindow)
     EXPECT_GE(shown.elapsed(), TMainform1::First_Show_Latest_Ms * 9 / 10);
     EXPECT_EQ(built, 1);
     EXPECT_TRUE(form->StatusBarInfoUpdate->isActive());
+}
+
+// The simulator, which most sessions never open, is built when it is first
+// opened: the same window, its information window with it, and only once.
+TEST_F(MainFormTest, TheSimulatorIsBuiltWhenItIsFirstOpened)
+{
+    EXPECT_EQ(SimForm2, nullptr);
+    EXPECT_EQ(SimInformation, nullptr);
+    // A project closed before it was ever opened leaves it as it is.
+    form->Simulator_Project_Closed();
+    EXPECT_EQ(SimForm2, nullptr);
+    const auto savedMessage = TSimForm2::Message;
+    PSetup->Show_Simulation_Info = false;
+    // Opened without a project's drive, it shows as the simulator, says that
+    // it has no parameter groups and closes again.
+    QString caption;
+    int shown = 0;
+    TSimForm2::Message = [&](QWidget *parent, TSimForm2::Message_Kind, const QString &text) {
+        EXPECT_EQ(text, "No Parameter groups found");
+        shown += parent->isVisible();
+        caption = parent->windowTitle();
+    };
+    form->Show_Simulator();
+    TSimForm2 *const first = SimForm2;
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(caption, "Simulator");
+    EXPECT_EQ(first->size(), QSize(1003, 723));
+    EXPECT_EQ(first->parentWidget(), form);
+    ASSERT_NE(SimInformation, nullptr);
+    EXPECT_EQ(SimInformation->parentWidget(), first);
+    EXPECT_EQ(SimInformation->windowTitle(), "Simulator Information");
+    // Opened again: the same window, which stays until it is closed.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (first->isVisible())
+            first->reject();
+    });
+    closer.start(10);
+    form->Show_Simulator();
+    EXPECT_EQ(SimForm2, first);
+    TSimForm2::Message = savedMessage;
 }
 
 TEST_F(MainFormTest, DriveWithoutAccessLevelParameterIsNotInFactoryMode)
@@ -607,6 +651,8 @@ TEST_F(MainFormTest, EveryUnderlinedLetterIsUniqueAndWorksOnEveryPage)
 TEST_F(MainFormTest, EveryUnderlinedLetterOfTheDialogsIsUniqueAndWorks)
 {
     Project_Active = true;
+    // The simulator's information window too, built with the simulator.
+    Simulator_Window();
     for (QDialog *d : form->findChildren<QDialog *>()) {
         // The simulator needs a project's drive to stay open; its own test
         // walks it.

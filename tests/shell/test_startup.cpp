@@ -13,6 +13,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
+#include <QResource>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -253,6 +254,16 @@ TEST(StartupPictures, RenderedAheadAreThePicturesTheProgramWouldDraw)
                                   std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
             }
         EXPECT_EQ(worst, 0) << name.toStdString();
+        // Drawn from where it lies in the program file: nothing unpacked or
+        // copied while the program starts (a screen of another pixel ratio
+        // takes a copy marked with its ratio).
+        if (ratio != 1)
+            continue;
+        const QResource kept(":/shell/prerendered/" + name);
+        const QImage asKept = Shell_Picture(m.captured(1), size, ratio).toImage();
+        const auto *bits = reinterpret_cast<const char *>(asKept.constBits());
+        const auto *data = reinterpret_cast<const char *>(kept.data());
+        EXPECT_TRUE(bits >= data && bits < data + kept.size()) << name.toStdString();
     }
 }
 
