@@ -2,7 +2,7 @@
 // The link dialog "Drive Selection": the one window through which a project
 // drive's identity (series, software version, rating, control method and
 // initialization mode) is chosen and reconciled with the drive in the
-// project. One instance, created at start-up and kept until the end.
+// project. One instance, created when first needed and kept until the end.
 
 #include "CommSettings.h"
 #include "DriveScan.h"

@@ -38,6 +38,7 @@
 #include <QRadioButton>
 #include <QStandardPaths>
 #include <QThread>
+#include <optional>
 
 // The "Related Parameters" window; the core reaches it only through its
 // confirmation interface.
@@ -183,9 +184,9 @@ struct Transfer_Running {
 // link, with the program's windows.
 static Parameter_Transfer *Transfer = nullptr;
 
-static void Create_Transfer()
+// The transfer, built with the link it runs on (Drive_Selection_Window).
+static void Build_Transfer()
 {
-    StatusDlg = new TStatusDlg(Mainform1);
     Transfer = new Parameter_Transfer(*Drive_Select_Serial_Setup->Link, *StatusDlg);
     Transfer->Message_Box = [](const QString &headline, const QString &text, int mode) {
         return ShowMessageTN ? ShowMessageTN->ShowMessageBox(headline, text, mode) : int(TShowMessageTN::mrCancel);
@@ -225,30 +226,59 @@ static void Create_Transfer()
         Mainform1->clear_and_enable_search();
         Mainform1->clear_drive_setting_overview();
     };
+}
+
+// The transfer needs the link, which comes with the "Drive Selection" window.
+static Parameter_Transfer &Link_Transfer()
+{
+    Drive_Selection_Window();
+    if (!Transfer)
+        Build_Transfer();
+    return *Transfer;
+}
+
+// Whether the saved link settings name the serial link; read once, when the
+// status bar first asks, and only while the link window is not built (only
+// that window changes them).
+static std::optional<bool> Saved_Link_Serial;
+
+static void Create_Transfer()
+{
+    StatusDlg = new TStatusDlg(Mainform1);
     Mainform1->Read_Drive_Parameters = [](int32_t slot, int) {
         const Transfer_Running running;
-        Transfer->Read_Drive_Parameters(slot);
+        Link_Transfer().Read_Drive_Parameters(slot);
     };
     TMainform1::Compare_Drive_Parameters_Hook = [](int32_t slot, int) {
         const Transfer_Running running;
-        return Transfer->Compare_Drive_Parameters(slot);
+        return Link_Transfer().Compare_Drive_Parameters(slot);
     };
     Write_Drive_Parameters_Hook = [](int32_t slot, const std::vector<Write_List_Item> &list) {
         const Transfer_Running running;
+        Parameter_Transfer &transfer = Link_Transfer();
         // The edited parameter (the list's first) counts as written only
         // when it went to the drive.
-        const std::vector<int32_t> &skipped = Transfer->Not_Written;
-        return Transfer->Write_Drive_Parameters(slot, list) && !list.empty() &&
+        const std::vector<int32_t> &skipped = transfer.Not_Written;
+        return transfer.Write_Drive_Parameters(slot, list) && !list.empty() &&
                std::find(skipped.begin(), skipped.end(), list.front().Index) == skipped.end();
     };
     // The stick is read through its virtual serial port: found on the bus,
     // or any serial link the user points at it.
     Mainform1->Stick_Readable = [] {
-        return Drive_Select_Serial_Setup->Vexil_Present || Drive_Select_Serial_Setup->SER1->isChecked();
+        if (!Drive_Select_Serial_Setup) {
+            // A serial link reaches the stick whatever is on the bus; any
+            // other link needs the bus watched, which the link window does.
+            if (!Saved_Link_Serial)
+                Saved_Link_Serial = Load_Comm_Settings().Medium == 0;
+            if (*Saved_Link_Serial)
+                return true;
+        }
+        TDrive_Select_Serial_Setup *link = Drive_Selection_Window();
+        return link->Vexil_Present || link->SER1->isChecked();
     };
-    Mainform1->Read_Stick = [](QByteArray &image) { return Drive_Select_Serial_Setup->ScanAndReadVexilSetup(image, true); };
+    Mainform1->Read_Stick = [](QByteArray &image) { return Drive_Selection_Window()->ScanAndReadVexilSetup(image, true); };
     Mainform1->Load_Stick_Parameters = [](int32_t slot, const QByteArray &image) {
-        return Transfer->Load_Vexil_Parameters(slot, image);
+        return Link_Transfer().Load_Vexil_Parameters(slot, image);
     };
 }
 
@@ -264,6 +294,7 @@ static void Destroy_Transfer()
     }
     delete Transfer;
     Transfer = nullptr;
+    Saved_Link_Serial.reset();
     delete StatusDlg; // clears StatusDlg
 }
 
@@ -281,6 +312,31 @@ TSimForm2 *Simulator_Window()
     return SimForm2;
 }
 
+TDrive_Select_Serial_Setup *Drive_Selection_Window()
+{
+    // "Drive Selection" owns the link: its settings, the USB devices and the
+    // engine. Until it is first needed (a new project, the drive selection,
+    // a transfer or the stick) no link can be open, and the status bar asks
+    // nothing of it. Built once, it stays until the program ends.
+    if (!Drive_Select_Serial_Setup && Mainform1) {
+        Drive_Select_Serial_Setup = new TDrive_Select_Serial_Setup(Mainform1);
+        // A drive lost while the parameter dialog is open takes its "Write
+        // to Drive" away.
+        if (GroupPRM2)
+            QObject::connect(Drive_Select_Serial_Setup->Link, &Link_Engine::Link_Closed, GroupPRM2,
+                             &TGroupPRM2::Show_Save_Buttons);
+        Drive_Select_Serial_Setup->Help_Hook = [](const QString &topic) {
+            if (Help_Opener)
+                Help_Opener(topic);
+        };
+        Install_Help_Key(Drive_Select_Serial_Setup, QStringLiteral("HelpButton"));
+        if (StatusDlg)
+            Build_Transfer();
+        Saved_Link_Serial.reset();
+    }
+    return Drive_Select_Serial_Setup;
+}
+
 void Create_Main_Window()
 {
     // 1 main window
@@ -290,12 +346,11 @@ void Create_Main_Window()
 void Create_Later_Windows()
 {
     // 2 link dialog "Drive Selection": new projects and drive selection go
-    // through it
-    Drive_Select_Serial_Setup = new TDrive_Select_Serial_Setup(Mainform1);
+    // through it; built when first needed (Drive_Selection_Window)
     Mainform1->Change_drive_setup = [](int32_t slot, bool quiet) {
-        return Drive_Select_Serial_Setup->Change_drive_setup(slot, quiet);
+        return Drive_Selection_Window()->Change_drive_setup(slot, quiet);
     };
-    Mainform1->Load_Drive_Comm_Setup = [](int32_t slot) { Drive_Select_Serial_Setup->Load_Drive_Comm_Setup(slot); };
+    Mainform1->Load_Drive_Comm_Setup = [](int32_t slot) { Drive_Selection_Window()->Load_Drive_Comm_Setup(slot); };
     Mainform1->Set_Link_Status(&Dialog_Link_Status);
     TDrive_Select_Serial_Setup::Scan_Message_Box = [](QWidget *, const QString &headline, const QString &text) {
         if (ShowMessageTN)
@@ -305,9 +360,6 @@ void Create_Later_Windows()
     REVHIS1 = new TREVHIS1(Mainform1);
     // 4 parameter edit dialog
     GroupPRM2 = new TGroupPRM2(Mainform1);
-    // A drive lost while the dialog is open takes its "Write to Drive" away.
-    QObject::connect(Drive_Select_Serial_Setup->Link, &Link_Engine::Link_Closed, GroupPRM2,
-                     &TGroupPRM2::Show_Save_Buttons);
     // 5 automatic update
     UpdateAvailableDialog = new TUpdateAvailableDialog(Mainform1);
     // 6 options
@@ -365,12 +417,10 @@ void Create_Later_Windows()
     Set_Help_For_Every_Window(help_topic::Welcome);
     const auto help = Help_Opener;
     GroupPRM2->Help_Hook = help;
-    Drive_Select_Serial_Setup->Help_Hook = help;
     ADVPRM->Help_Hook = help;
     PSetup->Help_Requested = help;
     Project_Information->Get_Help = help;
     Install_Help_Key(GroupPRM2, QStringLiteral("Help_Button"));
-    Install_Help_Key(Drive_Select_Serial_Setup, QStringLiteral("HelpButton"));
     Install_Help_Key(ADVPRM, QStringLiteral("Help_Button"));
     Install_Help_Key(PSetup, QStringLiteral("Help"));
     Install_Help_Key(Project_Information, QStringLiteral("HelpButton"));

@@ -48,5 +48,9 @@ void Create_Later_Windows();
 // first call (once the main window exists) and kept until the end.
 class TSimForm2;
 TSimForm2 *Simulator_Window();
+// The link window "Drive Selection" with the drive link it owns, built on the
+// first call (once the main window exists) and kept until the end.
+class TDrive_Select_Serial_Setup;
+TDrive_Select_Serial_Setup *Drive_Selection_Window();
 // Frees them at the end of the run, the main window last.
 void Destroy_Program_Windows();

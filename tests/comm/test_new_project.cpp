@@ -35,7 +35,8 @@ protected:
         savedInfo = TMainform1::Information_Box;
         TMainform1::Information_Box = [this](QWidget *, const QString &, const QString &text) { infos << text; };
         Create_Program_Windows();
-        ASSERT_NE(Drive_Select_Serial_Setup, nullptr);
+        // The link window is built when first needed, not at start-up.
+        ASSERT_EQ(Drive_Select_Serial_Setup, nullptr);
         PSetup->Show_Startup_Selection = false;
         PSetup->Open_Info_After_Load = false;
         PSetup->Default_Latest_Software = true;
@@ -54,7 +55,7 @@ protected:
     }
     void When_Shown(std::function<void(TDrive_Select_Serial_Setup &)> act)
     {
-        answer.When_Shown(Drive_Select_Serial_Setup, act);
+        answer.When_Shown(Drive_Selection_Window(), act);
     }
     static int Item(const QComboBox *c, const QString &text)
     {

@@ -71,7 +71,7 @@ protected:
     // drive was chosen anew and its data are rebuilt here as the caller does).
     int Go_Online()
     {
-        const int result = Go_Online_Serial(Drive_Select_Serial_Setup, [] { return Mainform1->Change_drive_setup(1, false); },
+        const int result = Go_Online_Serial(Drive_Selection_Window(), [] { return Mainform1->Change_drive_setup(1, false); },
                                             pty.A);
         if (result == 1) {
             EXPECT_TRUE(DDB->Create_Drive_Data(1, false));

@@ -31,7 +31,7 @@ using GoOnlineStatus = OnlineProjectTest;
 // 127.0.0.1 at the drive's port), the tests' response delay.
 void Online_Over_Tcp(const Modbus_Peer &drive)
 {
-    Link_Engine &link = *Drive_Select_Serial_Setup->Link;
+    Link_Engine &link = *Drive_Selection_Window()->Link;
     comm_setup_record &c = link.Active_Comm_Setup;
     Reset_Comm_Setup_Record(c);
     c.Medium = c.Protocol = 1;
@@ -73,10 +73,10 @@ TEST_F(GoOnlineStatus, StatusBarGoesOnlineWithTheDrive)
     drive.reset();
     Drive_Prm_Array &d = *Drive_Slot(1);
     d.CommSetup.RespDelay = 1;
-    Drive_Select_Serial_Setup->Link->Set_Watchdog_Interval(1);
+    Drive_Selection_Window()->Link->Set_Watchdog_Interval(1);
     for (int i = 0; i < 25 && d.CommSetup.Online; ++i) {
         uint16_t value = 0;
-        Drive_Select_Serial_Setup->Link->Read_Register(d.CommSetup, 0x0020, value, "Drive", 0, false);
+        Drive_Selection_Window()->Link->Read_Register(d.CommSetup, 0x0020, value, "Drive", 0, false);
         Mainform1->StatusBarInfoUpdateTimer();
     }
     EXPECT_EQ(d.CommSetup.Online, 0);
@@ -97,7 +97,7 @@ TEST_F(GoOnlineStatus, HeartbeatNoticesADriveThatWentAway)
     ASSERT_EQ(Go_Online(), 1);
     Drive_Prm_Array &d = *Drive_Slot(1);
     ASSERT_EQ(d.CommSetup.Online, 1);
-    Link_Engine &link = *Drive_Select_Serial_Setup->Link;
+    Link_Engine &link = *Drive_Selection_Window()->Link;
     int reports = 0;
     link.Report = [&reports](const QString &, int, int, const QString &) {
         ++reports;
@@ -199,7 +199,7 @@ TEST_F(GoOnlineStatus, HeartbeatWaitsOnlyForTheWindowsThatUseTheLink)
     modal.exec();
     EXPECT_EQ(lines(), before + 1) << "one status read under a dialog that does not use the link";
     Dialog_Answer answer;
-    answer.When_Shown(Drive_Select_Serial_Setup, [](TDrive_Select_Serial_Setup &dialog) {
+    answer.When_Shown(Drive_Selection_Window(), [](TDrive_Select_Serial_Setup &dialog) {
         Mainform1->HeartbeatTimerTimer();
         dialog.CancelButton->click();
     });
@@ -229,7 +229,7 @@ TEST_F(GoOnlineStatus, APulledDriveGoesOfflineUnderTheEditDialog)
         offered = !edit->WriteToDrive()->isHidden();
         drive.reset();
         d.CommSetup.RespDelay = 1; // short waits only for the drive that is gone
-        Drive_Select_Serial_Setup->Link->Set_Watchdog_Interval(1);
+        Drive_Selection_Window()->Link->Set_Watchdog_Interval(1);
         while (d.CommSetup.Online && polls < 25) {
             Mainform1->HeartbeatTimerTimer();
             Mainform1->StatusBarInfoUpdateTimer();
@@ -263,8 +263,8 @@ TEST_F(GoOnlineStatus, InputDuringAPollArrivesAfterIt)
                              Fake_Drive_Options(*Series_List[1], 1, 1, 1) + QStringList{"--delay", "120"});
     ASSERT_TRUE(drive->Ready);
     Drive_Slot(1)->CommSetup.RespDelay = 200;
-    Drive_Select_Serial_Setup->Link->Set_Watchdog_Interval(200);
-    const Link_Engine &link = *Drive_Select_Serial_Setup->Link;
+    Drive_Selection_Window()->Link->Set_Watchdog_Interval(200);
+    const Link_Engine &link = *Drive_Selection_Window()->Link;
     QWidget window;
     auto *edit = new QLineEdit(&window);
     auto *button = new QPushButton(QStringLiteral("Project Info"), &window);
@@ -307,7 +307,7 @@ TEST_F(GoOnlineStatus, HeartbeatNoticesAStoppedTcpDrive)
     EXPECT_FALSE(Mainform1->stDriveReady->isHidden());
 
     drive.reset();
-    ASSERT_TRUE(Wait_Until([] { return !Drive_Select_Serial_Setup->Link->Link_Open; })) << "the drop reaches the link";
+    ASSERT_TRUE(Wait_Until([] { return !Drive_Selection_Window()->Link->Link_Open; })) << "the drop reaches the link";
     int polls = 0;
     while (d.CommSetup.Online && polls < 25) {
         Mainform1->HeartbeatTimerTimer();
@@ -334,7 +334,7 @@ TEST_F(GoOnlineStatus, RunningAndFaultedTcpDrivesShowTheirStatus)
         drive = Modbus_Peer::Tcp({c.option});
         ASSERT_TRUE(drive->Ready);
         ASSERT_NO_FATAL_FAILURE(Online_Over_Tcp(*drive));
-        Link_Engine &link = *Drive_Select_Serial_Setup->Link;
+        Link_Engine &link = *Drive_Selection_Window()->Link;
         EXPECT_EQ(link.Read_Status_Bit(1, 0), c.running) << c.option;
         const Drive_Prm_Array &d = *Drive_Slot(1);
         const int32_t word = d.Monitor(d.StatusMonitor())->RawValue;
@@ -362,7 +362,7 @@ TEST_F(GoOnlineStatus, HeartbeatPollsAgainSoonAfterAFailedPoll)
 
     drive.reset();
     d.CommSetup.RespDelay = 1; // short waits only for the drive that is gone
-    Drive_Select_Serial_Setup->Link->Set_Watchdog_Interval(1);
+    Drive_Selection_Window()->Link->Set_Watchdog_Interval(1);
     Mainform1->HeartbeatTimerTimer();
     EXPECT_TRUE(timer.isActive());
     EXPECT_LE(timer.interval() * 4, resting) << "a drive that did not answer";
@@ -390,9 +390,9 @@ TEST_F(GoOnlineStatus, ALinkTestInTheDriveSelectionTakesTheProjectOffline)
     Mainform1->HeartbeatTimerTimer();
     Mainform1->StatusBarInfoUpdateTimer();
     ASSERT_FALSE(Mainform1->stDriveReady->isHidden());
-    Drive_Select_Serial_Setup->Link->Report = [](const QString &, int, int, const QString &) { return 3; };
+    Drive_Selection_Window()->Link->Report = [](const QString &, int, int, const QString &) { return 3; };
     Dialog_Answer answer;
-    answer.When_Shown(Drive_Select_Serial_Setup, [](TDrive_Select_Serial_Setup &dialog) {
+    answer.When_Shown(Drive_Selection_Window(), [](TDrive_Select_Serial_Setup &dialog) {
         dialog.SER2->click();
         dialog.findChild<QRadioButton *>(QStringLiteral("S1"))->click();
         dialog.findChild<QLineEdit *>(QStringLiteral("IPADDR1"))->setText(QStringLiteral("127.0.0.1"));
@@ -402,7 +402,7 @@ TEST_F(GoOnlineStatus, ALinkTestInTheDriveSelectionTakesTheProjectOffline)
     });
     EXPECT_EQ(Mainform1->Change_drive_setup(1, false), -1);
     EXPECT_EQ(answer.Shown, 1);
-    EXPECT_FALSE(Drive_Select_Serial_Setup->Link->Link_Open);
+    EXPECT_FALSE(Drive_Selection_Window()->Link->Link_Open);
     EXPECT_EQ(Drive_Slot(1)->CommSetup.Online, 0);
     Mainform1->StatusBarInfoUpdateTimer();
     EXPECT_EQ(Mainform1->btnOnlineOffline->text(), "OFFLINE");

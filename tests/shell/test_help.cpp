@@ -187,20 +187,20 @@ TEST_F(HelpWindowTest, DriveSelectionHelpOpensTheCommunicationTopic)
     Database_Open = true;
     Create_Program_Windows();
     Program_Folder = Test_Bin_Dir();
-    auto *help = Drive_Select_Serial_Setup->findChild<QPushButton *>("HelpButton");
+    auto *help = Drive_Selection_Window()->findChild<QPushButton *>("HelpButton");
     ASSERT_NE(help, nullptr);
-    Drive_Select_Serial_Setup->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Drive_Select_Serial_Setup, Test_Wait_Ms));
+    Drive_Selection_Window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Drive_Selection_Window(), Test_Wait_Ms));
     ASSERT_TRUE(help->isEnabled());
     help->click();
     ASSERT_NE(Help_Window(), nullptr);
     EXPECT_EQ(Help_Window()->Current_Page().path(), "/Establish_Communication.htm");
 
     Help_Window()->Show_Topic(Built_Help_File(), help_topic::Welcome);
-    Drive_Select_Serial_Setup->activateWindow();
-    QTest::keyClick(Drive_Select_Serial_Setup, Qt::Key_F1);
+    Drive_Selection_Window()->activateWindow();
+    QTest::keyClick(Drive_Selection_Window(), Qt::Key_F1);
     EXPECT_EQ(Help_Window()->Current_Page().path(), "/Establish_Communication.htm");
-    Drive_Select_Serial_Setup->hide();
+    Drive_Selection_Window()->hide();
     delete Help_Window();
     Destroy_Program_Windows();
     EXPECT_TRUE(guard.Dialogs.Messages.empty()) << guard.Dialogs.Texts().toStdString();

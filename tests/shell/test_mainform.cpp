@@ -2,6 +2,7 @@
 #include "Helpers.h"
 #include "Main.h"
 #include "PSetup.h"
+#include "Serial.h"
 #include "Startup.h"
 #include "SimInfo.h"
 #include "Simulator.h"
@@ -320,6 +321,43 @@ TEST_F(MainFormTest, TheSimulatorIsBuiltWhenItIsFirstOpened)
     form->Show_Simulator();
     EXPECT_EQ(SimForm2, first);
     TSimForm2::Message = savedMessage;
+}
+
+// "Drive Selection" owns the link; it is built when the link is first needed,
+// here the ribbon's drive selection: the same window, built once.
+TEST_F(MainFormTest, TheDriveSelectionIsBuiltWhenItIsFirstNeeded)
+{
+    EXPECT_EQ(Drive_Select_Serial_Setup, nullptr);
+    // The status bar asks for the stick without building it: the saved
+    // serial link reaches a stick.
+    form->StatusBarInfoUpdateTimer();
+    EXPECT_EQ(Drive_Select_Serial_Setup, nullptr);
+    EXPECT_TRUE(form->StickNewProjectButton->isEnabled());
+    Make_Drive(5, 0);
+    Project_Active = true;
+    QString caption;
+    int shown = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QDialog *dialog = Drive_Select_Serial_Setup;
+        if (!dialog || !dialog->isVisible())
+            return;
+        ++shown;
+        caption = dialog->windowTitle();
+        dialog->findChild<QPushButton *>("CancelButton")->click();
+    });
+    answer.start(5);
+    form->DriveSelectionButton->trigger();
+    TDrive_Select_Serial_Setup *const first = Drive_Select_Serial_Setup;
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(caption, "Drive Selection");
+    EXPECT_EQ(first->parentWidget(), form);
+    EXPECT_EQ(Drive_Selection_Window(), first);
+    // Opened again: the same window.
+    form->DriveSelectionButton->trigger();
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(Drive_Select_Serial_Setup, first);
 }
 
 TEST_F(MainFormTest, DriveWithoutAccessLevelParameterIsNotInFactoryMode)

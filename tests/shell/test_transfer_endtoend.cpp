@@ -90,7 +90,7 @@ TEST_F(TransferEndToEnd, ReadChangeCompareWrite)
     ASSERT_TRUE(Write_Drive_Parameters_Hook);
     EXPECT_TRUE(Write_Drive_Parameters_Hook(1, {{b101, 0}}));
     uint16_t held = 0;
-    ASSERT_TRUE(Drive_Select_Serial_Setup->Link->Read_Register(d.CommSetup, static_cast<uint16_t>(reg), held, "K9300", 2, true));
+    ASSERT_TRUE(Drive_Selection_Window()->Link->Read_Register(d.CommSetup, static_cast<uint16_t>(reg), held, "K9300", 2, true));
     EXPECT_EQ(held, 2);
 }
 
@@ -234,7 +234,7 @@ TEST_F(TransferEndToEnd, StickIntoTheProjectAndANewProject)
     Stick stick(pty.B, Image_For(d, {{reg(b101), own}, {reg(l401), 5000}, {reg(e104), 4000},
                                      {reg(c101), static_cast<uint16_t>(above)}}));
 
-    TDrive_Select_Serial_Setup &link = *Drive_Select_Serial_Setup;
+    TDrive_Select_Serial_Setup &link = *Drive_Selection_Window();
     struct Case {
         const char *what;
         QRadioButton *medium;
@@ -298,7 +298,7 @@ TEST_F(TransferEndToEnd, RunningDriveGetsTheRunLockQuestionBeforeAnyWrite)
     ASSERT_NO_FATAL_FAILURE(Online_With_Running_Drive(record, locked));
     Drive_Prm_Array &d = *Drive_Slot(1);
     uint16_t status = 0;
-    ASSERT_TRUE(Drive_Select_Serial_Setup->Link->Read_Register(d.CommSetup, 0x0020, status, "K9300", 2, true));
+    ASSERT_TRUE(Drive_Selection_Window()->Link->Read_Register(d.CommSetup, 0x0020, status, "K9300", 2, true));
     ASSERT_EQ(status, 0x0041);
 
     QStringList asked;
@@ -378,7 +378,7 @@ TEST_F(TransferEndToEnd, APulledDriveIsToldOnceOnWrite)
     ASSERT_GT(run, 0);
     drive.reset();
     d.CommSetup.RespDelay = 1; // short waits only for the drive that is gone
-    Drive_Select_Serial_Setup->Link->Set_Watchdog_Interval(1);
+    Drive_Selection_Window()->Link->Set_Watchdog_Interval(1);
     QStringList shown;
     QTimer poll;
     poll.setInterval(5);
