@@ -9,7 +9,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTextStream>
-#include <hunspell.hxx>
+#include "HunspellCalls.h"
 
 QList<Spell_Word> Spell_Words(const QString &text)
 {
@@ -118,13 +118,27 @@ bool TSpellChecker::Open_Dictionary(const QString &dicPath)
     aff += QLatin1String(".aff");
     if (!QFileInfo::exists(dicPath) || !QFileInfo::exists(aff))
         return false;
-    auto h = std::make_unique<Hunspell>(QFile::encodeName(aff).constData(), QFile::encodeName(dicPath).constData());
+    // Without the library the notes go unchecked, as without a dictionary.
+    if (QString error; !k9lazy::Open(k9lazy::Hunspell, &error)) {
+        qWarning("%s", qUtf8Printable(error));
+        return false;
+    }
+    std::unique_ptr<Hunhandle, THunspell_Free> h(
+        Hunspell_create(QFile::encodeName(aff).constData(), QFile::encodeName(dicPath).constData()));
+    if (!h)
+        return false;
     QMutexLocker lock(&mutex_);
     hunspell_ = std::move(h);
-    utf8_ = QString::fromStdString(hunspell_->get_dict_encoding()).compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0;
+    const char *encoding = Hunspell_get_dic_encoding(hunspell_.get());
+    utf8_ = QString::fromLatin1(encoding ? encoding : "").compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0;
     for (const QString &w : std::as_const(userWords_))
-        hunspell_->add(Encoded(w));
+        Hunspell_add(hunspell_.get(), Encoded(w).c_str());
     return true;
+}
+
+void TSpellChecker::THunspell_Free::operator()(Hunhandle *h) const
+{
+    Hunspell_destroy(h);
 }
 
 bool TSpellChecker::Has_Dictionary() const
@@ -161,7 +175,7 @@ void TSpellChecker::Open_User_Word_List(const QString &path)
     userWords_ = words;
     if (hunspell_)
         for (const QString &w : std::as_const(userWords_))
-            hunspell_->add(Encoded(w));
+            Hunspell_add(hunspell_.get(), Encoded(w).c_str());
 }
 
 void TSpellChecker::Open_Auto_Corrections(const QString &path)
@@ -193,7 +207,7 @@ bool TSpellChecker::Is_Word_Acceptable(const QString &word) const
         return true;
     QString w = word;
     w.replace(QChar(0x2019), QLatin1Char('\'')); // the typographic apostrophe
-    return hunspell_->spell(Encoded(w));
+    return Hunspell_spell(hunspell_.get(), Encoded(w).c_str()) != 0;
 }
 
 QStringList TSpellChecker::Suggestions(const QString &word) const
@@ -203,8 +217,12 @@ QStringList TSpellChecker::Suggestions(const QString &word) const
     QStringList out;
     if (!hunspell_)
         return out;
-    for (const std::string &s : hunspell_->suggest(Encoded(word)))
-        out.append(Decoded(s));
+    char **list = nullptr;
+    const int n = Hunspell_suggest(hunspell_.get(), &list, Encoded(word).c_str());
+    for (int i = 0; i < n; ++i)
+        out.append(Decoded(list[i]));
+    if (list)
+        Hunspell_free_list(hunspell_.get(), &list, n);
     return out;
 }
 
@@ -215,7 +233,7 @@ bool TSpellChecker::Add_To_Dictionary(const QString &word)
     if (word.isEmpty())
         return true;
     if (hunspell_)
-        hunspell_->add(Encoded(word));
+        Hunspell_add(hunspell_.get(), Encoded(word).c_str());
     if (userWords_.contains(word))
         return true;
     userWords_.append(word);

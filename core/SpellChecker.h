@@ -15,7 +15,7 @@
 #include <memory>
 #include <mutex>
 
-class Hunspell;
+struct Hunhandle;
 
 // A word of a text to check: its position and length.
 struct Spell_Word {
@@ -79,7 +79,10 @@ private:
     QString Decoded(const std::string &word) const;
 
     mutable QMutex mutex_;
-    std::unique_ptr<Hunspell> hunspell_;
+    struct THunspell_Free {
+        void operator()(Hunhandle *h) const;
+    };
+    std::unique_ptr<Hunhandle, THunspell_Free> hunspell_;
     bool utf8_ = true;
     QString userListPath_;
     QStringList userWords_;

@@ -1,0 +1,92 @@
+#include "LazyLibrary.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <dlfcn.h>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace k9lazy {
+namespace {
+
+struct TState {
+    void *Handle = nullptr;
+    QString Error;
+    bool Tried = false;
+};
+
+std::mutex &Guard()
+{
+    static std::mutex m;
+    return m;
+}
+
+// Keyed by file: each library is opened once however many headers name it.
+std::map<std::string, TState> &States()
+{
+    static std::map<std::string, TState> s;
+    return s;
+}
+
+// The executable's folder: modules are built and installed beside it.
+QString Program_Dir()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
+}
+
+TState &Opened(const TLibrary &library)
+{
+    TState &s = States()[library.File];
+    if (s.Tried)
+        return s;
+    s.Tried = true;
+    const QByteArray file = library.Module
+                                ? QFile::encodeName(Program_Dir() + QLatin1Char('/') + QLatin1String(library.File))
+                                : QByteArray(library.File);
+    // Bound at once, so a missing function shows here and not halfway
+    // through a command; kept to itself, so its names bind nothing else.
+    s.Handle = dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!s.Handle) {
+        const char *why = dlerror();
+        s.Error = QStringLiteral("%1 (%2) could not be opened: %3")
+                      .arg(QString::fromUtf8(library.Purpose), QString::fromLocal8Bit(file),
+                           why ? QString::fromLocal8Bit(why) : QStringLiteral("unknown error"));
+        // Said in full by the message: the first letter up.
+        if (!s.Error.isEmpty())
+            s.Error[0] = s.Error[0].toUpper();
+    }
+    return s;
+}
+
+} // namespace
+
+bool Open(const TLibrary &library, QString *error)
+{
+    std::lock_guard<std::mutex> lock(Guard());
+    const TState &s = Opened(library);
+    if (!s.Handle && error)
+        *error = s.Error;
+    return s.Handle != nullptr;
+}
+
+void *Symbol(const TLibrary &library, const char *name)
+{
+    std::lock_guard<std::mutex> lock(Guard());
+    const TState &s = Opened(library);
+    if (!s.Handle)
+        throw TLibrary_Missing(s.Error.toStdString());
+    dlerror();
+    void *address = dlsym(s.Handle, name);
+    if (!address)
+        throw TLibrary_Missing(QStringLiteral("%1 (%2) has no function %3.")
+                                   .arg(QString::fromUtf8(library.Purpose), QString::fromUtf8(library.File),
+                                        QString::fromUtf8(name))
+                                   .toStdString());
+    return address;
+}
+
+} // namespace k9lazy
