@@ -1,12 +1,12 @@
 #include "CpUsb.h"
 
 #include "LinkWait.h"
+#include "UsbCalls.h"
 #include "uReg.h"
 
 #include <QThread>
 
 #include <atomic>
-#include <libusb.h>
 
 namespace {
 
@@ -31,6 +31,9 @@ public:
 
     bool Open() override
     {
+        // Without the library no USB drive can be reached, as without the port.
+        if (!k9lazy::Open(k9lazy::Usb))
+            return false;
         if (!ctx_ && libusb_init(&ctx_) != 0) {
             ctx_ = nullptr;
             return false;

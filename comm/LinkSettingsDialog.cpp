@@ -9,6 +9,7 @@
 #include "LinkEngine.h"
 #include "MessageBoxes.h"
 #include "StatusProgress.h"
+#include "UsbCalls.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,7 +32,6 @@
 #include <vector>
 
 #include <libudev.h>
-#include <libusb.h>
 
 std::function<void(QWidget *, const QString &, const QString &)> TDrive_Select_Serial_Setup::Scan_Message_Box =
     [](QWidget *parent, const QString &headline, const QString &text) {
@@ -487,7 +487,7 @@ void TDrive_Select_Serial_Setup::Check_USB_Devices()
     Usb_Drive_Found = false;
     Vexil_Present = false;
     libusb_context *ctx = nullptr;
-    if (ids.Vendor != 0 && libusb_init(&ctx) == 0) {
+    if (ids.Vendor != 0 && k9lazy::Open(k9lazy::Usb) && libusb_init(&ctx) == 0) {
         libusb_device **list = nullptr;
         const ssize_t n = libusb_get_device_list(ctx, &list);
         for (ssize_t i = 0; i < n; ++i) {

@@ -17,17 +17,19 @@ struct TState {
     bool Tried = false;
 };
 
+// Never freed: a function's first call may come from a destructor at exit,
+// after function-local statics made later than its object are gone.
 std::mutex &Guard()
 {
-    static std::mutex m;
-    return m;
+    static auto *m = new std::mutex;
+    return *m;
 }
 
 // Keyed by file: each library is opened once however many headers name it.
 std::map<std::string, TState> &States()
 {
-    static std::map<std::string, TState> s;
-    return s;
+    static auto *s = new std::map<std::string, TState>;
+    return *s;
 }
 
 // The executable's folder: modules are built and installed beside it.

@@ -24,8 +24,7 @@
 #include <unistd.h>
 #include <memory>
 
-#include <gif_lib.h>
-#include <xlsxwriter.h>
+#include "ExportLibraries.h"
 
 namespace {
 
@@ -718,6 +717,13 @@ QByteArray Report_Rtf(const Report_Header &header, const Report_Row_Set &rows)
 Report_Export_Result Export_Report(const Report_Header &header, const Report_Row_Set &rows, Report_Format format,
                                    const QString &fileName, const Report_Progress &progress)
 {
+    // The spreadsheet and GIF writers are opened at their first export; one
+    // that cannot be opened fails the export before any file is touched.
+    const k9lazy::TLibrary *library = format == Report_Format::XLS   ? &k9lazy::Xlsxwriter
+                                      : format == Report_Format::GIF ? &k9lazy::Giflib
+                                                                     : nullptr;
+    if (Report_Export_Result failed; library && !k9lazy::Open(*library, &failed.Error))
+        return failed;
     switch (format) {
     case Report_Format::PDF: return Write_Pdf(header, rows, fileName, progress);
     case Report_Format::XLS: return Write_Xlsx(header, rows, fileName, progress);

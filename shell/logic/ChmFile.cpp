@@ -1,7 +1,7 @@
 #include "ChmFile.h"
 
 #include <QFile>
-#include <chm_lib.h>
+#include "ChmCalls.h"
 
 TChmFile::~TChmFile()
 {
@@ -13,6 +13,11 @@ bool TChmFile::Open(const QString &fileName)
     Close();
     if (!QFile::exists(fileName))
         return false;
+    // Without the library the help reads as a file it cannot open.
+    if (QString error; !k9lazy::Open(k9lazy::Chm, &error)) {
+        qWarning("%s", qUtf8Printable(error));
+        return false;
+    }
     handle_ = chm_open(QFile::encodeName(fileName).constData());
     if (handle_)
         fileName_ = fileName;

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -265,6 +266,38 @@ TEST(StartupPictures, RenderedAheadAreThePicturesTheProgramWouldDraw)
         const auto *data = reinterpret_cast<const char *>(kept.data());
         EXPECT_TRUE(bits >= data && bits < data + kept.size()) << name.toStdString();
     }
+}
+
+// A start maps none of the libraries only some commands need: the dynamic
+// loader names every file it opens (LD_DEBUG=files), the program says when
+// its start-up has nothing left to do.
+TEST(StartUp, OpensNoLibraryThatOnlySomeCommandsNeed)
+{
+    ASSERT_TRUE(QFile::exists(Program()));
+    // A lock folder of its own: a copy another test starts must not take
+    // this start as the second one.
+    QTemporaryDir runtime;
+    ASSERT_TRUE(QFile::setPermissions(runtime.path(),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    env.insert("K9_END_WHEN_IDLE", "1");
+    env.insert("LD_DEBUG", "files");
+    if (!env.contains("QT_QPA_PLATFORM"))
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(Program(), {});
+    ASSERT_TRUE(p.waitForFinished(Test_Wait_Ms));
+    ASSERT_EQ(p.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(p.exitCode(), 0);
+    EXPECT_TRUE(p.readAllStandardOutput().contains("idle ")) << "the start did not come to its idle";
+    const QByteArray opened = p.readAllStandardError();
+    // The loader's own words, so a silent loader cannot pass the test.
+    ASSERT_TRUE(opened.contains("file=libQt6Widgets.so.6"));
+    for (const char *library : {K9_SONAME_HUNSPELL, K9_SONAME_XLSXWRITER, K9_SONAME_GIF, K9_SONAME_CRYPTO,
+                                K9_SONAME_CHM, K9_SONAME_USB})
+        EXPECT_FALSE(opened.contains(QByteArray("file=") + library)) << library;
 }
 
 TEST(LoadingScreen, CommandLineAndOneDatabaseOpening)
