@@ -31,7 +31,7 @@ class ParameterOverviewModel;
 class ParameterOverviewProxy;
 class QWidget;
 class QPlainTextEdit;
-class QPrintPreviewDialog;
+class QDialog;
 class QPushButton;
 class TMailSender;
 struct Report_Header;
@@ -348,8 +348,11 @@ public:
     void EmailReportButtonClick();
     void MailQuickButtonClick();
     void ReportSelectionChange(int page);
-    // Tests see the preview dialog here instead of its modal run.
-    static std::function<void(QPrintPreviewDialog *)> Report_Preview_Hook;
+    // Tests see the preview dialog (a print preview) here instead of its
+    // modal run.
+    static std::function<void(QDialog *)> Report_Preview_Hook;
+    // The module that previews and prints the report, beside the executable.
+    static const char *Report_Print_Module;
     QTabWidget *ReportSelection = nullptr;
     QLineEdit *EmailFormAddr = nullptr;
     QLineEdit *EmailSubject = nullptr;

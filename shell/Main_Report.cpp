@@ -5,8 +5,11 @@
 #include "ui_TMainform1.h"
 
 #include "FileProject.h"
+#include "LazyLibrary.h"
 #include "OutlookMail.h"
 #include "Pictures.h"
+#include "Report.h"
+#include "ReportPrinting.h"
 #include "ReportExport.h"
 #include "WindowConventions.h"
 
@@ -17,9 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -29,7 +29,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
-std::function<void(QPrintPreviewDialog *)> TMainform1::Report_Preview_Hook;
+std::function<void(QDialog *)> TMainform1::Report_Preview_Hook;
+const char *TMainform1::Report_Print_Module = "k9300sim-print.so";
 
 namespace {
 void Tell_Error(const QString &text)
@@ -37,13 +38,45 @@ void Tell_Error(const QString &text)
     Project_Dialogs().Message(IProjectDialogs::Error, text, QMessageBox::Ok);
 }
 
-// The report on the default printer, A4 portrait.
-void Prepare_Printer(QPrinter &printer)
+// The report of one preview or print, laid out for the paper the printer
+// has each time the printing asks.
+class TReport_Pages : public IReport_Document {
+public:
+    TReport_Pages(const Report_Header &header, const Report_Row_Set &rows) : header_(header), rows_(rows) {}
+
+    int Lay_Out(QSizeF pagePoints) override
+    {
+        layout_ = std::make_unique<TReportLayout>(header_, rows_, pagePoints);
+        return layout_->Page_Count();
+    }
+    void Paint_Page(QPainter &painter, int page, const QRectF &target) override
+    {
+        if (layout_)
+            layout_->Paint_Page(painter, page, target);
+    }
+    void Tell_Error(const QString &error) override { ::Tell_Error(error); }
+
+private:
+    Report_Header header_;
+    Report_Row_Set rows_;
+    std::unique_ptr<TReportLayout> layout_;
+};
+
+// Qt's printing library, in the module opened at the first preview or print;
+// null, and the user told why, when it cannot be opened.
+IReport_Printing *Report_Printing()
 {
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setPageOrientation(QPageLayout::Portrait);
-    printer.setFullPage(true);
-    printer.setDocName(QStringLiteral("Parameter Report"));
+    const k9lazy::TLibrary module{TMainform1::Report_Print_Module, "the printing module", true};
+    QString error;
+    if (k9lazy::Open(module, &error)) {
+        try {
+            return reinterpret_cast<decltype(&k9_report_printing)>(k9lazy::Symbol(module, "k9_report_printing"))();
+        } catch (const k9lazy::TLibrary_Missing &e) {
+            error = QString::fromStdString(e.what());
+        }
+    }
+    Tell_Error(error);
+    return nullptr;
 }
 } // namespace
 
@@ -137,45 +170,30 @@ void TMainform1::Preview_reportClick()
 {
     if (No_Project_Active_Message())
         return;
+    IReport_Printing *printing = Report_Printing();
+    if (!printing)
+        return;
     Initialize_Print_Overview();
-    const Report_Header header = Report_Header_Texts();
-    const Report_Row_Set rows = Report_Rows;
-    QPrinter printer(QPrinter::HighResolution);
-    Prepare_Printer(printer);
-    QPrintPreviewDialog preview(&printer, this);
-    Set_Caption(&preview, QStringLiteral("Report Preview"));
-    preview.resize(std::max(900, width() * 3 / 4), std::max(700, height() - 40));
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [&](QPrinter *target) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        QString error;
-        const bool printed = Print_Report(*target, header, rows, error);
-        QApplication::restoreOverrideCursor();
-        if (!printed)
-            Tell_Error(error);
-    });
+    TReport_Pages document(Report_Header_Texts(), Report_Rows);
+    const std::unique_ptr<QDialog> preview(printing->New_Preview(document, this));
+    Set_Caption(preview.get(), QStringLiteral("Report Preview"));
+    preview->resize(std::max(900, width() * 3 / 4), std::max(700, height() - 40));
     if (Report_Preview_Hook)
-        Report_Preview_Hook(&preview);
+        Report_Preview_Hook(preview.get());
     else
-        preview.exec();
+        preview->exec();
 }
 
 void TMainform1::print_reportClick()
 {
     if (No_Project_Active_Message())
         return;
-    Initialize_Print_Overview();
-    const Report_Header header = Report_Header_Texts();
-    QPrinter printer(QPrinter::HighResolution);
-    Prepare_Printer(printer);
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() != QDialog::Accepted)
+    IReport_Printing *printing = Report_Printing();
+    if (!printing)
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    QString error;
-    const bool printed = Print_Report(printer, header, Report_Rows, error);
-    QApplication::restoreOverrideCursor();
-    if (!printed)
-        Tell_Error(error);
+    Initialize_Print_Overview();
+    TReport_Pages document(Report_Header_Texts(), Report_Rows);
+    printing->Print(document, this);
 }
 
 // ---------------------------------------------------------------------------

@@ -14,7 +14,6 @@
 #include <QFontMetricsF>
 #include <QLocale>
 #include <QPainter>
-#include <QPrinter>
 #include <QTextLayout>
 #include <algorithm>
 
@@ -454,33 +453,4 @@ void TReportLayout::Paint_Footer(QPainter &p, int page) const
     const QRectF line(left, y + 2, width, Footer_Height - 10);
     p.drawText(line, Qt::AlignVCenter | Qt::AlignLeft, header_.Footer);
     p.drawText(line, Qt::AlignVCenter | Qt::AlignRight, QStringLiteral("%1/%2").arg(page + 1).arg(Page_Count()));
-}
-
-bool Print_Report(QPrinter &printer, const Report_Header &header, const Report_Row_Set &rows, QString &error)
-{
-    printer.setFullPage(true);
-    const TReportLayout layout(header, rows, printer.pageLayout().fullRect(QPageLayout::Point).size());
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        error = QStringLiteral("The printer %1 could not be opened.").arg(printer.printerName());
-        return false;
-    }
-    int first = 1, last = layout.Page_Count();
-    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
-        first = std::max(1, printer.fromPage());
-        last = std::min(last, printer.toPage() > 0 ? printer.toPage() : last);
-    }
-    const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
-    for (int n = first; n <= last; ++n) {
-        if (n > first && !printer.newPage()) {
-            error = QStringLiteral("The printer %1 stopped at page %2.").arg(printer.printerName()).arg(n);
-            return false;
-        }
-        layout.Paint_Page(painter, n - 1, QRectF(QPointF(0, 0), paper.size()));
-    }
-    if (!painter.end()) {
-        error = QStringLiteral("The report could not be printed on %1.").arg(printer.printerName());
-        return false;
-    }
-    return true;
 }

@@ -94,9 +94,3 @@ private:
     std::vector<Note_Line> noteLines_;
     std::vector<Page> pages_;
 };
-
-class QPrinter;
-// Lays the report out for the printer's paper and prints the pages the
-// printer's range asks for (all when none); false with the reason when the
-// printer could not be used.
-bool Print_Report(QPrinter &printer, const Report_Header &header, const Report_Row_Set &rows, QString &error);

@@ -1,11 +1,10 @@
 #include "SecretStore.h"
+#include "LazyLibrary.h"
 #include "SessionBus.h"
+#include "keyring/KeyringJobs.h"
 
-#include <QEventLoop>
 #include <QFileInfo>
-#include <QTimer>
 #include <algorithm>
-#include <qt6keychain/keychain.h>
 
 namespace {
 // A keyring is reached over the session bus: its address, or the bus socket
@@ -21,91 +20,69 @@ bool Session_Bus_Known()
 // A bus answers within a second, or it does not answer at all.
 constexpr int Bus_Answer_Ms = 1000;
 
-// The library says "Unknown error" when the bus has no keyring on it.
-QString Plain_Reason(const QString &reason)
-{
-    if (reason.isEmpty() || reason.compare(QLatin1String("Unknown error"), Qt::CaseInsensitive) == 0)
-        return QStringLiteral("no keyring answers on the desktop's session bus");
-    return reason;
-}
-
 class TKeyring_Store : public TSecret_Store {
 public:
-    TKeyring_Store(const QString &service, int timeoutMs) : service_(service), timeout_(timeoutMs) {}
+    TKeyring_Store(const QString &service, int timeoutMs, const char *module)
+        : service_(service), timeout_(timeoutMs), module_{module, "the keyring module", true}
+    {
+    }
 
     Result Read(const QString &key, QString &value, QString &error) override
     {
-        auto *job = new QKeychain::ReadPasswordJob(service_);
-        const QKeychain::Error e = Run(job, key, error, [&] { value = job->textData(); });
-        if (e == QKeychain::NoError)
+        QString read;
+        const IKeyring_Jobs::Outcome e = Run(IKeyring_Jobs::Read, key, read, error);
+        if (e == IKeyring_Jobs::Done) {
+            value = read;
             return Found;
-        return e == QKeychain::EntryNotFound ? Not_Found : Failed;
+        }
+        return e == IKeyring_Jobs::Entry_Not_Found ? Not_Found : Failed;
     }
     bool Write(const QString &key, const QString &value, QString &error) override
     {
-        auto *job = new QKeychain::WritePasswordJob(service_);
-        job->setTextData(value);
-        return Run(job, key, error, [] {}) == QKeychain::NoError;
+        QString written = value;
+        return Run(IKeyring_Jobs::Write, key, written, error) == IKeyring_Jobs::Done;
     }
     bool Remove(const QString &key, QString &error) override
     {
-        auto *job = new QKeychain::DeletePasswordJob(service_);
-        const QKeychain::Error e = Run(job, key, error, [] {});
-        return e == QKeychain::NoError || e == QKeychain::EntryNotFound;
+        QString none;
+        const IKeyring_Jobs::Outcome e = Run(IKeyring_Jobs::Remove, key, none, error);
+        return e == IKeyring_Jobs::Done || e == IKeyring_Jobs::Entry_Not_Found;
     }
 
 private:
-    // Runs one job and waits for it, the message queue pumped meanwhile. A
-    // job that outlives the wait deletes itself when it ends.
-    template <typename Done>
-    QKeychain::Error Run(QKeychain::Job *job, const QString &key, QString &error, Done done)
+    IKeyring_Jobs::Outcome Run(IKeyring_Jobs::Kind kind, const QString &key, QString &value, QString &error)
     {
         if (!Session_Bus_Known()) {
-            delete job;
             error = QStringLiteral("no desktop session is running");
-            return QKeychain::NoBackendAvailable;
+            return IKeyring_Jobs::No_Backend;
         }
         // The library's own connection to the bus waits without a limit on
         // this thread: it is only made once the bus has answered.
-        if (!Session_Bus_Answers(std::min(timeout_, Bus_Answer_Ms), error)) {
-            delete job;
-            return QKeychain::NoBackendAvailable;
+        if (!Session_Bus_Answers(std::min(timeout_, Bus_Answer_Ms), error))
+            return IKeyring_Jobs::No_Backend;
+        // A module that cannot be opened is one more keyring that does not
+        // answer; its reason goes inside the caller's sentence.
+        if (!k9lazy::Open(module_, &error)) {
+            if (!error.isEmpty())
+                error[0] = error[0].toLower();
+            return IKeyring_Jobs::No_Backend;
         }
-        job->setAutoDelete(true);
-        job->setInsecureFallback(false);
-        job->setKey(key);
-        QEventLoop loop;
-        QTimer timer;
-        timer.setSingleShot(true);
-        QKeychain::Error result = QKeychain::OtherError;
-        bool finished = false;
-        QObject::connect(job, &QKeychain::Job::finished, &loop, [&](QKeychain::Job *j) {
-            finished = true;
-            result = j->error();
-            if (result == QKeychain::NoError)
-                done();
-            else
-                error = Plain_Reason(j->errorString());
-            loop.quit();
-        });
-        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-        timer.start(timeout_);
-        job->start();
-        loop.exec();
-        // A late answer goes nowhere: its handler went with the loop.
-        if (!finished) {
-            error = QStringLiteral("the keyring did not answer");
-            return QKeychain::OtherError;
+        try {
+            const auto jobs = reinterpret_cast<decltype(&k9_keyring_jobs)>(k9lazy::Symbol(module_, "k9_keyring_jobs"));
+            return jobs()->Run(kind, service_, key, value, timeout_, error);
+        } catch (const k9lazy::TLibrary_Missing &e) {
+            error = QString::fromStdString(e.what());
+            return IKeyring_Jobs::No_Backend;
         }
-        return result;
     }
 
     QString service_;
     int timeout_;
+    k9lazy::TLibrary module_;
 };
 } // namespace
 
-std::unique_ptr<TSecret_Store> Make_Keyring_Store(const QString &service, int timeoutMs)
+std::unique_ptr<TSecret_Store> Make_Keyring_Store(const QString &service, int timeoutMs, const char *module)
 {
-    return std::make_unique<TKeyring_Store>(service, timeoutMs);
+    return std::make_unique<TKeyring_Store>(service, timeoutMs, module);
 }

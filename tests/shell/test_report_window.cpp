@@ -102,6 +102,7 @@ protected:
         delete form;
         PSetup = nullptr;
         TMainform1::Report_Preview_Hook = nullptr;
+        TMainform1::Report_Print_Module = savedPrintModule;
         TMailSender::Program = savedProgram;
         Temp_Folder = savedTemp;
         Set_Status_Window(nullptr);
@@ -133,6 +134,7 @@ protected:
     QStringList infos;
     TMainform1 *form = nullptr;
     QString savedTemp, savedProgram;
+    const char *savedPrintModule = TMainform1::Report_Print_Module;
 };
 
 TEST_F(ReportWindow, ExportButtonsProposeTheProjectNameAndWriteTheReport)
@@ -204,7 +206,7 @@ TEST_F(ReportWindow, TheReportPrintsTheOpenProjectsNotesNotALeftoverFile)
 TEST_F(ReportWindow, PrintPreviewShowsTheReport)
 {
     int pages = 0;
-    TMainform1::Report_Preview_Hook = [&](QPrintPreviewDialog *preview) {
+    TMainform1::Report_Preview_Hook = [&](QDialog *preview) {
         preview->show();
         auto *view = preview->findChild<QPrintPreviewWidget *>();
         ASSERT_NE(view, nullptr);
@@ -220,10 +222,33 @@ TEST_F(ReportWindow, PrintPreviewShowsTheReport)
     EXPECT_TRUE(dialogs.Messages.empty()) << dialogs.Texts().toStdString();
 }
 
+// Printing is a module beside the program, opened at the first preview or
+// print: one that cannot be opened is that command's error, in full, and
+// nothing else happens.
+TEST_F(ReportWindow, PreviewAndPrintTellAPrintingModuleThatCannotBeOpened)
+{
+    TMainform1::Report_Print_Module = "k9300sim-print-not-built.so";
+    TMainform1::Report_Preview_Hook = [](QDialog *) { ADD_FAILURE() << "no preview without the printing module"; };
+    const std::function<void()> commands[] = {
+        [&] { form->findChild<QPushButton *>(QStringLiteral("PreviewReportButton"))->click(); },
+        [&] { form->PrintButton->trigger(); },
+    };
+    for (const auto &command : commands) {
+        dialogs.Messages.clear();
+        command();
+        ASSERT_EQ(dialogs.Messages.size(), 1u) << dialogs.Texts().toStdString();
+        EXPECT_EQ(dialogs.Messages[0].kind, IProjectDialogs::Error);
+        const QString text = dialogs.Messages[0].text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("The printing module (%1/k9300sim-print-not-built.so) could not be opened: ")
+                                        .arg(QCoreApplication::applicationDirPath())))
+            << text.toStdString();
+    }
+}
+
 TEST_F(ReportWindow, CommandsWithoutAProjectTellSo)
 {
     form->Set_Project_Status(false);
-    TMainform1::Report_Preview_Hook = [](QPrintPreviewDialog *) { ADD_FAILURE() << "no preview without a project"; };
+    TMainform1::Report_Preview_Hook = [](QDialog *) { ADD_FAILURE() << "no preview without a project"; };
     const std::function<void()> commands[] = {
         [&] { form->Preview_reportClick(); },
         [&] { form->print_reportClick(); },

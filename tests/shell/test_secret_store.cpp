@@ -140,3 +140,25 @@ TEST(KeyringStore, AStoppedBusDaemonHoldsNothingStillAndNoKeyringIsSaidInPlainWo
     EXPECT_FALSE(r.Error.contains("Unknown error", Qt::CaseInsensitive)) << r.Error.toStdString();
     EXPECT_TRUE(r.Error.contains("keyring")) << r.Error.toStdString();
 }
+
+// The keyring library is a module beside the program, opened at the first
+// password: one that cannot be opened fails every call as a keyring that does
+// not answer, its reason in the message.
+TEST(KeyringStore, AKeyringModuleThatCannotBeOpenedFailsEveryCallWithTheReason)
+{
+    Test_Bus_Daemon daemon;
+    ASSERT_FALSE(daemon.Address.isEmpty()) << "dbus-daemon did not start";
+    const Bus_Address_Guard bus(daemon.Address);
+    const auto store = Make_Keyring_Store("K9300SIM-test", 60000, "k9300sim-keyring-not-built.so");
+    const QString reason = QStringLiteral("the keyring module (%1/k9300sim-keyring-not-built.so) could not be opened: ")
+                               .arg(QCoreApplication::applicationDirPath());
+    QString value, error;
+    EXPECT_EQ(store->Read("probe", value, error), TSecret_Store::Failed);
+    EXPECT_TRUE(error.startsWith(reason)) << error.toStdString();
+    error.clear();
+    EXPECT_FALSE(store->Write("probe", "secret", error));
+    EXPECT_TRUE(error.startsWith(reason)) << error.toStdString();
+    error.clear();
+    EXPECT_FALSE(store->Remove("probe", error));
+    EXPECT_TRUE(error.startsWith(reason)) << error.toStdString();
+}
