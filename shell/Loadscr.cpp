@@ -33,8 +33,12 @@ TLOADING::TLOADING(const QStringList &args, QWidget *parent)
 void TLOADING::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), Qt::white);
-    p.drawPixmap(0, 0, Shell_Picture(QStringLiteral("splash"), size()));
+    // The picture covers the screen; white shows only through a picture
+    // that is not opaque (one that could not be read).
+    const QPixmap picture = Shell_Picture(QStringLiteral("splash"), size());
+    if (picture.hasAlphaChannel())
+        p.fillRect(rect(), Qt::white);
+    p.drawPixmap(0, 0, picture);
 }
 
 void TLOADING::FormActivate()

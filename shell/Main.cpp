@@ -309,9 +309,11 @@ void TMainform1::Build_Ribbon()
     for (QAction *a : {CompareButton, StickNewProjectButton, StickOverwriteButton})
         a->setEnabled(false);
 
-    RibbonMenu = new QWidget(this);
+    // Built in its place and styled once it is whole: a styled widget moved
+    // to another parent, or given children one by one, has its look worked
+    // out again each time.
+    RibbonMenu = new QWidget(ui->centralwidget);
     RibbonMenu->setObjectName(QStringLiteral("RibbonMenu"));
-    RibbonMenu->setStyleSheet(QString::fromLatin1(RibbonStyle));
     auto *ribbonLayout = new QVBoxLayout(RibbonMenu);
     ribbonLayout->setContentsMargins(4, 4, 4, 4);
     ribbonLayout->setSpacing(0);
@@ -455,6 +457,7 @@ void TMainform1::Build_Ribbon()
     RibbonMenu->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     static_cast<QVBoxLayout *>(ui->centralwidget->layout())->insertWidget(0, RibbonMenu, 0);
     static_cast<QVBoxLayout *>(ui->centralwidget->layout())->setStretch(1, 1);
+    RibbonMenu->setStyleSheet(QString::fromLatin1(RibbonStyle));
 
     connect(WelcomeMenuButton, &QAction::triggered, this, &TMainform1::WelcomeWindowClick);
     connect(CompareButton, &QAction::triggered, this, &TMainform1::CompareParametersClick);
@@ -496,14 +499,15 @@ void TMainform1::Build_Welcome_Page()
         spot->setCursor(Qt::PointingHandCursor);
         spot->setToolTip(QString::fromLatin1(hints[i]));
         spot->setAutoRaise(true);
-        spot->setStyleSheet(QStringLiteral(
-            "QToolButton { background: transparent; border: 2px solid transparent; border-radius: 8px; }"
-            "QToolButton:hover { border-color: #e3a92a; }"
-            "QToolButton:pressed { background: rgba(255, 213, 122, 90); }"));
         spot->resize(HotSpotWidth, HotSpotHeight);
         spot->setVisible(HotSpotPlaces[i].Visible);
         HotSpots[i] = spot;
     }
+    // One look for every spot, given once they are all there.
+    MainMenuBackground->setStyleSheet(QStringLiteral(
+        "QToolButton { background: transparent; border: 2px solid transparent; border-radius: 8px; }"
+        "QToolButton:hover { border-color: #e3a92a; }"
+        "QToolButton:pressed { background: rgba(255, 213, 122, 90); }"));
     connect(HotSpots[0], &QToolButton::clicked, ButtonNewProject, &QAction::trigger);
     connect(HotSpots[1], &QToolButton::clicked, OpenButton, &QAction::trigger);
     connect(HotSpots[2], &QToolButton::clicked, this, &TMainform1::StartupToolsClick);
@@ -537,10 +541,10 @@ void TMainform1::Build_Pages()
         f.setPointSize(16);
         f.setBold(true);
         head->setFont(f);
-        head->setStyleSheet(QStringLiteral("color: #123463;"));
+        head->setProperty("pageHead", true);
         layout->addWidget(head);
         auto *sub = new QLabel(text, page);
-        sub->setStyleSheet(QStringLiteral("color: #4a5c74;"));
+        sub->setProperty("pageText", true);
         layout->addWidget(sub);
         for (const auto &[action, description, own] : links) {
             auto *row = new QHBoxLayout;
@@ -554,15 +558,20 @@ void TMainform1::Build_Pages()
             b->setMinimumWidth(230);
             b->setAutoRaise(true);
             b->setCursor(Qt::PointingHandCursor);
-            b->setStyleSheet(QStringLiteral("QToolButton { color: #15428b; font-weight: bold; text-align: left; }"
-                                            "QToolButton:hover { color: #c06000; }"));
+            b->setProperty("pageLink", true);
             row->addWidget(b);
             auto *d = new QLabel(description, page);
-            d->setStyleSheet(QStringLiteral("color: #4a5c74;"));
+            d->setProperty("pageText", true);
             row->addWidget(d, 1);
             layout->addLayout(row);
         }
         layout->addStretch(1);
+        // The page's look in one sheet, given once the page is whole: a
+        // sheet of each link's own is read and applied link by link.
+        page->setStyleSheet(QStringLiteral("QLabel[pageHead=\"true\"] { color: #123463; }"
+                                           "QLabel[pageText=\"true\"] { color: #4a5c74; }"
+                                           "QToolButton[pageLink=\"true\"] { color: #15428b; font-weight: bold; text-align: left; }"
+                                           "QToolButton[pageLink=\"true\"]:hover { color: #c06000; }"));
     };
     linkPage(ui->OperationsPage, ui->OperationsLayout, QStringLiteral("Parameter Operations"),
              QStringLiteral("Work with the parameters of the active project."),
@@ -586,7 +595,6 @@ void TMainform1::Build_Pages()
 
 void TMainform1::Build_Status_Bar()
 {
-    StatusBar->setStyleSheet(QString::fromLatin1(StatusStyle));
     StatusBar->setSizeGripEnabled(true);
     auto button = [this](const char *name, const QString &caption, const QString &hint) {
         auto *b = new QToolButton(StatusBar);
@@ -639,6 +647,8 @@ void TMainform1::Build_Status_Bar()
     StatusHint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     StatusBar->addWidget(StatusHint, 1);
     StatusBar->addPermanentWidget(AutoUpdate_Label);
+    // Styled once its items are in place, as the ribbon.
+    StatusBar->setStyleSheet(QString::fromLatin1(StatusStyle));
 }
 
 // ---------------------------------------------------------------------------

@@ -92,7 +92,7 @@ int main(int argc, char **argv)
     LOADING = new TLOADING(args);
     LOADING->Open_Database = [] { return DDB->Open_Database(); };
     LOADING->show();
-    LOADING->repaint();
+    // Painted by its activation, before the database opens.
     try {
         LOADING->FormActivate();
     } catch (const std::exception &e) {
