@@ -17,17 +17,20 @@ struct TState {
     bool Tried = false;
 };
 
+// Both below are never destroyed: objects that outlive main (a static
+// holding a library's handle) free it through Symbol at exit, in whatever
+// order the exit handlers run, after a map destroyed with them would be gone.
 std::mutex &Guard()
 {
-    static std::mutex m;
-    return m;
+    static auto *m = new std::mutex;
+    return *m;
 }
 
 // Keyed by file: each library is opened once however many headers name it.
 std::map<std::string, TState> &States()
 {
-    static std::map<std::string, TState> s;
-    return s;
+    static auto *s = new std::map<std::string, TState>;
+    return *s;
 }
 
 // The executable's folder: modules are built and installed beside it.
