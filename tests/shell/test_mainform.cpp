@@ -367,10 +367,14 @@ TEST_F(MainFormTest, TheDriveSelectionIsBuiltWhenItIsFirstNeeded)
     EXPECT_EQ(Drive_Select_Serial_Setup, first);
 }
 
-// The main window's own window of that class, if it was built.
+// The program's window of that class, if it was built (while shown it may sit
+// above another window than its owner).
 template <class T> QDialog *Built_Window()
 {
-    return Mainform1->findChild<T *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *window = qobject_cast<T *>(top) ? qobject_cast<T *>(top) : top->findChild<T *>())
+            return window;
+    return nullptr;
 }
 
 // Windows that few sessions open are built when they are first needed, owned
@@ -423,6 +427,7 @@ TEST_F(MainFormTest, RarelyOpenedWindowsAreBuiltWhenFirstNeeded)
         c.open();
         QDialog *const first = c.built();
         ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->parentWidget(), form);
         EXPECT_EQ(shown, 1);
         EXPECT_EQ(caption, c.caption);
         // Opened again: the same window.
