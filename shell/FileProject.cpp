@@ -2,6 +2,7 @@
 
 #include "DrvDatabase.h"
 #include "ParamValues.h"
+#include "Startup.h"
 #include "StatusProgress.h"
 #include "MessageBoxes.h"
 #include "WINMSG.h"
@@ -846,5 +847,6 @@ QStringList Values_Outside_Limits(const Drive_Prm_Array &drive)
 
 int Standard_Project_Dialogs::Message_Box(const QString &headline, const QString &explanation, int mode)
 {
-    return ShowMessageTN ? ShowMessageTN->ShowMessageBox(headline, explanation, mode) : 2;
+    TShowMessageTN *box = Message_Window();
+    return box ? box->ShowMessageBox(headline, explanation, mode) : 2;
 }

@@ -14,6 +14,7 @@
 #include "HelpTopics.h"
 #include "PdfViewer.h"
 #include "ProgramInfo.h"
+#include "Startup.h"
 #include "TnsAutoUpdate.h"
 #include "uLink.h"
 #include "WindowConventions.h"
@@ -69,8 +70,8 @@ void TMainform1::RibbonMenuHelpButtonClick()
 
 void TMainform1::DrivePDFClick()
 {
-    if (DocForm)
-        DocForm->exec();
+    if (TDocForm *documents = Documentation_Window())
+        documents->exec();
 }
 
 void TMainform1::ProgramVersionClick()

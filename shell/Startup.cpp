@@ -40,9 +40,32 @@
 #include <QThread>
 #include <optional>
 
+// Builds the window into its program-wide pointer on the first call.
+template <class T> static T *Build_Once(T *&window)
+{
+    if (!window && Mainform1)
+        window = new T(Mainform1);
+    return window;
+}
+
 // The "Related Parameters" window; the core reaches it only through its
 // confirmation interface.
 static TfrmScriptEngineChangesDialog *frmScriptEngineChangesDialog = nullptr;
+
+namespace {
+// Stands for "Related Parameters" in the dependency processing until a
+// change first asks to be confirmed, which builds the window; the window then
+// answers in its place.
+class TRelated_Changes_On_Demand : public IRelatedChangesConfirmation {
+public:
+    int Confirm_Related_Changes(const std::vector<TRelatedChangeRow> &rows) override
+    {
+        TfrmScriptEngineChangesDialog *dialog = Build_Once(frmScriptEngineChangesDialog);
+        return dialog ? dialog->Confirm_Related_Changes(rows) : DEP_RESULT_CANCEL;
+    }
+};
+TRelated_Changes_On_Demand Related_Changes_On_Demand;
+} // namespace
 
 QString Single_Copy_Lock_Path()
 {
@@ -189,7 +212,8 @@ static void Build_Transfer()
 {
     Transfer = new Parameter_Transfer(*Drive_Select_Serial_Setup->Link, *StatusDlg);
     Transfer->Message_Box = [](const QString &headline, const QString &text, int mode) {
-        return ShowMessageTN ? ShowMessageTN->ShowMessageBox(headline, text, mode) : int(TShowMessageTN::mrCancel);
+        TShowMessageTN *box = Message_Window();
+        return box ? box->ShowMessageBox(headline, text, mode) : int(TShowMessageTN::mrCancel);
     };
     Transfer->Notice = [](Notice_Kind kind, const QString &text) {
         // The texts name parameters and quote the drive: plain text, the program's captions.
@@ -337,6 +361,37 @@ TDrive_Select_Serial_Setup *Drive_Selection_Window()
     return Drive_Select_Serial_Setup;
 }
 
+// The windows below are shown by few commands, some never in a session:
+// each is built on its first call (once the main window exists) and then
+// kept until the program ends, so what it holds stays between openings.
+
+TShowMessageTN *Message_Window()
+{
+    return Build_Once(ShowMessageTN);
+}
+
+TProject_Information *Project_Information_Window()
+{
+    if (Project_Information || !Build_Once(Project_Information))
+        return Project_Information;
+    Project_Information->Get_Help = [](const QString &topic) {
+        if (Help_Opener)
+            Help_Opener(topic);
+    };
+    Install_Help_Key(Project_Information, QStringLiteral("HelpButton"));
+    return Project_Information;
+}
+
+TDocForm *Documentation_Window()
+{
+    return Build_Once(DocForm);
+}
+
+TDisclaimerInformation *Disclaimer_Window()
+{
+    return Build_Once(DisclaimerInformation);
+}
+
 void Create_Main_Window()
 {
     // 1 main window
@@ -353,8 +408,8 @@ void Create_Later_Windows()
     Mainform1->Load_Drive_Comm_Setup = [](int32_t slot) { Drive_Selection_Window()->Load_Drive_Comm_Setup(slot); };
     Mainform1->Set_Link_Status(&Dialog_Link_Status);
     TDrive_Select_Serial_Setup::Scan_Message_Box = [](QWidget *, const QString &headline, const QString &text) {
-        if (ShowMessageTN)
-            ShowMessageTN->ShowMessageBox(headline, text, 0);
+        if (TShowMessageTN *box = Message_Window())
+            box->ShowMessageBox(headline, text, 0);
     };
     // 3 revision history
     REVHIS1 = new TREVHIS1(Mainform1);
@@ -382,13 +437,11 @@ void Create_Later_Windows()
         if (SimForm2)
             SimForm2->Project_Closed();
     };
-    // 11 message box
-    ShowMessageTN = new TShowMessageTN(Mainform1);
-    // 14 parameter search
-    SearchIt = new TSearchIt(Mainform1);
-    // 17 "Related Parameters": registers itself as the confirmation of
-    // dependency changes for the whole program
-    frmScriptEngineChangesDialog = new TfrmScriptEngineChangesDialog(Mainform1);
+    // 11 message box: built when first needed (Message_Window)
+    // 14 parameter search: built when first opened (Search_Dialog)
+    // 17 "Related Parameters": the confirmation of dependency changes for the
+    // whole program, built when a change first asks for it
+    frmScriptEngineChanges.Set_Confirmation(&Related_Changes_On_Demand);
     // 18 modified overview choice
     ModifiedSelection = new TModifiedSelection(Mainform1);
     // 19 edit dialog of the initialization parameter
@@ -400,14 +453,13 @@ void Create_Later_Windows()
     // "Data Transfer" and the transfer that drives it
     Create_Transfer();
     // the project information window: new projects, the project information
-    // command and opening a project show it
-    Project_Information = new TProject_Information(Mainform1);
+    // command and opening a project show it; built when first shown
+    // (Project_Information_Window)
     Mainform1->Show_Project_Info = [](QString &name, QString &user, QString &notes) {
-        return Project_Information->Show_Project_Info(name, user, notes);
+        return Project_Information_Window()->Show_Project_Info(name, user, notes);
     };
-    // 20, 21 drive documentation and disclaimer
-    DocForm = new TDocForm(Mainform1);
-    DisclaimerInformation = new TDisclaimerInformation(Mainform1);
+    // 20, 21 drive documentation and disclaimer: built when first asked for
+    // (Documentation_Window, Disclaimer_Window)
 
     // Help of the windows that ask for a topic; F1 presses their help button
     // (the simulator's windows name their topic to the program's help).
@@ -419,11 +471,9 @@ void Create_Later_Windows()
     GroupPRM2->Help_Hook = help;
     ADVPRM->Help_Hook = help;
     PSetup->Help_Requested = help;
-    Project_Information->Get_Help = help;
     Install_Help_Key(GroupPRM2, QStringLiteral("Help_Button"));
     Install_Help_Key(ADVPRM, QStringLiteral("Help_Button"));
     Install_Help_Key(PSetup, QStringLiteral("Help"));
-    Install_Help_Key(Project_Information, QStringLiteral("HelpButton"));
 }
 
 void Create_Program_Windows()
@@ -449,6 +499,8 @@ void Destroy_Program_Windows()
     ModifiedSelection = nullptr;
     delete frmScriptEngineChangesDialog;
     frmScriptEngineChangesDialog = nullptr;
+    if (frmScriptEngineChanges.Confirmation() == &Related_Changes_On_Demand)
+        frmScriptEngineChanges.Set_Confirmation(nullptr);
     delete SearchIt;
     SearchIt = nullptr;
     delete ShowMessageTN;

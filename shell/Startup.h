@@ -52,5 +52,16 @@ TSimForm2 *Simulator_Window();
 // first call (once the main window exists) and kept until the end.
 class TDrive_Select_Serial_Setup;
 TDrive_Select_Serial_Setup *Drive_Selection_Window();
+// Windows few commands show, each built on the first call (once the main
+// window exists) and kept until the end: the program's message box, "Project
+// Information", "Drive Documentation" and "Disclaimer".
+class TShowMessageTN;
+class TProject_Information;
+class TDocForm;
+class TDisclaimerInformation;
+TShowMessageTN *Message_Window();
+TProject_Information *Project_Information_Window();
+TDocForm *Documentation_Window();
+TDisclaimerInformation *Disclaimer_Window();
 // Frees them at the end of the run, the main window last.
 void Destroy_Program_Windows();

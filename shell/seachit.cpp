@@ -2,6 +2,7 @@
 
 #include "ui_TSearchIt.h"
 
+#include "Main.h"
 #include "WindowConventions.h"
 
 #include <QLineEdit>
@@ -10,8 +11,9 @@ TSearchIt *SearchIt = nullptr;
 
 TSearchIt *Search_Dialog()
 {
+    // The main window's, like the program's other windows, once it exists.
     if (!SearchIt)
-        SearchIt = new TSearchIt();
+        SearchIt = new TSearchIt(Mainform1);
     return SearchIt;
 }
 
@@ -27,7 +29,11 @@ TSearchIt::TSearchIt(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui:
     connect(ui->SearchBox->lineEdit(), &QLineEdit::returnPressed, this, &TSearchIt::SearchButtonClick);
 }
 
-TSearchIt::~TSearchIt() = default;
+TSearchIt::~TSearchIt()
+{
+    if (SearchIt == this)
+        SearchIt = nullptr;
+}
 
 QComboBox *TSearchIt::SearchBox() const
 {

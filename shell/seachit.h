@@ -32,6 +32,7 @@ private:
     std::unique_ptr<Ui::TSearchIt> ui;
 };
 
-// The one search dialog of the program, created on first use.
+// The one search dialog of the program, created on first use (owned by the
+// main window when there is one) and kept until the program ends.
 extern TSearchIt *SearchIt;
 TSearchIt *Search_Dialog();

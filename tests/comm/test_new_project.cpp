@@ -77,9 +77,9 @@ protected:
         infoPoll.setInterval(5);
         QObject::disconnect(&infoPoll, nullptr, nullptr, nullptr);
         QObject::connect(&infoPoll, &QTimer::timeout, [this] {
-            if (Project_Information->isVisible()) {
+            if (Project_Information_Window()->isVisible()) {
                 infoPoll.stop();
-                Project_Information->findChild<QPushButton *>("AcceptButton")->click();
+                Project_Information_Window()->findChild<QPushButton *>("AcceptButton")->click();
             }
         });
         infoPoll.start();

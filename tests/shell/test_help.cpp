@@ -221,7 +221,7 @@ TEST_F(HelpWindowTest, F1OpensTheTopicOfEachWindow)
     } cases[] = {
         {Mainform1, help_topic::Welcome},
         {PSetup, help_topic::Program_Setup},
-        {Project_Information, help_topic::Starting_a_New_Project},
+        {Project_Information_Window(), help_topic::Starting_a_New_Project},
         {GroupPRM2, help_topic::Edit_Parameters},
         {ADVPRM, help_topic::Edit_Parameters},
         {SimInformation, help_topic::Welcome},

@@ -169,9 +169,10 @@ TEST_F(InfoWindows, DocumentLinksOpenPdfsAndWebPages)
     Touch(outside.path() + "/other.pdf");
     Add_Series("K9300", "QS.pdf", "https://www.velmora.example/tm.pdf");
     Add_Series("K1000", "K1000_QS.pdf", "../" + QFileInfo(outside.path()).fileName() + "/other.pdf");
-    DocForm->FormShow();
-    ASSERT_EQ(DocForm->Doc_Link_Count, 4);
-    EXPECT_TRUE(DocForm->PInfo()->toPlainText().contains("View (PDF Document)"));
+    TDocForm *documents = Documentation_Window();
+    documents->FormShow();
+    ASSERT_EQ(documents->Doc_Link_Count, 4);
+    EXPECT_TRUE(documents->PInfo()->toPlainText().contains("View (PDF Document)"));
 
     struct Case {
         int link;
@@ -191,7 +192,7 @@ TEST_F(InfoWindows, DocumentLinksOpenPdfsAndWebPages)
         opened.Urls.clear();
         guard.Dialogs.Messages.clear();
         viewer = c.viewer;
-        DocForm->PInfoJump(c.link);
+        documents->PInfoJump(c.link);
         const QString url = opened.Urls.isEmpty() ? QString() : opened.Urls.first().toString();
         if (QString(c.opened) == "file")
             EXPECT_EQ(url, QUrl::fromLocalFile(QFileInfo(folder.path() + "/QS.pdf").canonicalFilePath()).toString());
@@ -311,16 +312,17 @@ TEST_F(InfoWindows, DisclaimerStoresTheStartupChoice)
         const char *button;
         bool accepted;
     } cases[] = {{false, "CloseB", true}, {true, "BitBtn1", false}};
+    TDisclaimerInformation *disclaimer = Disclaimer_Window();
     for (const Case &c : cases) {
-        QTimer::singleShot(0, DisclaimerInformation, [&] {
-            DisclaimerInformation->ShowDialog()->setChecked(c.show);
-            DisclaimerInformation->findChild<QPushButton *>(c.button)->click();
+        QTimer::singleShot(0, disclaimer, [&] {
+            disclaimer->ShowDialog()->setChecked(c.show);
+            disclaimer->findChild<QPushButton *>(c.button)->click();
         });
-        DisclaimerInformation->exec();
-        EXPECT_EQ(DisclaimerInformation->Accepted(), c.accepted) << c.button;
+        disclaimer->exec();
+        EXPECT_EQ(disclaimer->Accepted(), c.accepted) << c.button;
         EXPECT_EQ(reg.ReadString("PRG", "ShowDisclaimer", "unset"), c.show ? "1" : "0") << c.button;
     }
-    EXPECT_EQ(DisclaimerInformation->FeedbackLink1()->URL.left(7), "mailto:");
+    EXPECT_EQ(disclaimer->FeedbackLink1()->URL.left(7), "mailto:");
 }
 
 TEST_F(InfoWindows, FeedbackAsksBeforeTheMail)

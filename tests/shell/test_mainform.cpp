@@ -1,4 +1,11 @@
 #include "DataModel.h"
+#include "DriveDoc.h"
+#include "InfoBox.h"
+#include "Projectinfo.h"
+#include "ScriptEngineChanges.h"
+#include "WINMSG.h"
+#include "frmScriptEngineChanges.h"
+#include "seachit.h"
 #include "Helpers.h"
 #include "Main.h"
 #include "PSetup.h"
@@ -358,6 +365,77 @@ TEST_F(MainFormTest, TheDriveSelectionIsBuiltWhenItIsFirstNeeded)
     form->DriveSelectionButton->trigger();
     EXPECT_EQ(shown, 2);
     EXPECT_EQ(Drive_Select_Serial_Setup, first);
+}
+
+// The program's window of that class, if it was built (while shown it may sit
+// above another window than its owner).
+template <class T> QDialog *Built_Window()
+{
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *window = qobject_cast<T *>(top) ? qobject_cast<T *>(top) : top->findChild<T *>())
+            return window;
+    return nullptr;
+}
+
+// Windows that few sessions open are built when they are first needed, owned
+// by the main window, and the same window answers at every later opening.
+TEST_F(MainFormTest, RarelyOpenedWindowsAreBuiltWhenFirstNeeded)
+{
+    Make_Drive(5, 0);
+    Project_Active = true;
+    QString name = "Pump station", user = "Operator", notes;
+    const std::vector<TRelatedChangeRow> rows(1);
+    struct Case {
+        const char *caption; // the message box has a blank one
+        QDialog *(*built)(); // the window if it exists, without building it
+        std::function<void()> open;       // the way to it, answered by button
+        const char *button;
+    } cases[] = {
+        {"Project Information", &Built_Window<TProject_Information>,
+         [&] {
+             EXPECT_EQ(form->Show_Project_Info(name, user, notes), 1);
+             EXPECT_EQ(name, "Pump station");
+         },
+         "AcceptButton"},
+        {" ", &Built_Window<TShowMessageTN>, [&] { form->RestoreParametersClick(); }, "CancelButton"},
+        {"Parameter Search", &Built_Window<TSearchIt>, [&] { form->FindParametersClick(); },
+         "CloseButton"},
+        {"Drive Documentation", &Built_Window<TDocForm>, [&] { form->DrivePDFClick(); },
+         "CloseButton"},
+        {"Related Parameters", &Built_Window<TfrmScriptEngineChangesDialog>,
+         [&] { EXPECT_EQ(frmScriptEngineChanges.Confirmation()->Confirm_Related_Changes(rows), DEP_RESULT_OK); },
+         "btnOk"},
+        // Nothing in the program shows the disclaimer; it is there when asked for.
+        {"Disclaimer", &Built_Window<TDisclaimerInformation>, [] { Disclaimer_Window()->exec(); },
+         "CloseB"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.caption);
+        EXPECT_EQ(c.built(), nullptr);
+        int shown = 0;
+        QString caption;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            QDialog *window = c.built();
+            if (!window || !window->isVisible())
+                return;
+            ++shown;
+            caption = window->windowTitle();
+            window->findChild<QPushButton *>(c.button)->click();
+        });
+        answer.start(5);
+        c.open();
+        QDialog *const first = c.built();
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->parentWidget(), form);
+        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(caption, c.caption);
+        // Opened again: the same window.
+        c.open();
+        EXPECT_EQ(shown, 2);
+        EXPECT_EQ(c.built(), first);
+    }
+    Project_Active = false;
 }
 
 TEST_F(MainFormTest, DriveWithoutAccessLevelParameterIsNotInFactoryMode)

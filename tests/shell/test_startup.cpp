@@ -1,4 +1,5 @@
 #include "DataModel.h"
+#include "FileProject.h"
 #include "Helpers.h"
 #include "K9Application.h"
 #include "Loadscr.h"
@@ -8,6 +9,7 @@
 #include "SvgPicture.h"
 #include "TestSupport.h"
 #include "uReg.h"
+#include "core/test_database_fixture.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -60,6 +62,38 @@ TEST(SingleCopy, SecondStartWritesTheHandOverAndEnds)
         EXPECT_EQ(Hand_Over("Active"), c.active) << c.args.join(' ').toStdString();
         EXPECT_EQ(Hand_Over("FileName"), c.fileName) << c.args.join(' ').toStdString();
     }
+}
+
+// A session that showed the notes of a project ends cleanly: what was opened
+// for them (the dictionary and its library, both on demand) is freed at exit
+// in whatever order the exit handlers run.
+class ProgramRunTest : public fixture::DatabaseTest {};
+
+TEST_F(ProgramRunTest, ASessionThatShowedTheNotesEndsCleanly)
+{
+    ASSERT_TRUE(QFile::exists(Program()));
+    ASSERT_TRUE(Use_Built_Sample()) << "the sample drive database is not built";
+    ASSERT_TRUE(Open());
+    Select_Drive(Series_List[1]->VersionCount);
+    ASSERT_TRUE(DDB->Create_Drive_Data(1, false));
+    Drives.ProjectName = QStringLiteral("Pump station");
+    Drives.ProjectNotes = QStringLiteral("{\\rtf1\\ansi Notes of the pump station, checked for spelling.}");
+    Project_Active = true;
+    const QString file = Path(QStringLiteral("notes.DIRUZProj"));
+    ASSERT_TRUE(Write_Project_File(file));
+    Project_Active = false;
+    // Opened from the command line, the project shows its information with
+    // the notes; the program ends once it has nothing left to do.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("K9_END_WHEN_IDLE"), QStringLiteral("1"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(Program(), {file});
+    ASSERT_TRUE(p.waitForFinished(Test_Wait_Ms * 4));
+    EXPECT_TRUE(p.readAllStandardOutput().contains("idle"));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
 }
 
 TEST(SingleCopy, LockOfACrashedCopyIsRecovered)

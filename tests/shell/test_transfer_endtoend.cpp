@@ -305,10 +305,10 @@ TEST_F(TransferEndToEnd, RunningDriveGetsTheRunLockQuestionBeforeAnyWrite)
     QTimer poll;
     poll.setInterval(5);
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!ShowMessageTN || !ShowMessageTN->isVisible())
+        if (!Message_Window()->isVisible())
             return;
-        asked << ShowMessageTN->Headline();
-        ShowMessageTN->CancelButton()->click();
+        asked << Message_Window()->Headline();
+        Message_Window()->CancelButton()->click();
     });
     poll.start();
     const qsizetype before = Peer_Record(record).size();
@@ -337,8 +337,8 @@ TEST_F(TransferEndToEnd, RunningDriveYesTellsWhatWasNotWritten)
     const QString lockedWrite = QStringLiteral("10 %1 ").arg(d.Parameters[locked]->Address, 4, 16, QChar('0')).toUpper();
     const QString runWrite = QStringLiteral("10 %1 ").arg(d.Parameters[run]->Address, 4, 16, QChar('0')).toUpper();
     Watch_Windows([] {
-        if (ShowMessageTN && ShowMessageTN->isVisible() && ShowMessageTN->YesButton()->isVisible())
-            ShowMessageTN->YesButton()->click();
+        if (Message_Window()->isVisible() && Message_Window()->YesButton()->isVisible())
+            Message_Window()->YesButton()->click();
     });
     const struct {
         const char *what;
@@ -383,10 +383,10 @@ TEST_F(TransferEndToEnd, APulledDriveIsToldOnceOnWrite)
     QTimer poll;
     poll.setInterval(5);
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!ShowMessageTN || !ShowMessageTN->isVisible())
+        if (!Message_Window()->isVisible())
             return;
-        shown << ShowMessageTN->Explanation();
-        ShowMessageTN->CloseB()->click();
+        shown << Message_Window()->Explanation();
+        Message_Window()->CloseB()->click();
     });
     poll.start();
     ASSERT_TRUE(Write_Drive_Parameters_Hook);
