@@ -1,57 +1,59 @@
 #include "TrendChart.h"
+#include "TrendPlot.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDateTime>
+#include <QLabel>
 #include <QMenu>
 #include <QVBoxLayout>
-#include <QtCharts/QChart>
-#include <QtCharts/QChartView>
-#include <QtCharts/QDateTimeAxis>
-#include <QtCharts/QLineSeries>
-#include <QtCharts/QValueAxis>
+
+k9lazy::TLibrary TTrendChart::Plot_Module{K9_CHARTS_MODULE, "the chart module", true};
+
+namespace {
+
+// The plot from the module, or null and the reason in error.
+k9trend::IPlot *New_Plot(QWidget *parent, const k9trend::TPlot_Look &look, QString &error)
+{
+    if (!k9lazy::Open(TTrendChart::Plot_Module, &error))
+        return nullptr;
+    try {
+        const auto create = reinterpret_cast<k9trend::Create_Plot_Function>(
+            k9lazy::Symbol(TTrendChart::Plot_Module, k9trend::Create_Plot_Name));
+        return create(parent, look);
+    } catch (const k9lazy::TLibrary_Missing &e) {
+        error = QString::fromStdString(e.what());
+        return nullptr;
+    }
+}
+
+} // namespace
 
 TTrendChart::TTrendChart(QWidget *parent) : QWidget(parent)
 {
-    chart_ = new QChart;
-    chart_->legend()->hide();
-    chart_->setMargins(QMargins(4, 4, 8, 4));
-    chart_->setBackgroundRoundness(0);
-    chart_->setPlotAreaBackgroundVisible(true);
-    chart_->setPlotAreaBackgroundBrush(QColor(252, 252, 250));
-    xAxis_ = new QDateTimeAxis;
-    xAxis_->setFormat(QStringLiteral("hh:mm:ss.zzz"));
-    xAxis_->setTickCount(6);
-    xAxis_->setTitleText(QStringLiteral("Time"));
-    yAxis_ = new QValueAxis;
-    yAxis_->setRange(0, 120);
-    yAxis_->setTickCount(7);
-    yAxis_->setLabelFormat(QStringLiteral("%.2f"));
-    yAxis_->setTitleText(QStringLiteral("%"));
-    QFont small = font();
-    small.setPixelSize(10);
-    xAxis_->setLabelsFont(small);
-    yAxis_->setLabelsFont(small);
-    chart_->addAxis(xAxis_, Qt::AlignBottom);
-    chart_->addAxis(yAxis_, Qt::AlignLeft);
-    for (int c = 0; c < TTrendModel::Channels; ++c) {
-        auto *s = new QLineSeries;
-        QPen pen(Channel_Colours()[c]);
-        pen.setWidthF(1.6);
-        s->setPen(pen);
-        chart_->addSeries(s);
-        s->attachAxis(xAxis_);
-        s->attachAxis(yAxis_);
-        s->setVisible(false);
-        series_[c] = s;
-    }
-    view_ = new QChartView(chart_, this);
-    view_->setRenderHint(QPainter::Antialiasing);
-    view_->setContextMenuPolicy(Qt::NoContextMenu);
+    k9trend::TPlot_Look look;
+    look.Line_Colours = QList<QColor>(Channel_Colours().begin(), Channel_Colours().end());
+    look.Labels_Font = font();
+    look.Labels_Font.setPixelSize(10);
+    look.Time_Title = QStringLiteral("Time");
+    look.Percent_Title = QStringLiteral("%");
+    look.Percent_Max = 120;
+    QString error;
+    plot_ = New_Plot(this, look, error);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(view_);
+    if (plot_) {
+        layout->addWidget(plot_->View());
+    } else {
+        error_ = new QLabel(QStringLiteral("The trend chart cannot be shown.\n%1").arg(error), this);
+        error_->setObjectName(QStringLiteral("Plot_Error"));
+        error_->setAlignment(Qt::AlignCenter);
+        error_->setWordWrap(true);
+        error_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        error_->setContextMenuPolicy(Qt::NoContextMenu);
+        layout->addWidget(error_);
+    }
 
     popup_ = new QMenu(this);
     popup_->setObjectName(QStringLiteral("PopupMenu1"));
@@ -72,13 +74,26 @@ const std::array<QColor, TTrendModel::Channels> &TTrendChart::Channel_Colours()
 
 void TTrendChart::Set_Channel_Visible(int channel, bool on)
 {
-    if (channel >= 0 && channel < TTrendModel::Channels && series_[channel]->isVisible() != on)
-        series_[channel]->setVisible(on);
+    if (channel < 0 || channel >= TTrendModel::Channels || visible_[channel] == on)
+        return;
+    visible_[channel] = on;
+    if (plot_)
+        plot_->Set_Line_Visible(channel, on);
 }
 
 bool TTrendChart::Channel_Visible(int channel) const
 {
-    return channel >= 0 && channel < TTrendModel::Channels && series_[channel]->isVisible();
+    return channel >= 0 && channel < TTrendModel::Channels && visible_[channel];
+}
+
+QObject *TTrendChart::Chart() const
+{
+    return plot_ ? plot_->Chart() : nullptr;
+}
+
+QString TTrendChart::Plot_Error() const
+{
+    return error_ ? error_->text() : QString();
 }
 
 QDateTime TTrendChart::Axis_Time(qint64 ms)
@@ -94,11 +109,13 @@ QDateTime TTrendChart::Axis_Time(qint64 ms)
 
 void TTrendChart::Show_Axis_Range()
 {
-    const qint64 from = model_.Axis_Min, to = model_.Axis_Max;
-    xAxis_->setRange(Axis_Time(from), Axis_Time(std::max(to, from + 1)));
-    if (xAxis_->titleText() != model_.Axis_Title)
-        xAxis_->setTitleText(model_.Axis_Title);
     rangePending_ = false;
+    if (!plot_)
+        return;
+    const qint64 from = model_.Axis_Min, to = model_.Axis_Max;
+    plot_->Set_Time_Range(Axis_Time(from), Axis_Time(std::max(to, from + 1)));
+    if (plot_->Time_Title() != model_.Axis_Title)
+        plot_->Set_Time_Title(model_.Axis_Title);
 }
 
 void TTrendChart::showEvent(QShowEvent *event)
@@ -121,55 +138,58 @@ void TTrendChart::Redraw()
     }
     linesPending_ = false;
     Show_Axis_Range();
+    if (!plot_)
+        return;
     const qint64 from = model_.Axis_Min, to = model_.Axis_Max;
     // About one point per two pixels of the plot is all the eye can see.
-    const int maxPoints = std::max(200, static_cast<int>(chart_->plotArea().width()) / 2);
+    const int maxPoints = std::max(200, static_cast<int>(plot_->Plot_Width()) / 2);
     const auto points = model_.Visible(from, to, maxPoints);
     for (int c = 0; c < TTrendModel::Channels; ++c) {
-        if (!series_[c]->isVisible()) {
-            if (series_[c]->count())
-                series_[c]->clear();
+        if (!visible_[c]) {
+            if (plot_->Line_Points(c))
+                plot_->Clear_Line(c);
             continue;
         }
         QList<QPointF> line;
         line.reserve(static_cast<qsizetype>(points.size()));
         for (const TTrendModel::Point *p : points)
             line.append(QPointF(static_cast<qreal>(p->Time), p->Percent[c]));
-        series_[c]->replace(line);
+        plot_->Set_Line(c, line);
     }
 }
 
 int TTrendChart::Channel_Points(int channel) const
 {
-    return channel >= 0 && channel < TTrendModel::Channels ? static_cast<int>(series_[channel]->count()) : 0;
+    return plot_ && channel >= 0 && channel < TTrendModel::Channels ? plot_->Line_Points(channel) : 0;
 }
 
 bool TTrendChart::Last_Point(int channel, QPointF &point) const
 {
-    if (Channel_Points(channel) == 0)
+    const int points = Channel_Points(channel);
+    if (points == 0)
         return false;
-    point = series_[channel]->at(series_[channel]->count() - 1);
+    point = plot_->Line_Point(channel, points - 1);
     return true;
 }
 
 qint64 TTrendChart::Axis_Min_Drawn() const
 {
-    return xAxis_->min().toMSecsSinceEpoch();
+    return plot_ ? plot_->Time_Min().toMSecsSinceEpoch() : 0;
 }
 
 qint64 TTrendChart::Axis_Max_Drawn() const
 {
-    return xAxis_->max().toMSecsSinceEpoch();
+    return plot_ ? plot_->Time_Max().toMSecsSinceEpoch() : 0;
 }
 
 QString TTrendChart::Axis_Title_Drawn() const
 {
-    return xAxis_->titleText();
+    return plot_ ? plot_->Time_Title() : QString();
 }
 
 void TTrendChart::Copy_To_Clipboard()
 {
-    QApplication::clipboard()->setPixmap(view_->grab());
+    QApplication::clipboard()->setPixmap(plot_ ? plot_->View()->grab() : error_->grab());
 }
 
 void TTrendChart::contextMenuEvent(QContextMenuEvent *event)

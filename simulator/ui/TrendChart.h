@@ -1,9 +1,12 @@
 #pragma once
 // The strip chart of the "Trender" page: four channels in percent over a
-// date-time axis that follows the clock, drawn with Qt Charts from the trend
-// model's bounded sample store. Its context menu copies the chart to the
-// clipboard as a picture.
+// date-time axis that follows the clock, drawn from the trend model's bounded
+// sample store. Its context menu copies the chart to the clipboard as a
+// picture. The drawing itself (Qt Charts) is a module of the program opened
+// at the first chart; where it cannot be opened the chart's area says why
+// and the rest of the simulator works on.
 
+#include "LazyLibrary.h"
 #include "SimPanel.h"
 
 #include <QColor>
@@ -11,12 +14,12 @@
 #include <QWidget>
 #include <array>
 
-class QChart;
-class QChartView;
-class QDateTimeAxis;
-class QLineSeries;
+class QLabel;
 class QMenu;
-class QValueAxis;
+
+namespace k9trend {
+class IPlot;
+}
 
 class TTrendChart : public QWidget {
     Q_OBJECT
@@ -26,6 +29,9 @@ public:
 
     // The channel colours (blue, black, red, green), also shown beside the selectors.
     static const std::array<QColor, TTrendModel::Channels> &Channel_Colours();
+    // The module that draws the chart, opened by the first chart (a test
+    // names one that is missing).
+    static k9lazy::TLibrary Plot_Module;
 
     TTrendModel &Model() { return model_; }
     const TTrendModel &Model() const { return model_; }
@@ -49,8 +55,11 @@ public:
     // "&Copy": the chart as a picture on the clipboard.
     void Copy_To_Clipboard();
     QMenu *PopupMenu1() const { return popup_; }
-    // The chart library's chart (for the tests).
-    QChart *Chart() const { return chart_; }
+    // The chart library's chart, a QChart (for the tests); null when the
+    // module could not be opened.
+    QObject *Chart() const;
+    // Why the chart cannot be drawn, shown in its place; empty when it can.
+    QString Plot_Error() const;
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
@@ -74,10 +83,10 @@ private:
     bool offsetTaken_ = false;
 
     TTrendModel model_;
-    QChartView *view_ = nullptr;
-    QChart *chart_ = nullptr;
-    QDateTimeAxis *xAxis_ = nullptr;
-    QValueAxis *yAxis_ = nullptr;
-    std::array<QLineSeries *, TTrendModel::Channels> series_{};
+    // The drawing, owned by its view (a child of this); null without the module.
+    k9trend::IPlot *plot_ = nullptr;
+    // In the chart's place when the module could not be opened.
+    QLabel *error_ = nullptr;
+    std::array<bool, TTrendModel::Channels> visible_{};
     QMenu *popup_ = nullptr;
 };

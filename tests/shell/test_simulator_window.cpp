@@ -25,8 +25,11 @@
 #include "ui_TSimInformation.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QMenu>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -221,6 +224,60 @@ TEST_F(SimulatorWindow, RunOnTheKeypadRaisesTheOutputOnTheDisplayAndInTheChart)
     form->StatusBarInfoUpdateTimer();
     EXPECT_TRUE(form->stDriveReady->isVisibleTo(form));
     EXPECT_FALSE(form->stFaultLabel->isVisibleTo(form));
+}
+
+// The simulator where the chart module cannot be opened: the trend page says
+// so in the chart's place, and everything else runs as ever.
+class SimulatorWindowWithoutCharts : public SimulatorWindow {
+protected:
+    void SetUp() override
+    {
+        saved_ = TTrendChart::Plot_Module;
+        TTrendChart::Plot_Module = {"k9300sim-no-such-module.so", "the chart module", true};
+        SimulatorWindow::SetUp();
+    }
+    void TearDown() override
+    {
+        SimulatorWindow::TearDown();
+        TTrendChart::Plot_Module = saved_;
+    }
+    k9lazy::TLibrary saved_{};
+};
+
+TEST_F(SimulatorWindowWithoutCharts, TheTrendPageSaysWhyAndTheSimulatorRuns)
+{
+    New_Project();
+    Set("b1-01", 0);
+    Set("b1-02", 0);
+    Set("d1-01", 3000);
+    Open_Simulator([&] {
+        Ui::TSimForm2 &ui = *SimForm2->ui;
+        TTrendChart *chart = SimForm2->OSC1;
+        EXPECT_EQ(chart->Chart(), nullptr);
+        Click(SimForm2->MainPower);
+        ui.MonSig2->setCurrentIndex(2); // Output Frequency
+        ASSERT_TRUE(Wait_Until([] { return Simulation_State.Soft_Start; })) << "past the soft start";
+        Click(SimForm2->Keypad, OperatorPanel::Key_Rect(OperatorKey::Run).center());
+        ui.cxPageControl1->setCurrentWidget(ui.cxTabSheet5);
+        EXPECT_TRUE(Wait_Until([&] { return ui.FOUT_DSP->value() > 0 && ui.V2_MAIN->value() > 0; }))
+            << "the output rises on the display and in the channel's reading";
+        EXPECT_GT(chart->Model().Count(), 0) << "the samples are kept";
+        EXPECT_TRUE(chart->Channel_Visible(1));
+        EXPECT_EQ(chart->Channel_Points(1), 0);
+        auto *why = chart->findChild<QLabel *>(QStringLiteral("Plot_Error"));
+        ASSERT_NE(why, nullptr);
+        EXPECT_TRUE(why->isVisible());
+        EXPECT_EQ(why->text(), chart->Plot_Error());
+        EXPECT_TRUE(why->text().startsWith(QStringLiteral("The trend chart cannot be shown.\nThe chart module (")))
+            << why->text().toStdString();
+        EXPECT_TRUE(why->text().contains(QStringLiteral("k9300sim-no-such-module.so"))) << why->text().toStdString();
+        // "&Copy" copies what the chart's area shows.
+        QApplication::clipboard()->clear();
+        chart->PopupMenu1()->actions().value(0)->trigger();
+        EXPECT_FALSE(QApplication::clipboard()->pixmap().isNull());
+        Grab(QStringLiteral("simulator_trender_without_charts.png"));
+    });
+    EXPECT_TRUE(SimForm2->DriveRunning());
 }
 
 TEST_F(SimulatorWindow, ThePowerSwitchResetsTheModelAndTheChart)
@@ -611,7 +668,7 @@ TEST(TrendChart, AHiddenChartDrawsEverySampleAtTheNextShow)
     chart->Set_Channel_Visible(0, true);
     top.show();
     chart->Model().TIMEBASEChange(Trend_Span_Default);
-    auto *line = qobject_cast<QXYSeries *>(chart->Chart()->series().value(0));
+    auto *line = qobject_cast<QXYSeries *>(qobject_cast<QChart *>(chart->Chart())->series().value(0));
     ASSERT_NE(line, nullptr);
     QSignalSpy placed(line, &QXYSeries::pointsReplaced);
     chart->Redraw();
