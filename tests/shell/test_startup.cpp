@@ -330,8 +330,11 @@ TEST(StartUp, OpensNoLibraryThatOnlySomeCommandsNeed)
     // The loader's own words, so a silent loader cannot pass the test.
     ASSERT_TRUE(opened.contains("file=libQt6Widgets.so.6"));
     for (const char *library : {K9_SONAME_HUNSPELL, K9_SONAME_XLSXWRITER, K9_SONAME_GIF, K9_SONAME_CRYPTO,
-                                K9_SONAME_CHM, K9_SONAME_USB})
+                                K9_SONAME_CHM, K9_SONAME_USB, "libqt6keychain.so.1", "libQt6PrintSupport.so.6",
+                                "libQt6Charts.so.6"})
         EXPECT_FALSE(opened.contains(QByteArray("file=") + library)) << library;
+    for (const char *module : {"k9300sim-charts.so", "k9300sim-keyring.so", "k9300sim-print.so"})
+        EXPECT_FALSE(opened.contains(QByteArray("/") + module)) << module;
 }
 
 TEST(LoadingScreen, CommandLineAndOneDatabaseOpening)
