@@ -13,11 +13,11 @@ k9lazy::TLibrary TTrendChart::Plot_Module{K9_CHARTS_MODULE, "the chart module", 
 
 namespace {
 
-// The plot from the module, or null and the reason in error.
+// The plot from the module, or null and the reason in error: the lookup
+// reports a module that cannot be opened with the loader's reason, as it does
+// one that lacks the function.
 k9trend::IPlot *New_Plot(QWidget *parent, const k9trend::TPlot_Look &look, QString &error)
 {
-    if (!k9lazy::Open(TTrendChart::Plot_Module, &error))
-        return nullptr;
     try {
         const auto create = reinterpret_cast<k9trend::Create_Plot_Function>(
             k9lazy::Symbol(TTrendChart::Plot_Module, k9trend::Create_Plot_Name));

@@ -139,6 +139,27 @@ protected:
     {
         QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at.isNull() ? w->rect().center() : at);
     }
+    // A new project with the reference and the run command from the operator
+    // at 30 Hz, the simulator opened on it, the power switched on with the
+    // output frequency on the chart's channel 1, and RUN pressed on the keypad
+    // picture once past the soft start. opened runs first, on the window as
+    // it opened (the test's own settings); running runs after RUN.
+    void Run_At_30_Hz(const std::function<void()> &opened, const std::function<void()> &running)
+    {
+        ASSERT_NO_FATAL_FAILURE(New_Project());
+        ASSERT_NO_FATAL_FAILURE(Set("b1-01", 0));
+        ASSERT_NO_FATAL_FAILURE(Set("b1-02", 0));
+        ASSERT_NO_FATAL_FAILURE(Set("d1-01", 3000));
+        Open_Simulator([&] {
+            ASSERT_NO_FATAL_FAILURE(opened());
+            Click(SimForm2->MainPower);
+            ASSERT_TRUE(Simulation_State.MainPower);
+            SimForm2->ui->MonSig2->setCurrentIndex(2); // Output Frequency
+            ASSERT_TRUE(Wait_Until([] { return Simulation_State.Soft_Start; })) << "past the soft start";
+            Click(SimForm2->Keypad, OperatorPanel::Key_Rect(OperatorKey::Run).center());
+            running();
+        });
+    }
     // Grabs go to K9_GRAB_DIR when it is set, for a look by eye.
     static void Grab(const QString &name, QWidget *window = nullptr)
     {
@@ -157,26 +178,19 @@ protected:
 
 TEST_F(SimulatorWindow, RunOnTheKeypadRaisesTheOutputOnTheDisplayAndInTheChart)
 {
-    New_Project();
-    // Reference and run command from the operator, 30 Hz.
-    Set("b1-01", 0);
-    Set("b1-02", 0);
-    Set("d1-01", 3000);
     double before = 0, after = 0;
     QPointF chartBefore, chartAfter;
-    Open_Simulator([&] {
+    const auto opened = [] {
         Ui::TSimForm2 &ui = *SimForm2->ui;
         Expect_Fixed_Dialog(SimForm2, QStringLiteral("Simulator"), true);
         EXPECT_EQ(SimForm2->size(), QSize(1003, 723));
         EXPECT_TRUE(SimForm2->Sim.ControlLoopTimer.Enabled());
         EXPECT_EQ(ui.cxPageControl1->currentWidget(), ui.cxTabSheetSimulator);
-        Click(SimForm2->MainPower);
-        ASSERT_TRUE(Simulation_State.MainPower);
-        ui.MonSig2->setCurrentIndex(2); // Output Frequency on channel 1
         ui.MON_SIG_V1->setCurrentIndex(2);
         ui.MotorCurrent->Set_Position(60);
-        ASSERT_TRUE(Wait_Until([] { return Simulation_State.Soft_Start; })) << "past the soft start";
-        Click(SimForm2->Keypad, OperatorPanel::Key_Rect(OperatorKey::Run).center());
+    };
+    Run_At_30_Hz(opened, [&] {
+        Ui::TSimForm2 &ui = *SimForm2->ui;
         // The output on its way up on the display and in the chart on its
         // page ...
         ui.cxPageControl1->setCurrentWidget(ui.cxTabSheet5);
@@ -246,18 +260,10 @@ protected:
 
 TEST_F(SimulatorWindowWithoutCharts, TheTrendPageSaysWhyAndTheSimulatorRuns)
 {
-    New_Project();
-    Set("b1-01", 0);
-    Set("b1-02", 0);
-    Set("d1-01", 3000);
-    Open_Simulator([&] {
+    const auto opened = [] { EXPECT_EQ(SimForm2->OSC1->Chart(), nullptr); };
+    Run_At_30_Hz(opened, [&] {
         Ui::TSimForm2 &ui = *SimForm2->ui;
         TTrendChart *chart = SimForm2->OSC1;
-        EXPECT_EQ(chart->Chart(), nullptr);
-        Click(SimForm2->MainPower);
-        ui.MonSig2->setCurrentIndex(2); // Output Frequency
-        ASSERT_TRUE(Wait_Until([] { return Simulation_State.Soft_Start; })) << "past the soft start";
-        Click(SimForm2->Keypad, OperatorPanel::Key_Rect(OperatorKey::Run).center());
         ui.cxPageControl1->setCurrentWidget(ui.cxTabSheet5);
         EXPECT_TRUE(Wait_Until([&] { return ui.FOUT_DSP->value() > 0 && ui.V2_MAIN->value() > 0; }))
             << "the output rises on the display and in the channel's reading";
@@ -327,19 +333,14 @@ TEST_F(SimulatorWindow, ThePowerSwitchResetsTheModelAndTheChart)
 // at once, before the next tick.
 TEST_F(SimulatorWindow, HiddenPagesDrawNothingAndShowTheLatestValuesWhenTurnedTo)
 {
-    New_Project();
-    Set("b1-01", 0);
-    Set("b1-02", 0);
-    Set("d1-01", 3000);
-    Open_Simulator([&] {
+    const auto opened = [] {
+        Ui::TSimForm2 &ui = *SimForm2->ui;
+        ASSERT_EQ(ui.cxPageControl1->currentWidget(), ui.cxTabSheetSimulator);
+        ui.MON_SIG_V1->setCurrentIndex(2);
+    };
+    Run_At_30_Hz(opened, [&] {
         Ui::TSimForm2 &ui = *SimForm2->ui;
         TTrendChart *chart = SimForm2->OSC1;
-        ASSERT_EQ(ui.cxPageControl1->currentWidget(), ui.cxTabSheetSimulator);
-        Click(SimForm2->MainPower);
-        ui.MonSig2->setCurrentIndex(2); // Output Frequency
-        ui.MON_SIG_V1->setCurrentIndex(2);
-        ASSERT_TRUE(Wait_Until([] { return Simulation_State.Soft_Start; })) << "past the soft start";
-        Click(SimForm2->Keypad, OperatorPanel::Key_Rect(OperatorKey::Run).center());
         // At the reference, so that every page shows the same 30 Hz.
         ASSERT_TRUE(Wait_Until([] { return std::fabs(Simulation_State.Output_Frequency - 30) < 0.001; }));
 
