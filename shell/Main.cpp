@@ -12,6 +12,7 @@
 #include "Pictures.h"
 #include "StatusProgress.h"
 #include "TnsAutoUpdate.h"
+#include "uLink.h"
 #include "uReg.h"
 
 #include <QAction>
@@ -517,7 +518,47 @@ void TMainform1::Build_Welcome_Page()
     MainMenuBackground->Resized = [this] { FormResize(); };
 }
 
+namespace {
+// Builds a page of the central area the first time it shows: until then it
+// costs neither the start nor memory. Built while the page is being shown,
+// before it paints: what it gets shows with it, laid out.
+class TBuild_When_Shown : public QObject {
+public:
+    TBuild_When_Shown(QWidget *page, std::function<void()> build) : QObject(page), build_(std::move(build))
+    {
+        page->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            auto *page = static_cast<QWidget *>(watched);
+            page->removeEventFilter(this);
+            build_();
+            // Children given to a page already on the screen wait to be
+            // shown.
+            for (QWidget *w : page->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                if (!w->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                    w->show();
+            if (page->layout())
+                page->layout()->activate();
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> build_;
+};
+} // namespace
+
 void TMainform1::Build_Pages()
+{
+    // Shown by their commands, which build them first, or by any other road.
+    new TBuild_When_Shown(ui->OperationsPage, [this] { Build_Link_Page(ui->OperationsPage); });
+    new TBuild_When_Shown(ui->HelpPage, [this] { Build_Link_Page(ui->HelpPage); });
+}
+
+void TMainform1::Fill_Link_Page(QWidget *page)
 {
     // Pages 2 and 3: large links to the same commands as the ribbon. A link
     // whose command has a letter on a ribbon tab shows a letter of its own
@@ -573,7 +614,8 @@ void TMainform1::Build_Pages()
                                            "QToolButton[pageLink=\"true\"] { color: #15428b; font-weight: bold; text-align: left; }"
                                            "QToolButton[pageLink=\"true\"]:hover { color: #c06000; }"));
     };
-    linkPage(ui->OperationsPage, ui->OperationsLayout, QStringLiteral("Parameter Operations"),
+    if (page == ui->OperationsPage)
+        linkPage(ui->OperationsPage, ui->OperationsLayout, QStringLiteral("Parameter Operations"),
              QStringLiteral("Work with the parameters of the active project."),
              {{ParameterOverviewButton, QStringLiteral("View, print preview, export or e-mail all parameters."), QStringLiteral("Parameter O&verview")},
               {ModifiedParameterButton, QStringLiteral("View the parameters that differ from the default or from the drive.")},
@@ -585,12 +627,45 @@ void TMainform1::Build_Pages()
               {CompareButton, QStringLiteral("Read the drive's parameters and show where they differ from the working values."), QStringLiteral("Compare Settin&gs with Drive")},
               {StickNewProjectButton, QStringLiteral("Read the Vexil parameter stick and start a new project with its data."), QStringLiteral("New Project from Stic&k")},
               {StickOverwriteButton, QStringLiteral("Read the Vexil parameter stick into the parameters of the active project."), QStringLiteral("Cop&y Stick into Project")}});
+    if (page != ui->HelpPage)
+        return;
     linkPage(ui->HelpPage, ui->HelpLayout, QStringLiteral("Help"),
              QStringLiteral("Program help and available documentation."),
              {{ProgramHelpButton, QStringLiteral("Open the program help.")},
               {DriveDocumentationLink, QStringLiteral("Quick start guides and technical manuals of the drive series.")},
               {VersionButton, QStringLiteral("Program version and drive database revisions.")},
               {CheckForUpdateButton, QStringLiteral("Check if an update of this software is available. (Requires internet connection).")}});
+    // The page's feedback link, above its closing stretch.
+    DummyLink = new TLink(QStringLiteral("Submit Comments, Suggestions or Bugs"), ui->HelpPage);
+    DummyLink->setObjectName(QStringLiteral("DummyLink"));
+    DummyLink->Clicked = [this] { DummyLinkClick(); };
+    ui->HelpLayout->insertWidget(std::max(0, ui->HelpLayout->count() - 1), DummyLink);
+}
+
+void TMainform1::Build_Link_Page(QWidget *page)
+{
+    bool &built = page == ui->HelpPage ? HelpPageBuilt : OperationsPageBuilt;
+    if (built)
+        return;
+    built = true;
+    Fill_Link_Page(page);
+    // Tab runs from the welcome page through the operations page to the
+    // help page, whichever of them was built first.
+    const auto focusable = [](QWidget *p) {
+        QList<QWidget *> list;
+        for (QWidget *w : p->findChildren<QWidget *>())
+            if (w->focusPolicy() & Qt::TabFocus)
+                list << w;
+        return list;
+    };
+    QWidget *before = HotSpots.back();
+    if (page == ui->HelpPage)
+        if (const QList<QWidget *> ops = focusable(ui->OperationsPage); !ops.isEmpty())
+            before = ops.back();
+    for (QWidget *w : focusable(page)) {
+        setTabOrder(before, w);
+        before = w;
+    }
 }
 
 void TMainform1::Build_Status_Bar()
@@ -986,11 +1061,13 @@ void TMainform1::ParameterOverviewPageShow()
 
 void TMainform1::ParameterOperationsClick()
 {
+    Build_Link_Page(ui->OperationsPage);
     ParameterTabs->setCurrentIndex(2);
 }
 
 void TMainform1::StartupToolsClick()
 {
+    Build_Link_Page(ui->HelpPage);
     ParameterTabs->setCurrentIndex(3);
 }
 

@@ -4,6 +4,7 @@
 #include "Projectinfo.h"
 #include "ScriptEngineChanges.h"
 #include "WINMSG.h"
+#include "uLink.h"
 #include "frmScriptEngineChanges.h"
 #include "seachit.h"
 #include "Helpers.h"
@@ -436,6 +437,46 @@ TEST_F(MainFormTest, RarelyOpenedWindowsAreBuiltWhenFirstNeeded)
         EXPECT_EQ(c.built(), first);
     }
     Project_Active = false;
+}
+
+// The operations and help pages are built the first time they show, by
+// their commands or by any other road, and then show whole: every link on the
+// screen and laid out, Tab running welcome page, operations, help.
+TEST_F(MainFormTest, TheLinkPagesAreBuiltWhenTheyFirstShow)
+{
+    QWidget *operations = form->findChild<QWidget *>("OperationsPage");
+    QWidget *help = form->findChild<QWidget *>("HelpPage");
+    EXPECT_TRUE(operations->findChildren<QToolButton *>().isEmpty());
+    EXPECT_TRUE(help->findChildren<QToolButton *>().isEmpty());
+    EXPECT_EQ(form->DummyLink, nullptr);
+    Show_Active(form);
+    const auto shownWhole = [](QWidget *page) {
+        const QList<QToolButton *> links = page->findChildren<QToolButton *>();
+        bool whole = !links.isEmpty();
+        for (QToolButton *b : links)
+            whole = whole && b->isVisible() && b->width() >= 230 && page->rect().contains(b->geometry());
+        return whole;
+    };
+    // The help page first, straight to the page; the operations page by its
+    // command.
+    form->ParameterTabs->setCurrentWidget(help);
+    EXPECT_TRUE(shownWhole(help));
+    ASSERT_NE(form->DummyLink, nullptr);
+    EXPECT_TRUE(form->DummyLink->isVisible());
+    form->ParameterOperationsClick();
+    EXPECT_EQ(form->ParameterTabs->currentWidget(), operations);
+    EXPECT_TRUE(shownWhole(operations));
+    const int links = static_cast<int>(operations->findChildren<QToolButton *>().size());
+    form->WelcomeWindowClick();
+    form->ParameterOperationsClick();
+    EXPECT_EQ(operations->findChildren<QToolButton *>().size(), links);
+
+    QStringList chain;
+    for (QWidget *w = form->HotSpots.back()->nextInFocusChain(); w != form->HotSpots.back(); w = w->nextInFocusChain())
+        if (w->parentWidget() == operations || w->parentWidget() == help)
+            chain << w->parentWidget()->objectName();
+    chain.removeDuplicates();
+    EXPECT_EQ(chain.join(", ").toStdString(), "OperationsPage, HelpPage");
 }
 
 TEST_F(MainFormTest, DriveWithoutAccessLevelParameterIsNotInFactoryMode)
