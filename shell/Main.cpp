@@ -257,6 +257,60 @@ TMainform1::~TMainform1()
         Mainform1 = nullptr;
 }
 
+namespace {
+// Builds a page (of the central area, of the ribbon) the first time it
+// shows: until then it costs neither the start nor memory. Built while the
+// page is being shown, before it paints: what it gets shows with it, laid out.
+class TBuild_When_Shown : public QObject {
+public:
+    TBuild_When_Shown(QWidget *page, std::function<void()> build) : QObject(page), build_(std::move(build))
+    {
+        page->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            auto *page = static_cast<QWidget *>(watched);
+            page->removeEventFilter(this);
+            build_();
+            // Children given to a page already on the screen wait to be
+            // shown.
+            for (QWidget *w : page->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                if (!w->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                    w->show();
+            if (page->layout())
+                page->layout()->activate();
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> build_;
+};
+
+// The controls of a page Tab can reach, in the order they were made.
+QList<QWidget *> Tab_Stops(QWidget *page)
+{
+    QList<QWidget *> list;
+    for (QWidget *w : page->findChildren<QWidget *>())
+        if (w->focusPolicy() & Qt::TabFocus)
+            list << w;
+    return list;
+}
+
+// Puts the controls of a page built late in the Tab order right after before,
+// where they would have been had the page been built with the window.
+void Tab_After(QWidget *before, QWidget *page)
+{
+    for (QWidget *w : Tab_Stops(page)) {
+        QWidget::setTabOrder(before, w);
+        before = w;
+    }
+}
+
+} // namespace
+
 void TMainform1::Build_Ribbon()
 {
     auto act = [this](const char *name, const QString &text, const QString &hint, const char *icon) {
@@ -386,13 +440,49 @@ void TMainform1::Build_Ribbon()
         RibbonTabs->addTab(page, caption);
         return page;
     };
-    // The letters taken on each tab: where two commands of one tab share an
+    TabHome = makeTab("TabHome", QStringLiteral("Home"));
+    Fill_Ribbon_Tab(TabHome);
+    // The other tabs are filled when first opened.
+    TabEdit = makeTab("TabEdit", QStringLiteral("Edit"));
+    TabHelp = makeTab("TabHelp", QStringLiteral("Help"));
+    // (What a tab gets goes after the tab itself in the Tab order.)
+    new TBuild_When_Shown(TabEdit, [this] { Fill_Ribbon_Tab(TabEdit); });
+    new TBuild_When_Shown(TabHelp, [this] { Fill_Ribbon_Tab(TabHelp); });
+
+    RibbonMenu->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    static_cast<QVBoxLayout *>(ui->centralwidget->layout())->insertWidget(0, RibbonMenu, 0);
+    static_cast<QVBoxLayout *>(ui->centralwidget->layout())->setStretch(1, 1);
+    RibbonMenu->setStyleSheet(QString::fromLatin1(RibbonStyle));
+
+    connect(WelcomeMenuButton, &QAction::triggered, this, &TMainform1::WelcomeWindowClick);
+    connect(CompareButton, &QAction::triggered, this, &TMainform1::CompareParametersClick);
+    connect(StickNewProjectButton, &QAction::triggered, this, &TMainform1::NewProjectFromStickClick);
+    connect(StickOverwriteButton, &QAction::triggered, this, &TMainform1::OverwriteFromStickClick);
+    connect(ParameterOperationsButton, &QAction::triggered, this, &TMainform1::ParameterOperationsClick);
+    connect(OptionsButton, &QAction::triggered, this, &TMainform1::PreferencesClick);
+    connect(SimulatorOptionsButton, &QAction::triggered, this, &TMainform1::PreferencesClick);
+    connect(ExitButton, &QAction::triggered, this, &TMainform1::dxBarButtonExitClick);
+    connect(HelpDocumentsButton, &QAction::triggered, this, &TMainform1::StartupToolsClick);
+    connect(DriveDocumentationButton, &QAction::triggered, this, &TMainform1::StartupToolsClick);
+    // The update window, once it exists, answers both update commands.
+    connect(CheckForUpdateButton, &QAction::triggered, this, [this] {
+        if (AutoUpdate_Click)
+            AutoUpdate_Click();
+    });
+    connect(RibbonTabs, &QTabWidget::tabBarClicked, this, [this](int index) {
+        if (index == RibbonTabs->indexOf(TabHome))
+            WelcomeWindowClick();
+    });
+}
+
+void TMainform1::Fill_Ribbon_Tab(QWidget *tab)
+{
+    // The letters taken on the tab: where two of its commands share an
     // underlined letter, the first one keeps it and the other is shown
     // without (it has its letter on another tab), so Alt and the letter is
     // never ambiguous and always runs the command that shows it.
-    std::map<QWidget *, std::set<int>> lettersTaken;
-    auto addGroup = [&lettersTaken](QWidget *tab, const char *name, const QString &caption,
-                                    std::initializer_list<QAction *> actions) {
+    std::set<int> lettersTaken;
+    auto addGroup = [tab, &lettersTaken](const char *name, const QString &caption, std::initializer_list<QAction *> actions) {
         auto *group = new QFrame(tab);
         group->setObjectName(QString::fromLatin1(name));
         group->setProperty("ribbonGroup", true);
@@ -406,7 +496,7 @@ void TMainform1::Build_Ribbon()
             auto *b = new QToolButton(group);
             b->setDefaultAction(a);
             const QKeySequence letter = QKeySequence::mnemonic(a->text());
-            const bool keepLetter = letter.isEmpty() || lettersTaken[tab].insert(letter[0].toCombined()).second;
+            const bool keepLetter = letter.isEmpty() || lettersTaken.insert(letter[0].toCombined()).second;
             // The caption keeps its mnemonic and its "..."; long captions take
             // two lines, as on a ribbon.
             auto caption = [a, keepLetter] {
@@ -434,51 +524,21 @@ void TMainform1::Build_Ribbon()
         static_cast<QHBoxLayout *>(tab->layout())->addWidget(group);
     };
 
-    TabHome = makeTab("TabHome", QStringLiteral("Home"));
-    addGroup(TabHome, "GroupProject", QStringLiteral("Project"),
-             {ButtonNewProject, OpenButton, SaveButton, SaveAsButtonProject, ProjectInfoButton});
-    addGroup(TabHome, "GroupQuickAccess", QStringLiteral("Quick Access"),
-             {SimulatorButton, DriveSelectionButton, PrintReportButton});
-    addGroup(TabHome, "GroupView", QStringLiteral("View"),
-             {WelcomeMenuButton, ParameterOverviewButton, ParameterOperationsButton, OptionsButton, HelpDocumentsButton});
-    static_cast<QHBoxLayout *>(TabHome->layout())->addStretch(1);
-
-    TabEdit = makeTab("TabEdit", QStringLiteral("Edit"));
-    addGroup(TabEdit, "GroupParameters", QStringLiteral("Parameters"),
-             {DriveSelectionButton, ParameterOverviewButton, ModifiedParameterButton, RestoreDefaultButton,
-              ButtonFindParameters, ExportButton, EmailButton});
-    addGroup(TabEdit, "GroupDrive", QStringLiteral("Drive"), {CompareButton, StickNewProjectButton, StickOverwriteButton});
-    static_cast<QHBoxLayout *>(TabEdit->layout())->addStretch(1);
-
-    TabHelp = makeTab("TabHelp", QStringLiteral("Help"));
-    addGroup(TabHelp, "GroupHelpMenu", QStringLiteral("Help Menu"),
-             {ProgramHelpButton, DriveDocumentationButton, VersionButton, OptionsButton, CheckForUpdateButton});
-    static_cast<QHBoxLayout *>(TabHelp->layout())->addStretch(1);
-
-    RibbonMenu->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    static_cast<QVBoxLayout *>(ui->centralwidget->layout())->insertWidget(0, RibbonMenu, 0);
-    static_cast<QVBoxLayout *>(ui->centralwidget->layout())->setStretch(1, 1);
-    RibbonMenu->setStyleSheet(QString::fromLatin1(RibbonStyle));
-
-    connect(WelcomeMenuButton, &QAction::triggered, this, &TMainform1::WelcomeWindowClick);
-    connect(CompareButton, &QAction::triggered, this, &TMainform1::CompareParametersClick);
-    connect(StickNewProjectButton, &QAction::triggered, this, &TMainform1::NewProjectFromStickClick);
-    connect(StickOverwriteButton, &QAction::triggered, this, &TMainform1::OverwriteFromStickClick);
-    connect(ParameterOperationsButton, &QAction::triggered, this, &TMainform1::ParameterOperationsClick);
-    connect(OptionsButton, &QAction::triggered, this, &TMainform1::PreferencesClick);
-    connect(SimulatorOptionsButton, &QAction::triggered, this, &TMainform1::PreferencesClick);
-    connect(ExitButton, &QAction::triggered, this, &TMainform1::dxBarButtonExitClick);
-    connect(HelpDocumentsButton, &QAction::triggered, this, &TMainform1::StartupToolsClick);
-    connect(DriveDocumentationButton, &QAction::triggered, this, &TMainform1::StartupToolsClick);
-    // The update window, once it exists, answers both update commands.
-    connect(CheckForUpdateButton, &QAction::triggered, this, [this] {
-        if (AutoUpdate_Click)
-            AutoUpdate_Click();
-    });
-    connect(RibbonTabs, &QTabWidget::tabBarClicked, this, [this](int index) {
-        if (index == RibbonTabs->indexOf(TabHome))
-            WelcomeWindowClick();
-    });
+    if (tab == TabHome) {
+        addGroup("GroupProject", QStringLiteral("Project"), {ButtonNewProject, OpenButton, SaveButton, SaveAsButtonProject, ProjectInfoButton});
+        addGroup("GroupQuickAccess", QStringLiteral("Quick Access"), {SimulatorButton, DriveSelectionButton, PrintReportButton});
+        addGroup("GroupView", QStringLiteral("View"),
+                 {WelcomeMenuButton, ParameterOverviewButton, ParameterOperationsButton, OptionsButton, HelpDocumentsButton});
+    } else if (tab == TabEdit) {
+        addGroup("GroupParameters", QStringLiteral("Parameters"),
+                 {DriveSelectionButton, ParameterOverviewButton, ModifiedParameterButton, RestoreDefaultButton,
+                  ButtonFindParameters, ExportButton, EmailButton});
+        addGroup("GroupDrive", QStringLiteral("Drive"), {CompareButton, StickNewProjectButton, StickOverwriteButton});
+    } else {
+        addGroup("GroupHelpMenu", QStringLiteral("Help Menu"),
+                 {ProgramHelpButton, DriveDocumentationButton, VersionButton, OptionsButton, CheckForUpdateButton});
+    }
+    static_cast<QHBoxLayout *>(tab->layout())->addStretch(1);
 }
 
 void TMainform1::Build_Welcome_Page()
@@ -518,38 +578,6 @@ void TMainform1::Build_Welcome_Page()
     MainMenuBackground->Resized = [this] { FormResize(); };
 }
 
-namespace {
-// Builds a page of the central area the first time it shows: until then it
-// costs neither the start nor memory. Built while the page is being shown,
-// before it paints: what it gets shows with it, laid out.
-class TBuild_When_Shown : public QObject {
-public:
-    TBuild_When_Shown(QWidget *page, std::function<void()> build) : QObject(page), build_(std::move(build))
-    {
-        page->installEventFilter(this);
-    }
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show) {
-            auto *page = static_cast<QWidget *>(watched);
-            page->removeEventFilter(this);
-            build_();
-            // Children given to a page already on the screen wait to be
-            // shown.
-            for (QWidget *w : page->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-                if (!w->testAttribute(Qt::WA_WState_ExplicitShowHide))
-                    w->show();
-            if (page->layout())
-                page->layout()->activate();
-            deleteLater();
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> build_;
-};
-} // namespace
 
 void TMainform1::Build_Pages()
 {
@@ -651,21 +679,10 @@ void TMainform1::Build_Link_Page(QWidget *page)
     Fill_Link_Page(page);
     // Tab runs from the welcome page through the operations page to the
     // help page, whichever of them was built first.
-    const auto focusable = [](QWidget *p) {
-        QList<QWidget *> list;
-        for (QWidget *w : p->findChildren<QWidget *>())
-            if (w->focusPolicy() & Qt::TabFocus)
-                list << w;
-        return list;
-    };
     QWidget *before = HotSpots.back();
-    if (page == ui->HelpPage)
-        if (const QList<QWidget *> ops = focusable(ui->OperationsPage); !ops.isEmpty())
-            before = ops.back();
-    for (QWidget *w : focusable(page)) {
-        setTabOrder(before, w);
-        before = w;
-    }
+    if (const QList<QWidget *> operations = Tab_Stops(ui->OperationsPage); page == ui->HelpPage && !operations.isEmpty())
+        before = operations.back();
+    Tab_After(before, page);
 }
 
 void TMainform1::Build_Status_Bar()

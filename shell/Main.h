@@ -408,6 +408,7 @@ protected:
 
 private:
     void Build_Ribbon();
+    void Fill_Ribbon_Tab(QWidget *tab); // its groups of commands, once
     void Build_Status_Bar();
     void Build_Welcome_Page();
     void Build_Pages();

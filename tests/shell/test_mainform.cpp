@@ -439,26 +439,49 @@ TEST_F(MainFormTest, RarelyOpenedWindowsAreBuiltWhenFirstNeeded)
     Project_Active = false;
 }
 
-// The operations and help pages are built the first time they show, by
-// their commands or by any other road, and then show whole: every link on the
-// screen and laid out, Tab running welcome page, operations, help.
-TEST_F(MainFormTest, TheLinkPagesAreBuiltWhenTheyFirstShow)
+// The pages that few sessions open (the operations and help pages, the Edit
+// and Help tabs of the ribbon) are built the first time they show, by their
+// commands or by any other road, and then show whole: every command on the
+// screen and laid out, Tab running through them in their order on the screen.
+TEST_F(MainFormTest, RarelyOpenedPagesAreBuiltWhenTheyFirstShow)
 {
     QWidget *operations = form->findChild<QWidget *>("OperationsPage");
     QWidget *help = form->findChild<QWidget *>("HelpPage");
-    EXPECT_TRUE(operations->findChildren<QToolButton *>().isEmpty());
-    EXPECT_TRUE(help->findChildren<QToolButton *>().isEmpty());
+    for (QWidget *page : {operations, help, form->TabEdit, form->TabHelp})
+        EXPECT_TRUE(page->findChildren<QToolButton *>().isEmpty()) << page->objectName().toStdString();
     EXPECT_EQ(form->DummyLink, nullptr);
     Show_Active(form);
     const auto shownWhole = [](QWidget *page) {
         const QList<QToolButton *> links = page->findChildren<QToolButton *>();
         bool whole = !links.isEmpty();
         for (QToolButton *b : links)
-            whole = whole && b->isVisible() && b->width() >= 230 && page->rect().contains(b->geometry());
+            whole = whole && b->isVisible() && b->width() >= 52 &&
+                    page->rect().contains(b->geometry().translated(b->parentWidget()->mapTo(page, QPoint()))) &&
+                    !b->text().isEmpty();
         return whole;
     };
+    // Tab's way through the controls of pages, from one control on: which
+    // page each control it meets is on, each page once.
+    const auto tabWay = [](QWidget *from, std::initializer_list<QWidget *> pages) {
+        QStringList way;
+        for (QWidget *w = from->nextInFocusChain(); w != from; w = w->nextInFocusChain())
+            for (QWidget *page : pages)
+                if (page->isAncestorOf(w) && !way.contains(page->objectName()))
+                    way << page->objectName();
+        return way.join(", ").toStdString();
+    };
+
+    // The ribbon's Help tab first, the Edit tab after it.
+    form->RibbonTabs->setCurrentWidget(form->TabHelp);
+    EXPECT_TRUE(shownWhole(form->TabHelp));
+    form->RibbonTabs->setCurrentWidget(form->TabEdit);
+    EXPECT_TRUE(shownWhole(form->TabEdit));
+    QWidget *welcome = form->findChild<QWidget *>("MainMenuBackground");
+    EXPECT_EQ(tabWay(form->ApplicationButton, {form->TabHome, form->TabEdit, form->TabHelp, welcome}),
+              "TabHome, TabEdit, TabHelp, MainMenuBackground");
+
     // The help page first, straight to the page; the operations page by its
-    // command.
+    // command, once.
     form->ParameterTabs->setCurrentWidget(help);
     EXPECT_TRUE(shownWhole(help));
     ASSERT_NE(form->DummyLink, nullptr);
@@ -471,12 +494,7 @@ TEST_F(MainFormTest, TheLinkPagesAreBuiltWhenTheyFirstShow)
     form->ParameterOperationsClick();
     EXPECT_EQ(operations->findChildren<QToolButton *>().size(), links);
 
-    QStringList chain;
-    for (QWidget *w = form->HotSpots.back()->nextInFocusChain(); w != form->HotSpots.back(); w = w->nextInFocusChain())
-        if (w->parentWidget() == operations || w->parentWidget() == help)
-            chain << w->parentWidget()->objectName();
-    chain.removeDuplicates();
-    EXPECT_EQ(chain.join(", ").toStdString(), "OperationsPage, HelpPage");
+    EXPECT_EQ(tabWay(form->HotSpots.back(), {operations, help}), "OperationsPage, HelpPage");
 }
 
 TEST_F(MainFormTest, DriveWithoutAccessLevelParameterIsNotInFactoryMode)
