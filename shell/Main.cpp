@@ -12,6 +12,7 @@
 #include "Pictures.h"
 #include "StatusProgress.h"
 #include "TnsAutoUpdate.h"
+#include "uLink.h"
 #include "uReg.h"
 
 #include <QAction>
@@ -256,6 +257,60 @@ TMainform1::~TMainform1()
         Mainform1 = nullptr;
 }
 
+namespace {
+// Builds a page (of the central area, of the ribbon) the first time it
+// shows: until then it costs neither the start nor memory. Built while the
+// page is being shown, before it paints: what it gets shows with it, laid out.
+class TBuild_When_Shown : public QObject {
+public:
+    TBuild_When_Shown(QWidget *page, std::function<void()> build) : QObject(page), build_(std::move(build))
+    {
+        page->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            auto *page = static_cast<QWidget *>(watched);
+            page->removeEventFilter(this);
+            build_();
+            // Children given to a page already on the screen wait to be
+            // shown.
+            for (QWidget *w : page->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                if (!w->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                    w->show();
+            if (page->layout())
+                page->layout()->activate();
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> build_;
+};
+
+// The controls of a page Tab can reach, in the order they were made.
+QList<QWidget *> Tab_Stops(QWidget *page)
+{
+    QList<QWidget *> list;
+    for (QWidget *w : page->findChildren<QWidget *>())
+        if (w->focusPolicy() & Qt::TabFocus)
+            list << w;
+    return list;
+}
+
+// Puts the controls of a page built late in the Tab order right after before,
+// where they would have been had the page been built with the window.
+void Tab_After(QWidget *before, QWidget *page)
+{
+    for (QWidget *w : Tab_Stops(page)) {
+        QWidget::setTabOrder(before, w);
+        before = w;
+    }
+}
+
+} // namespace
+
 void TMainform1::Build_Ribbon()
 {
     auto act = [this](const char *name, const QString &text, const QString &hint, const char *icon) {
@@ -385,13 +440,49 @@ void TMainform1::Build_Ribbon()
         RibbonTabs->addTab(page, caption);
         return page;
     };
-    // The letters taken on each tab: where two commands of one tab share an
+    TabHome = makeTab("TabHome", QStringLiteral("Home"));
+    Fill_Ribbon_Tab(TabHome);
+    // The other tabs are filled when first opened.
+    TabEdit = makeTab("TabEdit", QStringLiteral("Edit"));
+    TabHelp = makeTab("TabHelp", QStringLiteral("Help"));
+    // (What a tab gets goes after the tab itself in the Tab order.)
+    new TBuild_When_Shown(TabEdit, [this] { Fill_Ribbon_Tab(TabEdit); });
+    new TBuild_When_Shown(TabHelp, [this] { Fill_Ribbon_Tab(TabHelp); });
+
+    RibbonMenu->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    static_cast<QVBoxLayout *>(ui->centralwidget->layout())->insertWidget(0, RibbonMenu, 0);
+    static_cast<QVBoxLayout *>(ui->centralwidget->layout())->setStretch(1, 1);
+    RibbonMenu->setStyleSheet(QString::fromLatin1(RibbonStyle));
+
+    connect(WelcomeMenuButton, &QAction::triggered, this, &TMainform1::WelcomeWindowClick);
+    connect(CompareButton, &QAction::triggered, this, &TMainform1::CompareParametersClick);
+    connect(StickNewProjectButton, &QAction::triggered, this, &TMainform1::NewProjectFromStickClick);
+    connect(StickOverwriteButton, &QAction::triggered, this, &TMainform1::OverwriteFromStickClick);
+    connect(ParameterOperationsButton, &QAction::triggered, this, &TMainform1::ParameterOperationsClick);
+    connect(OptionsButton, &QAction::triggered, this, &TMainform1::PreferencesClick);
+    connect(SimulatorOptionsButton, &QAction::triggered, this, &TMainform1::PreferencesClick);
+    connect(ExitButton, &QAction::triggered, this, &TMainform1::dxBarButtonExitClick);
+    connect(HelpDocumentsButton, &QAction::triggered, this, &TMainform1::StartupToolsClick);
+    connect(DriveDocumentationButton, &QAction::triggered, this, &TMainform1::StartupToolsClick);
+    // The update window, once it exists, answers both update commands.
+    connect(CheckForUpdateButton, &QAction::triggered, this, [this] {
+        if (AutoUpdate_Click)
+            AutoUpdate_Click();
+    });
+    connect(RibbonTabs, &QTabWidget::tabBarClicked, this, [this](int index) {
+        if (index == RibbonTabs->indexOf(TabHome))
+            WelcomeWindowClick();
+    });
+}
+
+void TMainform1::Fill_Ribbon_Tab(QWidget *tab)
+{
+    // The letters taken on the tab: where two of its commands share an
     // underlined letter, the first one keeps it and the other is shown
     // without (it has its letter on another tab), so Alt and the letter is
     // never ambiguous and always runs the command that shows it.
-    std::map<QWidget *, std::set<int>> lettersTaken;
-    auto addGroup = [&lettersTaken](QWidget *tab, const char *name, const QString &caption,
-                                    std::initializer_list<QAction *> actions) {
+    std::set<int> lettersTaken;
+    auto addGroup = [tab, &lettersTaken](const char *name, const QString &caption, std::initializer_list<QAction *> actions) {
         auto *group = new QFrame(tab);
         group->setObjectName(QString::fromLatin1(name));
         group->setProperty("ribbonGroup", true);
@@ -405,7 +496,7 @@ void TMainform1::Build_Ribbon()
             auto *b = new QToolButton(group);
             b->setDefaultAction(a);
             const QKeySequence letter = QKeySequence::mnemonic(a->text());
-            const bool keepLetter = letter.isEmpty() || lettersTaken[tab].insert(letter[0].toCombined()).second;
+            const bool keepLetter = letter.isEmpty() || lettersTaken.insert(letter[0].toCombined()).second;
             // The caption keeps its mnemonic and its "..."; long captions take
             // two lines, as on a ribbon.
             auto caption = [a, keepLetter] {
@@ -433,51 +524,21 @@ void TMainform1::Build_Ribbon()
         static_cast<QHBoxLayout *>(tab->layout())->addWidget(group);
     };
 
-    TabHome = makeTab("TabHome", QStringLiteral("Home"));
-    addGroup(TabHome, "GroupProject", QStringLiteral("Project"),
-             {ButtonNewProject, OpenButton, SaveButton, SaveAsButtonProject, ProjectInfoButton});
-    addGroup(TabHome, "GroupQuickAccess", QStringLiteral("Quick Access"),
-             {SimulatorButton, DriveSelectionButton, PrintReportButton});
-    addGroup(TabHome, "GroupView", QStringLiteral("View"),
-             {WelcomeMenuButton, ParameterOverviewButton, ParameterOperationsButton, OptionsButton, HelpDocumentsButton});
-    static_cast<QHBoxLayout *>(TabHome->layout())->addStretch(1);
-
-    TabEdit = makeTab("TabEdit", QStringLiteral("Edit"));
-    addGroup(TabEdit, "GroupParameters", QStringLiteral("Parameters"),
-             {DriveSelectionButton, ParameterOverviewButton, ModifiedParameterButton, RestoreDefaultButton,
-              ButtonFindParameters, ExportButton, EmailButton});
-    addGroup(TabEdit, "GroupDrive", QStringLiteral("Drive"), {CompareButton, StickNewProjectButton, StickOverwriteButton});
-    static_cast<QHBoxLayout *>(TabEdit->layout())->addStretch(1);
-
-    TabHelp = makeTab("TabHelp", QStringLiteral("Help"));
-    addGroup(TabHelp, "GroupHelpMenu", QStringLiteral("Help Menu"),
-             {ProgramHelpButton, DriveDocumentationButton, VersionButton, OptionsButton, CheckForUpdateButton});
-    static_cast<QHBoxLayout *>(TabHelp->layout())->addStretch(1);
-
-    RibbonMenu->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    static_cast<QVBoxLayout *>(ui->centralwidget->layout())->insertWidget(0, RibbonMenu, 0);
-    static_cast<QVBoxLayout *>(ui->centralwidget->layout())->setStretch(1, 1);
-    RibbonMenu->setStyleSheet(QString::fromLatin1(RibbonStyle));
-
-    connect(WelcomeMenuButton, &QAction::triggered, this, &TMainform1::WelcomeWindowClick);
-    connect(CompareButton, &QAction::triggered, this, &TMainform1::CompareParametersClick);
-    connect(StickNewProjectButton, &QAction::triggered, this, &TMainform1::NewProjectFromStickClick);
-    connect(StickOverwriteButton, &QAction::triggered, this, &TMainform1::OverwriteFromStickClick);
-    connect(ParameterOperationsButton, &QAction::triggered, this, &TMainform1::ParameterOperationsClick);
-    connect(OptionsButton, &QAction::triggered, this, &TMainform1::PreferencesClick);
-    connect(SimulatorOptionsButton, &QAction::triggered, this, &TMainform1::PreferencesClick);
-    connect(ExitButton, &QAction::triggered, this, &TMainform1::dxBarButtonExitClick);
-    connect(HelpDocumentsButton, &QAction::triggered, this, &TMainform1::StartupToolsClick);
-    connect(DriveDocumentationButton, &QAction::triggered, this, &TMainform1::StartupToolsClick);
-    // The update window, once it exists, answers both update commands.
-    connect(CheckForUpdateButton, &QAction::triggered, this, [this] {
-        if (AutoUpdate_Click)
-            AutoUpdate_Click();
-    });
-    connect(RibbonTabs, &QTabWidget::tabBarClicked, this, [this](int index) {
-        if (index == RibbonTabs->indexOf(TabHome))
-            WelcomeWindowClick();
-    });
+    if (tab == TabHome) {
+        addGroup("GroupProject", QStringLiteral("Project"), {ButtonNewProject, OpenButton, SaveButton, SaveAsButtonProject, ProjectInfoButton});
+        addGroup("GroupQuickAccess", QStringLiteral("Quick Access"), {SimulatorButton, DriveSelectionButton, PrintReportButton});
+        addGroup("GroupView", QStringLiteral("View"),
+                 {WelcomeMenuButton, ParameterOverviewButton, ParameterOperationsButton, OptionsButton, HelpDocumentsButton});
+    } else if (tab == TabEdit) {
+        addGroup("GroupParameters", QStringLiteral("Parameters"),
+                 {DriveSelectionButton, ParameterOverviewButton, ModifiedParameterButton, RestoreDefaultButton,
+                  ButtonFindParameters, ExportButton, EmailButton});
+        addGroup("GroupDrive", QStringLiteral("Drive"), {CompareButton, StickNewProjectButton, StickOverwriteButton});
+    } else {
+        addGroup("GroupHelpMenu", QStringLiteral("Help Menu"),
+                 {ProgramHelpButton, DriveDocumentationButton, VersionButton, OptionsButton, CheckForUpdateButton});
+    }
+    static_cast<QHBoxLayout *>(tab->layout())->addStretch(1);
 }
 
 void TMainform1::Build_Welcome_Page()
@@ -517,7 +578,15 @@ void TMainform1::Build_Welcome_Page()
     MainMenuBackground->Resized = [this] { FormResize(); };
 }
 
+
 void TMainform1::Build_Pages()
+{
+    // Shown by their commands, which build them first, or by any other road.
+    new TBuild_When_Shown(ui->OperationsPage, [this] { Build_Link_Page(ui->OperationsPage); });
+    new TBuild_When_Shown(ui->HelpPage, [this] { Build_Link_Page(ui->HelpPage); });
+}
+
+void TMainform1::Fill_Link_Page(QWidget *page)
 {
     // Pages 2 and 3: large links to the same commands as the ribbon. A link
     // whose command has a letter on a ribbon tab shows a letter of its own
@@ -573,7 +642,8 @@ void TMainform1::Build_Pages()
                                            "QToolButton[pageLink=\"true\"] { color: #15428b; font-weight: bold; text-align: left; }"
                                            "QToolButton[pageLink=\"true\"]:hover { color: #c06000; }"));
     };
-    linkPage(ui->OperationsPage, ui->OperationsLayout, QStringLiteral("Parameter Operations"),
+    if (page == ui->OperationsPage)
+        linkPage(ui->OperationsPage, ui->OperationsLayout, QStringLiteral("Parameter Operations"),
              QStringLiteral("Work with the parameters of the active project."),
              {{ParameterOverviewButton, QStringLiteral("View, print preview, export or e-mail all parameters."), QStringLiteral("Parameter O&verview")},
               {ModifiedParameterButton, QStringLiteral("View the parameters that differ from the default or from the drive.")},
@@ -585,12 +655,34 @@ void TMainform1::Build_Pages()
               {CompareButton, QStringLiteral("Read the drive's parameters and show where they differ from the working values."), QStringLiteral("Compare Settin&gs with Drive")},
               {StickNewProjectButton, QStringLiteral("Read the Vexil parameter stick and start a new project with its data."), QStringLiteral("New Project from Stic&k")},
               {StickOverwriteButton, QStringLiteral("Read the Vexil parameter stick into the parameters of the active project."), QStringLiteral("Cop&y Stick into Project")}});
+    if (page != ui->HelpPage)
+        return;
     linkPage(ui->HelpPage, ui->HelpLayout, QStringLiteral("Help"),
              QStringLiteral("Program help and available documentation."),
              {{ProgramHelpButton, QStringLiteral("Open the program help.")},
               {DriveDocumentationLink, QStringLiteral("Quick start guides and technical manuals of the drive series.")},
               {VersionButton, QStringLiteral("Program version and drive database revisions.")},
               {CheckForUpdateButton, QStringLiteral("Check if an update of this software is available. (Requires internet connection).")}});
+    // The page's feedback link, above its closing stretch.
+    DummyLink = new TLink(QStringLiteral("Submit Comments, Suggestions or Bugs"), ui->HelpPage);
+    DummyLink->setObjectName(QStringLiteral("DummyLink"));
+    DummyLink->Clicked = [this] { DummyLinkClick(); };
+    ui->HelpLayout->insertWidget(std::max(0, ui->HelpLayout->count() - 1), DummyLink);
+}
+
+void TMainform1::Build_Link_Page(QWidget *page)
+{
+    bool &built = page == ui->HelpPage ? HelpPageBuilt : OperationsPageBuilt;
+    if (built)
+        return;
+    built = true;
+    Fill_Link_Page(page);
+    // Tab runs from the welcome page through the operations page to the
+    // help page, whichever of them was built first.
+    QWidget *before = HotSpots.back();
+    if (const QList<QWidget *> operations = Tab_Stops(ui->OperationsPage); page == ui->HelpPage && !operations.isEmpty())
+        before = operations.back();
+    Tab_After(before, page);
 }
 
 void TMainform1::Build_Status_Bar()
@@ -986,11 +1078,13 @@ void TMainform1::ParameterOverviewPageShow()
 
 void TMainform1::ParameterOperationsClick()
 {
+    Build_Link_Page(ui->OperationsPage);
     ParameterTabs->setCurrentIndex(2);
 }
 
 void TMainform1::StartupToolsClick()
 {
+    Build_Link_Page(ui->HelpPage);
     ParameterTabs->setCurrentIndex(3);
 }
 

@@ -397,7 +397,7 @@ public:
     static QString Update_Control_Url(const QString &server, const QString &updateFileMain);
     class TLink *PDFLINK = nullptr;        // hidden: opens web documents
     class TLink *FeedbackLink1 = nullptr;  // hidden: the feedback mail
-    class TLink *DummyLink = nullptr;      // "Submit Comments, Suggestions or Bugs"
+    class TLink *DummyLink = nullptr;      // "Submit Comments, Suggestions or Bugs", built with the help page
     QAction *DriveDocumentationLink = nullptr; // the help page's "Drive Documentation"
 
 protected:
@@ -408,9 +408,15 @@ protected:
 
 private:
     void Build_Ribbon();
+    void Fill_Ribbon_Tab(QWidget *tab); // its groups of commands, once
     void Build_Status_Bar();
     void Build_Welcome_Page();
     void Build_Pages();
+    // The operations and help pages, built once, when first needed.
+    void Build_Link_Page(QWidget *page);
+    void Fill_Link_Page(QWidget *page);
+    bool OperationsPageBuilt = false;
+    bool HelpPageBuilt = false;
     void Set_Project_Status_Frame(bool active);
     void Apply_Update_Reminder();
     void Hide_Project_Commands();

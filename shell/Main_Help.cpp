@@ -40,11 +40,6 @@ void TMainform1::Setup_Help()
     FeedbackLink1->setObjectName(QStringLiteral("FeedbackLink1"));
     FeedbackLink1->URL = program_info::Feedback_Mail_Url();
     FeedbackLink1->hide();
-    // The help page's feedback link, above the page's closing stretch.
-    DummyLink = new TLink(QStringLiteral("Submit Comments, Suggestions or Bugs"), ui->HelpPage);
-    DummyLink->setObjectName(QStringLiteral("DummyLink"));
-    DummyLink->Clicked = [this] { DummyLinkClick(); };
-    ui->HelpLayout->insertWidget(std::max(0, ui->HelpLayout->count() - 1), DummyLink);
 }
 
 void TMainform1::GetHelp(const QString &topic)

@@ -10,14 +10,28 @@
 TDDBStatus::TDDBStatus(QWidget *parent)
     : QDialog(parent), ui_(std::make_unique<Ui::TDDB>())
 {
-    ui_->setupUi(this);
-    QFont f = ui_->StatusLabel->font();
-    f.setPixelSize(13);
-    ui_->StatusLabel->setFont(f);
+    // The label and the bar are made when first used: most starts never
+    // show the window.
     Set_Fixed_Dialog(this, QStringLiteral("Status"), TTitleButtons::None, QSize(460, 90), true);
     setModal(false);
-    ui_->ProgressBar1->setRange(min_, max_);
     Set_Status_Window(this);
+}
+
+Ui::TDDB &TDDBStatus::Form() const
+{
+    if (!built_) {
+        built_ = true;
+        auto *self = const_cast<TDDBStatus *>(this);
+        ui_->setupUi(self);
+        QFont f = ui_->StatusLabel->font();
+        f.setPixelSize(13);
+        ui_->StatusLabel->setFont(f);
+        if (!label_.isNull())
+            ui_->StatusLabel->setText(label_);
+        self->Set_Bar_Range(min_, max_);
+        self->Set_Bar_Position(pos_);
+    }
+    return *ui_;
 }
 
 TDDBStatus::~TDDBStatus()
@@ -28,12 +42,12 @@ TDDBStatus::~TDDBStatus()
 
 QLabel *TDDBStatus::StatusLabel() const
 {
-    return ui_->StatusLabel;
+    return Form().StatusLabel;
 }
 
 QProgressBar *TDDBStatus::ProgressBar1() const
 {
-    return ui_->ProgressBar1;
+    return Form().ProgressBar1;
 }
 
 void TDDBStatus::Set_Owner_Widget(TStatusOwner owner, QWidget *widget)
@@ -45,6 +59,8 @@ void TDDBStatus::Set_Bar_Range(int minimum, int maximum)
 {
     min_ = minimum;
     max_ = maximum;
+    if (!built_)
+        return;
     if (Busy())
         ui_->ProgressBar1->setRange(0, 0); // nothing to count: a moving bar, not a frozen one
     else
@@ -54,18 +70,20 @@ void TDDBStatus::Set_Bar_Range(int minimum, int maximum)
 void TDDBStatus::Set_Bar_Position(int position)
 {
     pos_ = position;
-    if (!Busy())
+    if (built_ && !Busy())
         ui_->ProgressBar1->setValue(std::clamp(position, min_, max_));
 }
 
 void TDDBStatus::Set_Status_Label(const QString &text)
 {
-    ui_->StatusLabel->setText(text);
+    label_ = text;
+    if (built_)
+        ui_->StatusLabel->setText(text);
 }
 
 QString TDDBStatus::Status_Label() const
 {
-    return ui_->StatusLabel->text();
+    return built_ ? ui_->StatusLabel->text() : label_.isNull() ? QStringLiteral("-") : label_;
 }
 
 void TDDBStatus::Set_Popup_Parent(TStatusOwner owner)
@@ -78,6 +96,7 @@ void TDDBStatus::Show_Status()
     QWidget *owner = ownerWidgets_[owner_ == TStatusOwner::MainWindow ? 0 : 1];
     if (owner && parentWidget() != owner)
         setParent(owner, windowFlags());
+    Form();
     // Centred on the screen.
     Centre_Window(this, nullptr);
     show();
@@ -89,6 +108,7 @@ void TDDBStatus::Repaint_Status()
 {
     if (!isVisible())
         return;
+    Form();
     ui_->StatusLabel->repaint();
     ui_->ProgressBar1->repaint();
 }

@@ -45,7 +45,11 @@ public:
     bool Busy() const { return max_ <= min_; }
 
 private:
+    // The label and the bar, made at the first use.
+    Ui::TDDB &Form() const;
     std::unique_ptr<Ui::TDDB> ui_;
+    mutable bool built_ = false;
+    QString label_; // the text given before the label was made
     int min_ = 0, max_ = 100, pos_ = 0;
     TStatusOwner owner_ = TStatusOwner::MainWindow;
     QPointer<QWidget> ownerWidgets_[2];

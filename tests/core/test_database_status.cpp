@@ -48,3 +48,33 @@ TEST(DatabaseStatusWindow, RegistersItselfAndFollowsTheProgress)
     }
     EXPECT_NE(dynamic_cast<THeadlessStatus *>(&Status_Window()), nullptr);
 }
+
+// The label and the bar are made when first used: what the progress gave the
+// window before that shows when it first does, a busy bar as a busy bar.
+TEST(DatabaseStatusWindow, ShowsTheProgressGivenBeforeItsLabelAndBarWereMade)
+{
+    TDDB ddb;
+    struct Case {
+        int count, position;
+        int maximum, value; // of the bar once shown
+    } cases[] = {{64, 40, 64, 40}, {0, 3, 0, 0}};
+    for (const Case &c : cases) {
+        TDDBStatus w;
+        EXPECT_TRUE(w.findChildren<QProgressBar *>().isEmpty());
+        EXPECT_EQ(w.Status_Label(), QStringLiteral("-"));
+        w.Set_Status_Label(QStringLiteral("Please wait creating drive data..."));
+        ddb.Progress_Position = 0;
+        ddb.Start_Progress(c.count);
+        ddb.Set_Progress(c.position);
+        EXPECT_TRUE(w.findChildren<QProgressBar *>().isEmpty());
+        EXPECT_EQ(w.Status_Label(), QStringLiteral("Please wait creating drive data..."));
+        w.Show_Status();
+        ASSERT_EQ(w.findChildren<QProgressBar *>().size(), 1);
+        EXPECT_EQ(w.StatusLabel()->text(), QStringLiteral("Please wait creating drive data..."));
+        EXPECT_EQ(w.StatusLabel()->font().pixelSize(), 13);
+        EXPECT_EQ(w.ProgressBar1()->maximum(), c.maximum);
+        EXPECT_EQ(w.ProgressBar1()->value(), c.value);
+        EXPECT_EQ(w.Bar_Position(), c.position);
+        w.Hide_Status();
+    }
+}

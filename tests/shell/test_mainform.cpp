@@ -4,6 +4,7 @@
 #include "Projectinfo.h"
 #include "ScriptEngineChanges.h"
 #include "WINMSG.h"
+#include "uLink.h"
 #include "frmScriptEngineChanges.h"
 #include "seachit.h"
 #include "Helpers.h"
@@ -436,6 +437,64 @@ TEST_F(MainFormTest, RarelyOpenedWindowsAreBuiltWhenFirstNeeded)
         EXPECT_EQ(c.built(), first);
     }
     Project_Active = false;
+}
+
+// The pages that few sessions open (the operations and help pages, the Edit
+// and Help tabs of the ribbon) are built the first time they show, by their
+// commands or by any other road, and then show whole: every command on the
+// screen and laid out, Tab running through them in their order on the screen.
+TEST_F(MainFormTest, RarelyOpenedPagesAreBuiltWhenTheyFirstShow)
+{
+    QWidget *operations = form->findChild<QWidget *>("OperationsPage");
+    QWidget *help = form->findChild<QWidget *>("HelpPage");
+    for (QWidget *page : {operations, help, form->TabEdit, form->TabHelp})
+        EXPECT_TRUE(page->findChildren<QToolButton *>().isEmpty()) << page->objectName().toStdString();
+    EXPECT_EQ(form->DummyLink, nullptr);
+    Show_Active(form);
+    const auto shownWhole = [](QWidget *page) {
+        const QList<QToolButton *> links = page->findChildren<QToolButton *>();
+        bool whole = !links.isEmpty();
+        for (QToolButton *b : links)
+            whole = whole && b->isVisible() && b->width() >= 52 &&
+                    page->rect().contains(b->geometry().translated(b->parentWidget()->mapTo(page, QPoint()))) &&
+                    !b->text().isEmpty();
+        return whole;
+    };
+    // Tab's way through the controls of pages, from one control on: which
+    // page each control it meets is on, each page once.
+    const auto tabWay = [](QWidget *from, std::initializer_list<QWidget *> pages) {
+        QStringList way;
+        for (QWidget *w = from->nextInFocusChain(); w != from; w = w->nextInFocusChain())
+            for (QWidget *page : pages)
+                if (page->isAncestorOf(w) && !way.contains(page->objectName()))
+                    way << page->objectName();
+        return way.join(", ").toStdString();
+    };
+
+    // The ribbon's Help tab first, the Edit tab after it.
+    form->RibbonTabs->setCurrentWidget(form->TabHelp);
+    EXPECT_TRUE(shownWhole(form->TabHelp));
+    form->RibbonTabs->setCurrentWidget(form->TabEdit);
+    EXPECT_TRUE(shownWhole(form->TabEdit));
+    QWidget *welcome = form->findChild<QWidget *>("MainMenuBackground");
+    EXPECT_EQ(tabWay(form->ApplicationButton, {form->TabHome, form->TabEdit, form->TabHelp, welcome}),
+              "TabHome, TabEdit, TabHelp, MainMenuBackground");
+
+    // The help page first, straight to the page; the operations page by its
+    // command, once.
+    form->ParameterTabs->setCurrentWidget(help);
+    EXPECT_TRUE(shownWhole(help));
+    ASSERT_NE(form->DummyLink, nullptr);
+    EXPECT_TRUE(form->DummyLink->isVisible());
+    form->ParameterOperationsClick();
+    EXPECT_EQ(form->ParameterTabs->currentWidget(), operations);
+    EXPECT_TRUE(shownWhole(operations));
+    const int links = static_cast<int>(operations->findChildren<QToolButton *>().size());
+    form->WelcomeWindowClick();
+    form->ParameterOperationsClick();
+    EXPECT_EQ(operations->findChildren<QToolButton *>().size(), links);
+
+    EXPECT_EQ(tabWay(form->HotSpots.back(), {operations, help}), "OperationsPage, HelpPage");
 }
 
 TEST_F(MainFormTest, DriveWithoutAccessLevelParameterIsNotInFactoryMode)

@@ -183,6 +183,7 @@ TEST_F(TransferEndToEnd, AnAbortedOrFailedCompareSaysNothingWasCompared)
 TEST_F(TransferEndToEnd, CompareFromTheOperationsPage)
 {
     QToolButton *link = nullptr;
+    Mainform1->ParameterOperationsClick();
     for (auto *b : Mainform1->findChild<QWidget *>("OperationsPage")->findChildren<QToolButton *>())
         if (b->defaultAction() == Mainform1->CompareButton)
             link = b;
