@@ -75,19 +75,37 @@ bool Open(const TLibrary &library, QString *error)
     return s.Handle != nullptr;
 }
 
-void *Symbol(const TLibrary &library, const char *name)
+bool Open_Or_Warn(const TLibrary &library)
+{
+    QString error;
+    if (Open(library, &error))
+        return true;
+    qWarning("%s", qUtf8Printable(error));
+    return false;
+}
+
+void *Symbol(const TLibrary &library, const char *name, QString &error)
 {
     std::lock_guard<std::mutex> lock(Guard());
     const TState &s = Opened(library);
-    if (!s.Handle)
-        throw TLibrary_Missing(s.Error.toStdString());
+    if (!s.Handle) {
+        error = s.Error;
+        return nullptr;
+    }
     dlerror();
     void *address = dlsym(s.Handle, name);
     if (!address)
-        throw TLibrary_Missing(QStringLiteral("%1 (%2) has no function %3.")
-                                   .arg(QString::fromUtf8(library.Purpose), QString::fromUtf8(library.File),
-                                        QString::fromUtf8(name))
-                                   .toStdString());
+        error = QStringLiteral("%1 (%2) has no function %3.")
+                    .arg(QString::fromUtf8(library.Purpose), QString::fromUtf8(library.File), QString::fromUtf8(name));
+    return address;
+}
+
+void *Symbol(const TLibrary &library, const char *name)
+{
+    QString error;
+    void *address = Symbol(library, name, error);
+    if (!address)
+        throw TLibrary_Missing(error.toStdString());
     return address;
 }
 

@@ -39,9 +39,16 @@ public:
 // cannot be opened.
 bool Open(const TLibrary &library, QString *error = nullptr);
 
+// Open(), and when the library cannot be opened its reason on the program's
+// log: for a command that goes on without it.
+bool Open_Or_Warn(const TLibrary &library);
+
 // The address of the library's function name; throws TLibrary_Missing when
 // the library cannot be opened or lacks the function.
 void *Symbol(const TLibrary &library, const char *name);
+// The same, or null and the reason in error: how the program reaches the one
+// entry of a module of its own.
+void *Symbol(const TLibrary &library, const char *name, QString &error);
 
 } // namespace k9lazy
 

@@ -119,10 +119,8 @@ bool TSpellChecker::Open_Dictionary(const QString &dicPath)
     if (!QFileInfo::exists(dicPath) || !QFileInfo::exists(aff))
         return false;
     // Without the library the notes go unchecked, as without a dictionary.
-    if (QString error; !k9lazy::Open(k9lazy::Hunspell, &error)) {
-        qWarning("%s", qUtf8Printable(error));
+    if (!k9lazy::Open_Or_Warn(k9lazy::Hunspell))
         return false;
-    }
     std::unique_ptr<Hunhandle, THunspell_Free> h(
         Hunspell_create(QFile::encodeName(aff).constData(), QFile::encodeName(dicPath).constData()));
     if (!h)

@@ -578,7 +578,6 @@ void TMainform1::Build_Welcome_Page()
     MainMenuBackground->Resized = [this] { FormResize(); };
 }
 
-
 void TMainform1::Build_Pages()
 {
     // Shown by their commands, which build them first, or by any other road.
@@ -586,8 +585,10 @@ void TMainform1::Build_Pages()
     new TBuild_When_Shown(ui->HelpPage, [this] { Build_Link_Page(ui->HelpPage); });
 }
 
-void TMainform1::Fill_Link_Page(QWidget *page)
+void TMainform1::Build_Link_Page(QWidget *page)
 {
+    if (page->layout()->count() > 0)
+        return; // built already
     // Pages 2 and 3: large links to the same commands as the ribbon. A link
     // whose command has a letter on a ribbon tab shows a letter of its own
     // that no ribbon tab uses: the ribbon stays in view with any of its tabs
@@ -642,46 +643,37 @@ void TMainform1::Fill_Link_Page(QWidget *page)
                                            "QToolButton[pageLink=\"true\"] { color: #15428b; font-weight: bold; text-align: left; }"
                                            "QToolButton[pageLink=\"true\"]:hover { color: #c06000; }"));
     };
-    if (page == ui->OperationsPage)
-        linkPage(ui->OperationsPage, ui->OperationsLayout, QStringLiteral("Parameter Operations"),
-             QStringLiteral("Work with the parameters of the active project."),
-             {{ParameterOverviewButton, QStringLiteral("View, print preview, export or e-mail all parameters."), QStringLiteral("Parameter O&verview")},
-              {ModifiedParameterButton, QStringLiteral("View the parameters that differ from the default or from the drive.")},
-              {ButtonFindParameters, QStringLiteral("Search the parameters by code, name, value or description."), QStringLiteral("Find Parame&ters")},
-              {PrintParametersLink, QStringLiteral("Print the parameter overview of the active project.")},
-              {ExportPdfButton, QStringLiteral("Save the parameter overview as a PDF document."), QStringLiteral("E&xport to PDF")},
-              {RestoreDefaultButton, QStringLiteral("Set the parameters of the active project to factory default."), QStringLiteral("Restore to Defau&lt")},
-              {DriveSelectionButton, QStringLiteral("Change the drive of the project and its link."), QStringLiteral("Drive Sele&ction")},
-              {CompareButton, QStringLiteral("Read the drive's parameters and show where they differ from the working values."), QStringLiteral("Compare Settin&gs with Drive")},
-              {StickNewProjectButton, QStringLiteral("Read the Vexil parameter stick and start a new project with its data."), QStringLiteral("New Project from Stic&k")},
-              {StickOverwriteButton, QStringLiteral("Read the Vexil parameter stick into the parameters of the active project."), QStringLiteral("Cop&y Stick into Project")}});
-    if (page != ui->HelpPage)
-        return;
-    linkPage(ui->HelpPage, ui->HelpLayout, QStringLiteral("Help"),
-             QStringLiteral("Program help and available documentation."),
-             {{ProgramHelpButton, QStringLiteral("Open the program help.")},
-              {DriveDocumentationLink, QStringLiteral("Quick start guides and technical manuals of the drive series.")},
-              {VersionButton, QStringLiteral("Program version and drive database revisions.")},
-              {CheckForUpdateButton, QStringLiteral("Check if an update of this software is available. (Requires internet connection).")}});
-    // The page's feedback link, above its closing stretch.
-    DummyLink = new TLink(QStringLiteral("Submit Comments, Suggestions or Bugs"), ui->HelpPage);
-    DummyLink->setObjectName(QStringLiteral("DummyLink"));
-    DummyLink->Clicked = [this] { DummyLinkClick(); };
-    ui->HelpLayout->insertWidget(std::max(0, ui->HelpLayout->count() - 1), DummyLink);
-}
-
-void TMainform1::Build_Link_Page(QWidget *page)
-{
-    bool &built = page == ui->HelpPage ? HelpPageBuilt : OperationsPageBuilt;
-    if (built)
-        return;
-    built = true;
-    Fill_Link_Page(page);
     // Tab runs from the welcome page through the operations page to the
     // help page, whichever of them was built first.
     QWidget *before = HotSpots.back();
-    if (const QList<QWidget *> operations = Tab_Stops(ui->OperationsPage); page == ui->HelpPage && !operations.isEmpty())
-        before = operations.back();
+    if (page == ui->OperationsPage) {
+        linkPage(ui->OperationsPage, ui->OperationsLayout, QStringLiteral("Parameter Operations"),
+                 QStringLiteral("Work with the parameters of the active project."),
+                 {{ParameterOverviewButton, QStringLiteral("View, print preview, export or e-mail all parameters."), QStringLiteral("Parameter O&verview")},
+                  {ModifiedParameterButton, QStringLiteral("View the parameters that differ from the default or from the drive.")},
+                  {ButtonFindParameters, QStringLiteral("Search the parameters by code, name, value or description."), QStringLiteral("Find Parame&ters")},
+                  {PrintParametersLink, QStringLiteral("Print the parameter overview of the active project.")},
+                  {ExportPdfButton, QStringLiteral("Save the parameter overview as a PDF document."), QStringLiteral("E&xport to PDF")},
+                  {RestoreDefaultButton, QStringLiteral("Set the parameters of the active project to factory default."), QStringLiteral("Restore to Defau&lt")},
+                  {DriveSelectionButton, QStringLiteral("Change the drive of the project and its link."), QStringLiteral("Drive Sele&ction")},
+                  {CompareButton, QStringLiteral("Read the drive's parameters and show where they differ from the working values."), QStringLiteral("Compare Settin&gs with Drive")},
+                  {StickNewProjectButton, QStringLiteral("Read the Vexil parameter stick and start a new project with its data."), QStringLiteral("New Project from Stic&k")},
+                  {StickOverwriteButton, QStringLiteral("Read the Vexil parameter stick into the parameters of the active project."), QStringLiteral("Cop&y Stick into Project")}});
+    } else {
+        linkPage(ui->HelpPage, ui->HelpLayout, QStringLiteral("Help"),
+                 QStringLiteral("Program help and available documentation."),
+                 {{ProgramHelpButton, QStringLiteral("Open the program help.")},
+                  {DriveDocumentationLink, QStringLiteral("Quick start guides and technical manuals of the drive series.")},
+                  {VersionButton, QStringLiteral("Program version and drive database revisions.")},
+                  {CheckForUpdateButton, QStringLiteral("Check if an update of this software is available. (Requires internet connection).")}});
+        // The page's feedback link, above its closing stretch.
+        DummyLink = new TLink(QStringLiteral("Submit Comments, Suggestions or Bugs"), ui->HelpPage);
+        DummyLink->setObjectName(QStringLiteral("DummyLink"));
+        DummyLink->Clicked = [this] { DummyLinkClick(); };
+        ui->HelpLayout->insertWidget(std::max(0, ui->HelpLayout->count() - 1), DummyLink);
+        if (const QList<QWidget *> operations = Tab_Stops(ui->OperationsPage); !operations.isEmpty())
+            before = operations.back();
+    }
     Tab_After(before, page);
 }
 

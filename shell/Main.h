@@ -412,11 +412,8 @@ private:
     void Build_Status_Bar();
     void Build_Welcome_Page();
     void Build_Pages();
-    // The operations and help pages, built once, when first needed.
+    // The operations or the help page, built once, when first needed.
     void Build_Link_Page(QWidget *page);
-    void Fill_Link_Page(QWidget *page);
-    bool OperationsPageBuilt = false;
-    bool HelpPageBuilt = false;
     void Set_Project_Status_Frame(bool active);
     void Apply_Update_Reminder();
     void Hide_Project_Commands();

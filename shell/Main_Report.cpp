@@ -68,13 +68,9 @@ IReport_Printing *Report_Printing()
 {
     const k9lazy::TLibrary module{TMainform1::Report_Print_Module, "the printing module", true};
     QString error;
-    if (k9lazy::Open(module, &error)) {
-        try {
-            return reinterpret_cast<decltype(&k9_report_printing)>(k9lazy::Symbol(module, "k9_report_printing"))();
-        } catch (const k9lazy::TLibrary_Missing &e) {
-            error = QString::fromStdString(e.what());
-        }
-    }
+    if (const auto entry = reinterpret_cast<decltype(&k9_report_printing)>(
+            k9lazy::Symbol(module, "k9_report_printing", error)))
+        return entry();
     Tell_Error(error);
     return nullptr;
 }

@@ -26,8 +26,7 @@ Ui::TDDB &TDDBStatus::Form() const
         QFont f = ui_->StatusLabel->font();
         f.setPixelSize(13);
         ui_->StatusLabel->setFont(f);
-        if (!label_.isNull())
-            ui_->StatusLabel->setText(label_);
+        ui_->StatusLabel->setText(label_);
         self->Set_Bar_Range(min_, max_);
         self->Set_Bar_Position(pos_);
     }
@@ -83,7 +82,7 @@ void TDDBStatus::Set_Status_Label(const QString &text)
 
 QString TDDBStatus::Status_Label() const
 {
-    return built_ ? ui_->StatusLabel->text() : label_.isNull() ? QStringLiteral("-") : label_;
+    return built_ ? ui_->StatusLabel->text() : label_;
 }
 
 void TDDBStatus::Set_Popup_Parent(TStatusOwner owner)

@@ -49,7 +49,7 @@ private:
     Ui::TDDB &Form() const;
     std::unique_ptr<Ui::TDDB> ui_;
     mutable bool built_ = false;
-    QString label_; // the text given before the label was made
+    QString label_ = QStringLiteral("-"); // the text given before the label was made
     int min_ = 0, max_ = 100, pos_ = 0;
     TStatusOwner owner_ = TStatusOwner::MainWindow;
     QPointer<QWidget> ownerWidgets_[2];

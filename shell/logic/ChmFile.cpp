@@ -14,10 +14,8 @@ bool TChmFile::Open(const QString &fileName)
     if (!QFile::exists(fileName))
         return false;
     // Without the library the help reads as a file it cannot open.
-    if (QString error; !k9lazy::Open(k9lazy::Chm, &error)) {
-        qWarning("%s", qUtf8Printable(error));
+    if (!k9lazy::Open_Or_Warn(k9lazy::Chm))
         return false;
-    }
     handle_ = chm_open(QFile::encodeName(fileName).constData());
     if (handle_)
         fileName_ = fileName;

@@ -62,18 +62,14 @@ private:
             return IKeyring_Jobs::No_Backend;
         // A module that cannot be opened is one more keyring that does not
         // answer; its reason goes inside the caller's sentence.
-        if (!k9lazy::Open(module_, &error)) {
+        const auto jobs =
+            reinterpret_cast<decltype(&k9_keyring_jobs)>(k9lazy::Symbol(module_, "k9_keyring_jobs", error));
+        if (!jobs) {
             if (!error.isEmpty())
                 error[0] = error[0].toLower();
             return IKeyring_Jobs::No_Backend;
         }
-        try {
-            const auto jobs = reinterpret_cast<decltype(&k9_keyring_jobs)>(k9lazy::Symbol(module_, "k9_keyring_jobs"));
-            return jobs()->Run(kind, service_, key, value, timeout_, error);
-        } catch (const k9lazy::TLibrary_Missing &e) {
-            error = QString::fromStdString(e.what());
-            return IKeyring_Jobs::No_Backend;
-        }
+        return jobs()->Run(kind, service_, key, value, timeout_, error);
     }
 
     QString service_;

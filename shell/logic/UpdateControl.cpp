@@ -138,10 +138,8 @@ bool Verify_Ed25519(const QByteArray &data, const QByteArray &signature, const Q
     if (signature.size() != 64 || publicKey.size() != 32)
         return false;
     // Without the library no signature holds: the update is refused.
-    if (QString error; !k9lazy::Open(k9lazy::Crypto, &error)) {
-        qWarning("%s", qUtf8Printable(error));
+    if (!k9lazy::Open_Or_Warn(k9lazy::Crypto))
         return false;
-    }
     EVP_PKEY *key = EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
                                                 reinterpret_cast<const unsigned char *>(publicKey.constData()), 32);
     if (!key)

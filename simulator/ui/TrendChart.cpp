@@ -13,19 +13,12 @@ k9lazy::TLibrary TTrendChart::Plot_Module{K9_CHARTS_MODULE, "the chart module", 
 
 namespace {
 
-// The plot from the module, or null and the reason in error: the lookup
-// reports a module that cannot be opened with the loader's reason, as it does
-// one that lacks the function.
+// The plot from the module, or null and the reason in error.
 k9trend::IPlot *New_Plot(QWidget *parent, const k9trend::TPlot_Look &look, QString &error)
 {
-    try {
-        const auto create = reinterpret_cast<k9trend::Create_Plot_Function>(
-            k9lazy::Symbol(TTrendChart::Plot_Module, k9trend::Create_Plot_Name));
-        return create(parent, look);
-    } catch (const k9lazy::TLibrary_Missing &e) {
-        error = QString::fromStdString(e.what());
-        return nullptr;
-    }
+    const auto create = reinterpret_cast<k9trend::Create_Plot_Function>(
+        k9lazy::Symbol(TTrendChart::Plot_Module, k9trend::Create_Plot_Name, error));
+    return create ? create(parent, look) : nullptr;
 }
 
 } // namespace

@@ -20,6 +20,10 @@ TEST(LazyLibrary, ALibraryThatCannotBeOpenedIsReportedAsSuch)
         EXPECT_TRUE(error.contains(QStringLiteral("could not be opened: "))) << error.toStdString();
         // A call without the check fails as an error, never as a jump to nowhere.
         EXPECT_THROW(k9lazy::Symbol(*library, "anything"), k9lazy::TLibrary_Missing);
+        // A module's entry looked up with its reason gives the same one.
+        QString entryError;
+        EXPECT_EQ(k9lazy::Symbol(*library, "anything", entryError), nullptr);
+        EXPECT_EQ(entryError, error);
     }
 }
 
@@ -34,6 +38,10 @@ TEST(LazyLibrary, FunctionsAreFoundAtTheirFirstCallAndAMissingOneIsAnError)
     } catch (const k9lazy::TLibrary_Missing &e) {
         EXPECT_NE(std::string(e.what()).find("has no function k9300sim_no_such_function"), std::string::npos) << e.what();
     }
+    QString error;
+    EXPECT_EQ(k9lazy::Symbol(Maths, "k9300sim_no_such_function", error), nullptr);
+    EXPECT_TRUE(error.endsWith(QStringLiteral("has no function k9300sim_no_such_function."))) << error.toStdString();
+    EXPECT_NE(k9lazy::Symbol(Maths, "cos", error), nullptr);
 }
 
 } // namespace
