@@ -83,12 +83,32 @@ TUpdateAvailableDialog::TUpdateAvailableDialog(QWidget *parent)
       startupCheck_(std::make_unique<TWebUpdate>()), REGIST(std::make_unique<TReg>())
 {
     Secrets = Make_Keyring_Store(QStringLiteral("K9300SIM"));
-    ui->setupUi(this);
     setObjectName(QStringLiteral("UpdateAvailableDialog"));
-    Set_Fixed_Dialog(this, QStringLiteral("Automatic Update"), TTitleButtons::Close, size());
     webUpdate_->App_Folder = Program_Folder;
     webUpdate_->App_Version = program_info::Version;
+    Connect_Component();
+}
+
+Ui::TUpdateAvailableDialog &TUpdateAvailableDialog::Form()
+{
+    if (formBuilt_)
+        return *ui;
+    formBuilt_ = true;
+    ui->setupUi(this);
+    Set_Fixed_Dialog(this, QStringLiteral("Automatic Update"), TTitleButtons::Close, size());
     Connect_Controls();
+    if (notificationSet_)
+        Show_Update_Notification();
+    if (proxyLoaded_)
+        Show_Proxy_Settings();
+    return *ui;
+}
+
+void TUpdateAvailableDialog::setVisible(bool visible)
+{
+    if (visible)
+        Form();
+    QDialog::setVisible(visible);
 }
 
 TUpdateAvailableDialog::~TUpdateAvailableDialog()
@@ -97,7 +117,7 @@ TUpdateAvailableDialog::~TUpdateAvailableDialog()
         UpdateAvailableDialog = nullptr;
 }
 
-void TUpdateAvailableDialog::Connect_Controls()
+void TUpdateAvailableDialog::Connect_Component()
 {
     TWebUpdate &w = *webUpdate_;
     // What's new and licence: shown unless only checking, then the answer.
@@ -111,16 +131,16 @@ void TUpdateAvailableDialog::Connect_Controls()
             Close_Window();
         return answer;
     };
-    w.On_Whats_New = [this, textStep](const QString &text) { return textStep(ui->UpdateInfoMemo, Whats_New_Page, text); };
+    w.On_Whats_New = [this, textStep](const QString &text) { return textStep(Form().UpdateInfoMemo, Whats_New_Page, text); };
     w.On_License = [this, textStep](const QString &text) {
-        ui->AcceptCheckBox1->setChecked(false);
-        ui->NextLicenseBtn->setEnabled(false);
-        return textStep(ui->LicenseMemo, License_Page, text);
+        Form().AcceptCheckBox1->setChecked(false);
+        Form().NextLicenseBtn->setEnabled(false);
+        return textStep(Form().LicenseMemo, License_Page, text);
     };
     w.On_File_List = [this](QStringList &files) {
-        ui->checklist->clear();
+        Form().checklist->clear();
         for (const QString &f : files) {
-            auto *item = new QListWidgetItem(f, ui->checklist);
+            auto *item = new QListWidgetItem(f, Form().checklist);
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
             item->setCheckState(Qt::Checked);
         }
@@ -131,11 +151,11 @@ void TUpdateAvailableDialog::Connect_Controls()
             answer = process_next_step();
         }
         for (int i = 0; i < files.size(); ++i)
-            if (answer != 1 || ui->checklist->item(i)->checkState() != Qt::Checked)
+            if (answer != 1 || Form().checklist->item(i)->checkState() != Qt::Checked)
                 files[i].clear();
         if (answer != 1)
             Close_Window();
-        ui->ProgressSingleFile->setValue(0);
+        Form().ProgressSingleFile->setValue(0);
         if (!Checking_Only && answer == 1)
             Show_Page(Download_Page);
         QCoreApplication::processEvents();
@@ -143,10 +163,10 @@ void TUpdateAvailableDialog::Connect_Controls()
     w.On_File_Progress = [this](const QString &file, qint64 received, qint64 size) {
         if (Checking_Only)
             return;
-        ui->lblFileName->setText(QStringLiteral("Downloading ") + file);
+        Form().lblFileName->setText(QStringLiteral("Downloading ") + file);
         // The bar counts kilobytes, so files above 2 GB fit its range.
-        ui->ProgressSingleFile->setMaximum(static_cast<int>(std::max<qint64>(1, size / 1024)));
-        ui->ProgressSingleFile->setValue(static_cast<int>(std::min(received, size) / 1024));
+        Form().ProgressSingleFile->setMaximum(static_cast<int>(std::max<qint64>(1, size / 1024)));
+        Form().ProgressSingleFile->setValue(static_cast<int>(std::min(received, size) / 1024));
     };
     w.On_App_Restart = [this] {
         Show_Page(Finish_Page);
@@ -157,7 +177,10 @@ void TUpdateAvailableDialog::Connect_Controls()
         return go;
     };
     w.On_Status = [this](int code, const QString &detail) { Status(code, detail); };
+}
 
+void TUpdateAvailableDialog::Connect_Controls()
+{
     connect(ui->checklist, &QListWidget::itemChanged, this, [this] { Update_File_Count(); });
     connect(ui->AcceptCheckBox1, &QCheckBox::toggled, ui->NextLicenseBtn, &QPushButton::setEnabled);
     for (QPushButton *b : {ui->NextBtn, ui->NextLicenseBtn, ui->NextFilesBtn, ui->RestartBtn})
@@ -198,7 +221,7 @@ void TUpdateAvailableDialog::Show_Page(int page)
     // The proxy page shows the stored password.
     if (page == Proxy_Page)
         Read_Proxy_Password();
-    ui->cxUpdatePageControl->setCurrentIndex(page);
+    Form().cxUpdatePageControl->setCurrentIndex(page);
     // Return presses the page's main button, Escape its Cancel (or closes).
     QPushButton *const defaults[] = {ui->AutoUpdateNoteCloseBtn, ui->CheckforUpdateBtn, ui->UpdateNowBtn,
                                      ui->NextBtn, ui->NextLicenseBtn, ui->NextFilesBtn,
@@ -210,7 +233,8 @@ void TUpdateAvailableDialog::Show_Page(int page)
 
 int TUpdateAvailableDialog::Current_Page() const
 {
-    return ui->cxUpdatePageControl->currentIndex();
+    // Before the window is made its first page is the current one.
+    return formBuilt_ ? ui->cxUpdatePageControl->currentIndex() : Notification_Page;
 }
 
 QString TUpdateAvailableDialog::Status_Text(int code)
@@ -259,11 +283,18 @@ void TUpdateAvailableDialog::InitAutoUpdate(const QString &registryPath, const Q
 void TUpdateAvailableDialog::SetUpdateNotification(bool on)
 {
     UpdateNotification = on;
-    ui->R1->setChecked(on);
-    ui->R2->setChecked(!on);
-    ui->AutoUpdateNoteCheckBox->setChecked(on);
-    ui->AutoUpdateNoteCheckBox2->setChecked(on);
+    notificationSet_ = true;
+    if (formBuilt_)
+        Show_Update_Notification();
     REGIST->WriteBool(Notification_Section, QStringLiteral("UpdateNotification"), on);
+}
+
+void TUpdateAvailableDialog::Show_Update_Notification()
+{
+    ui->R1->setChecked(UpdateNotification);
+    ui->R2->setChecked(!UpdateNotification);
+    ui->AutoUpdateNoteCheckBox->setChecked(UpdateNotification);
+    ui->AutoUpdateNoteCheckBox2->setChecked(UpdateNotification);
 }
 
 void TUpdateAvailableDialog::Load_AutoUpdate_Check_Setting()
@@ -275,7 +306,7 @@ void TUpdateAvailableDialog::Load_AutoUpdate_Check_Setting()
 
 void TUpdateAvailableDialog::Save_AutoUpdate_Check_Setting()
 {
-    UpdateNotification = ui->R1->isChecked();
+    UpdateNotification = Form().R1->isChecked();
     REGIST->WriteBool(Notification_Section, QStringLiteral("UpdateNotification"), UpdateNotification);
     REGIST->WriteString(Notification_Section, QStringLiteral("FirstTimeStartID"), First_Start_ID);
     First_Start = false;
@@ -283,10 +314,11 @@ void TUpdateAvailableDialog::Save_AutoUpdate_Check_Setting()
 
 void TUpdateAvailableDialog::Load_Proxy_settings()
 {
-    ui->UseProxy->setChecked(REGIST->ReadBool(Proxy_Section, QStringLiteral("USE"), false));
-    ui->ProxyAddress->setText(REGIST->ReadString(Proxy_Section, QStringLiteral("ADDR"), QString()));
-    ui->ProxyPortNumber->setValue(REGIST->ReadInteger(Proxy_Section, QStringLiteral("PORT"), 8080));
-    ui->ProxyUsername->setText(REGIST->ReadString(Proxy_Section, QStringLiteral("UN"), QString()));
+    proxy_.Use = REGIST->ReadBool(Proxy_Section, QStringLiteral("USE"), false);
+    proxy_.Address = REGIST->ReadString(Proxy_Section, QStringLiteral("ADDR"), QString());
+    proxy_.Port = REGIST->ReadInteger(Proxy_Section, QStringLiteral("PORT"), 8080);
+    proxy_.User = REGIST->ReadString(Proxy_Section, QStringLiteral("UN"), QString());
+    proxyLoaded_ = true;
     // The password lives in the desktop's keyring, read once a run and only
     // when a proxy is used. One stored in the clear by an earlier version
     // moves to the keyring and leaves the settings.
@@ -295,22 +327,38 @@ void TUpdateAvailableDialog::Load_Proxy_settings()
         REGIST->DeleteValue(Proxy_Section, QStringLiteral("PW"));
         proxyPasswordRead_ = true;
         Store_Proxy_Password(clear);
-    } else if (ui->UseProxy->isChecked()) {
+    } else if (proxy_.Use) {
         Read_Proxy_Password();
     }
-    ui->ProxyPassword->setText(proxyPassword_);
+    if (formBuilt_)
+        Show_Proxy_Settings();
     Transfer_Settings();
+}
+
+void TUpdateAvailableDialog::Show_Proxy_Settings()
+{
+    ui->UseProxy->setChecked(proxy_.Use);
+    ui->ProxyAddress->setText(proxy_.Address);
+    ui->ProxyPortNumber->setValue(proxy_.Port);
+    ui->ProxyUsername->setText(proxy_.User);
+    ui->ProxyPassword->setText(proxyPassword_);
 }
 
 void TUpdateAvailableDialog::Save_Proxy_settings()
 {
-    REGIST->WriteBool(Proxy_Section, QStringLiteral("USE"), ui->UseProxy->isChecked());
-    REGIST->WriteString(Proxy_Section, QStringLiteral("ADDR"), ui->ProxyAddress->text());
-    REGIST->WriteInteger(Proxy_Section, QStringLiteral("PORT"), ui->ProxyPortNumber->value());
-    REGIST->WriteString(Proxy_Section, QStringLiteral("UN"), ui->ProxyUsername->text());
+    Ui::TUpdateAvailableDialog &f = Form();
+    proxy_ = {f.UseProxy->isChecked(), f.ProxyAddress->text(), f.ProxyPortNumber->value(), f.ProxyUsername->text()};
+    proxyLoaded_ = true;
+    REGIST->WriteBool(Proxy_Section, QStringLiteral("USE"), proxy_.Use);
+    REGIST->WriteString(Proxy_Section, QStringLiteral("ADDR"), proxy_.Address);
+    REGIST->WriteInteger(Proxy_Section, QStringLiteral("PORT"), proxy_.Port);
+    REGIST->WriteString(Proxy_Section, QStringLiteral("UN"), proxy_.User);
+    // The typed password, before reading the stored one puts it back.
+    const QString typed = f.ProxyPassword->text();
     Read_Proxy_Password();
-    if (ui->ProxyPassword->text() != proxyPassword_)
-        Store_Proxy_Password(ui->ProxyPassword->text());
+    if (typed != proxyPassword_)
+        Store_Proxy_Password(typed);
+    f.ProxyPassword->setText(proxyPassword_);
     Transfer_Settings();
 }
 
@@ -323,7 +371,8 @@ void TUpdateAvailableDialog::Read_Proxy_Password()
     const TSecret_Store::Result read = Secrets ? Secrets->Read(Proxy_Password_Key, stored, error) : TSecret_Store::Not_Found;
     if (read == TSecret_Store::Found)
         proxyPassword_ = stored;
-    ui->ProxyPassword->setText(proxyPassword_);
+    if (formBuilt_)
+        ui->ProxyPassword->setText(proxyPassword_);
     if (read == TSecret_Store::Failed)
         Tell_Keyring_Failure_Once(keyringFailureTold_,
                                   QStringLiteral("The proxy password could not be read from the desktop's keyring (%1). "
@@ -349,12 +398,17 @@ void TUpdateAvailableDialog::Store_Proxy_Password(const QString &password)
 
 void TUpdateAvailableDialog::Transfer_Settings()
 {
+    // What the proxy page shows once it is made, the stored settings before.
     TWebUpdate &w = *webUpdate_;
-    if (ui->UseProxy->isChecked()) {
-        w.ProxyAddress = ui->ProxyAddress->text().trimmed();
-        w.ProxyPort = ui->ProxyPortNumber->value();
-        w.ProxyUserID = ui->ProxyUsername->text();
-        w.ProxyPassword = ui->ProxyPassword->text();
+    const TProxy_Settings shown =
+        formBuilt_ ? TProxy_Settings{ui->UseProxy->isChecked(), ui->ProxyAddress->text(), ui->ProxyPortNumber->value(),
+                                     ui->ProxyUsername->text()}
+                   : proxy_;
+    if (shown.Use) {
+        w.ProxyAddress = shown.Address.trimmed();
+        w.ProxyPort = shown.Port;
+        w.ProxyUserID = shown.User;
+        w.ProxyPassword = formBuilt_ ? ui->ProxyPassword->text() : proxyPassword_;
     } else {
         w.ProxyAddress.clear();
         w.ProxyUserID.clear();
@@ -390,18 +444,18 @@ void TUpdateAvailableDialog::CheckforUpdateBtnClick()
         Tell(IProjectDialogs::Error, Not_Initialized_Text);
         return;
     }
-    ui->lblUpdateLabelStatus->setText(QStringLiteral("Checking for updates..."));
-    ui->lblUpdateLabelStatus->repaint();
-    ui->CheckforUpdateBtn->setEnabled(false);
+    Form().lblUpdateLabelStatus->setText(QStringLiteral("Checking for updates..."));
+    Form().lblUpdateLabelStatus->repaint();
+    Form().CheckforUpdateBtn->setEnabled(false);
     const bool available = CheckForUpdate(false);
-    ui->CheckforUpdateBtn->setEnabled(true);
+    Form().CheckforUpdateBtn->setEnabled(true);
     if (available) {
-        ui->lblUpdateLabelStatus->setText(QStringLiteral("Update Available"));
+        Form().lblUpdateLabelStatus->setText(QStringLiteral("Update Available"));
         Show_Page(Available_Page);
         Update_Available = true;
     } else if (!Error_Reported) {
         Update_Available = false;
-        ui->lblUpdateLabelStatus->setText(QStringLiteral("Updates might be available for this software."));
+        Form().lblUpdateLabelStatus->setText(QStringLiteral("Updates might be available for this software."));
         if (Server_Known)
             Tell(IProjectDialogs::Information, No_Update_Text);
     }
@@ -497,7 +551,7 @@ int TUpdateAvailableDialog::process_next_step()
 
 void TUpdateAvailableDialog::UpdateNowBtnClick()
 {
-    ui->CancelBtn->setEnabled(false);
+    Form().CancelBtn->setEnabled(false);
     running_ = true;
     Checking_Only = false;
     Suppress_Errors = false;
@@ -505,7 +559,7 @@ void TUpdateAvailableDialog::UpdateNowBtnClick()
     Load_Proxy_settings();
     webUpdate_->DoUpdate();
     running_ = false;
-    ui->CancelBtn->setEnabled(true);
+    Form().CancelBtn->setEnabled(true);
     const bool installed = !webUpdate_->Installed().isEmpty();
     if (installed)
         Update_Available = false;

@@ -86,7 +86,10 @@ public:
     std::unique_ptr<TSecret_Store> Secrets;
 
     TWebUpdate &WebUpdate1() const { return *webUpdate_; }
-    Ui::TUpdateAvailableDialog &Form() const { return *ui; }
+    // The window's controls, made the first time anything shows or reads
+    // them: most runs never open the window, and its pages take longer to
+    // build than the whole rest of the start-up's later windows.
+    Ui::TUpdateAvailableDialog &Form();
 
     // The texts of the component's error codes ("" for codes not reported).
     static QString Status_Text(int code);
@@ -96,13 +99,26 @@ public:
     static QString Update_User_Id();
     static QString Update_Password();
 
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void reject() override;
 
 private:
+    // The proxy settings as the store holds them; the proxy page shows them.
+    struct TProxy_Settings {
+        bool Use = false;
+        QString Address;
+        int Port = 8080;
+        QString User;
+    };
+
+    void Connect_Component();
     void Connect_Controls();
+    void Show_Proxy_Settings();
+    void Show_Update_Notification();
     void Status(int code, const QString &detail);
     void Update_File_Count();
     void Proxy_Done(bool save);
@@ -115,7 +131,12 @@ private:
     std::unique_ptr<TWebUpdate> webUpdate_;
     std::unique_ptr<TWebUpdate> startupCheck_;
     std::unique_ptr<TReg> REGIST;
+    bool formBuilt_ = false;
     bool running_ = false;
+    TProxy_Settings proxy_;
+    // What the controls show once made: the settings read or set before.
+    bool proxyLoaded_ = false;
+    bool notificationSet_ = false;
     // The proxy password of this run, read from the keyring once.
     QString proxyPassword_;
     bool proxyPasswordRead_ = false;

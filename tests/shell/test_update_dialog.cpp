@@ -453,6 +453,56 @@ TEST_F(UpdateDialogTest, ProxyPasswordIsKeptInTheKeyring)
         EXPECT_FALSE(Settings_Text().contains(pw)) << pw;
 }
 
+// Most runs never open the window: its pages are made when it first shows,
+// and show what the start-up read and did with the settings meanwhile.
+TEST_F(UpdateDialogTest, TheWindowIsMadeWhenItFirstShows)
+{
+    reg.WriteString("AutomaticUpdate\\UpdateNotification", "UpdateNotification", "1");
+    reg.WriteString("AutomaticUpdate\\ProxySettings", "USE", "1");
+    reg.WriteString("AutomaticUpdate\\ProxySettings", "ADDR", "127.0.0.1");
+    reg.WriteString("AutomaticUpdate\\ProxySettings", "PORT", "1");
+    reg.WriteString("AutomaticUpdate\\ProxySettings", "UN", "proxyuser");
+    keyring->Entries["AutomaticUpdate/ProxySettings/PW"] = "s3cret-proxy-pw";
+    Destroy_Program_Windows();
+    Create_Windows();
+    // The start-up check goes through the proxy (refused: it tells nothing).
+    EXPECT_FALSE(dialog->Startup_Check());
+    EXPECT_EQ(dialog->findChild<QStackedWidget *>(), nullptr) << "made before it shows";
+    EXPECT_EQ(dialog->WebUpdate1().ProxyAddress, "127.0.0.1");
+    EXPECT_EQ(dialog->WebUpdate1().ProxyPort, 1);
+    EXPECT_EQ(dialog->WebUpdate1().ProxyUserID, "proxyuser");
+    EXPECT_EQ(dialog->WebUpdate1().ProxyPassword, "s3cret-proxy-pw");
+
+    std::map<QString, QString> shown;
+    Wizard_Driver driver(dialog);
+    driver.Actions = {{TUpdateAvailableDialog::Proxy_Page, [&](auto &g) {
+                           shown = {{"use", g.UseProxy->isChecked() ? "1" : "0"},
+                                    {"address", g.ProxyAddress->text()},
+                                    {"port", QString::number(g.ProxyPortNumber->value())},
+                                    {"user", g.ProxyUsername->text()},
+                                    {"password", g.ProxyPassword->text()},
+                                    {"notification", g.R1->isChecked() && g.AutoUpdateNoteCheckBox->isChecked() &&
+                                                             g.AutoUpdateNoteCheckBox2->isChecked() && !g.R2->isChecked()
+                                                         ? "on"
+                                                         : "off"}};
+                           g.CancelTab8Btn->click();
+                       }}};
+    dialog->ShowProxySettingDialog();
+    EXPECT_EQ(shown, (std::map<QString, QString>{{"use", "1"},
+                                                 {"address", "127.0.0.1"},
+                                                 {"port", "1"},
+                                                 {"user", "proxyuser"},
+                                                 {"password", "s3cret-proxy-pw"},
+                                                 {"notification", "on"}}));
+    EXPECT_EQ(dialog->windowTitle(), "Automatic Update");
+    EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
+    QDialog drawn;
+    Ui::TUpdateAvailableDialog form;
+    form.setupUi(&drawn);
+    EXPECT_EQ(dialog->size(), drawn.size());
+    EXPECT_TRUE(guard.Dialogs.Messages.empty()) << guard.Dialogs.Texts().toStdString();
+}
+
 // A proxy password the keyring cannot give at a start: the user hears it
 // once, however often the settings are read.
 TEST_F(UpdateDialogTest, AProxyPasswordTheKeyringCannotGiveIsToldOnce)
