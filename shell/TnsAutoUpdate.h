@@ -87,8 +87,8 @@ public:
 
     TWebUpdate &WebUpdate1() const { return *webUpdate_; }
     // The window's controls, made the first time anything shows or reads
-    // them: most runs never open the window, and its pages take longer to
-    // build than the whole rest of the start-up's later windows.
+    // them: most runs never open the window, and its pages cost the most of
+    // the windows built once the main window is up.
     Ui::TUpdateAvailableDialog &Form();
 
     // The texts of the component's error codes ("" for codes not reported).
