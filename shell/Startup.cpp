@@ -473,7 +473,9 @@ void Create_Later_Windows()
     PSetup->Help_Requested = help;
     Install_Help_Key(GroupPRM2, QStringLiteral("Help_Button"));
     Install_Help_Key(ADVPRM, QStringLiteral("Help_Button"));
-    Install_Help_Key(PSetup, QStringLiteral("Help"));
+    // F1 there opens the topic of its Help button, whose controls are built
+    // when the window first shows.
+    Set_Help_Topic(PSetup, help_topic::Program_Setup);
 }
 
 void Create_Program_Windows()

@@ -251,6 +251,8 @@ TEST_F(MainFormTest, OtherWindowsAreBuiltOnceTheMainWindowHasPainted)
     EXPECT_EQ(built, 1);
     EXPECT_TRUE(builtAfterPaint);
     EXPECT_NE(PSetup, nullptr);
+    // The options are read; the options window's controls wait for its first showing.
+    EXPECT_TRUE(PSetup->findChildren<QWidget *>().isEmpty());
     // The first showing's steps ran with them, and only once.
     EXPECT_TRUE(form->StatusBarInfoUpdate->isActive());
     EXPECT_TRUE(messages.isEmpty());
