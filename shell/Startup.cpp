@@ -446,8 +446,9 @@ void Create_Later_Windows()
     ModifiedSelection = new TModifiedSelection(Mainform1);
     // 19 edit dialog of the initialization parameter
     ADVPRM = new TADVPRM(Mainform1);
-    // communication error dialog "Error Detected"
-    ERRFORM = new TERRFORM(Mainform1);
+    // communication error dialog "Error Detected": built over the main window
+    // at the first report (Comm_Error_Dialog)
+    TERRFORM::Owner = [] { return static_cast<QWidget *>(Mainform1); };
     // "Drive Scanning Results"
     DriveInformation = new TDriveInformation(Mainform1);
     // "Data Transfer" and the transfer that drives it
@@ -488,6 +489,7 @@ void Destroy_Program_Windows()
 {
     Destroy_Transfer();
     delete ERRFORM; // clears ERRFORM
+    TERRFORM::Owner = nullptr;
     delete DriveInformation; // clears DriveInformation
     delete DisclaimerInformation;
     delete DocForm;
