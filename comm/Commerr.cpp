@@ -9,6 +9,7 @@
 #include <QStyle>
 
 TERRFORM *ERRFORM = nullptr;
+std::function<QWidget *()> TERRFORM::Owner;
 
 namespace {
 const QString CR = QStringLiteral("\r");
@@ -182,7 +183,12 @@ int Report_Comm_Error(const QString &message, int mode, int kind, const QString 
     TraceMessage(QStringLiteral("Communication Error: ") + line);
     if (mode == 5 && PSetup && PSetup->Ignore_Comm_Errors)
         return 5;
+    return Comm_Error_Dialog()->Show_Report(message, mode, kind, detail);
+}
+
+TERRFORM *Comm_Error_Dialog()
+{
     if (!ERRFORM)
-        ERRFORM = new TERRFORM();
-    return ERRFORM->Show_Report(message, mode, kind, detail);
+        ERRFORM = new TERRFORM(TERRFORM::Owner ? TERRFORM::Owner() : nullptr);
+    return ERRFORM;
 }

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <functional>
 
 class QLabel;
 class QPushButton;
@@ -37,6 +38,11 @@ public:
     static QString Kind_Message(int kind);
     static QString Kind_Cause(int kind);
 
+    // The window the dialog is built over at the first report (the program's
+    // main window, named by the program at start-up). Without one the dialog
+    // has no owner.
+    static std::function<QWidget *()> Owner;
+
     QLabel *ERRMES2 = nullptr;
     QLabel *ERRCAUSE = nullptr;
     QLabel *ERRCAUSE_DETAIL = nullptr;
@@ -57,7 +63,12 @@ private:
     QString Detail;
 };
 
+// The program's dialog; built by Comm_Error_Dialog.
 extern TERRFORM *ERRFORM;
+
+// The program's dialog, built over its owner on the first call and kept until
+// the program's windows are freed (deleting it clears ERRFORM).
+TERRFORM *Comm_Error_Dialog();
 
 // Reports a communication failure: result 0 Retry (send again), 2 Ignore,
 // 3 Abort, 5 not shown (mode 5 with the option to ignore communication

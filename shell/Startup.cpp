@@ -446,8 +446,9 @@ void Create_Later_Windows()
     ModifiedSelection = new TModifiedSelection(Mainform1);
     // 19 edit dialog of the initialization parameter
     ADVPRM = new TADVPRM(Mainform1);
-    // communication error dialog "Error Detected"
-    ERRFORM = new TERRFORM(Mainform1);
+    // communication error dialog "Error Detected": built over the main window
+    // at the first report (Comm_Error_Dialog)
+    TERRFORM::Owner = [] { return static_cast<QWidget *>(Mainform1); };
     // "Drive Scanning Results"
     DriveInformation = new TDriveInformation(Mainform1);
     // "Data Transfer" and the transfer that drives it
@@ -473,7 +474,9 @@ void Create_Later_Windows()
     PSetup->Help_Requested = help;
     Install_Help_Key(GroupPRM2, QStringLiteral("Help_Button"));
     Install_Help_Key(ADVPRM, QStringLiteral("Help_Button"));
-    Install_Help_Key(PSetup, QStringLiteral("Help"));
+    // F1 there opens the topic of its Help button, whose controls are built
+    // when the window first shows.
+    Set_Help_Topic(PSetup, help_topic::Program_Setup);
 }
 
 void Create_Program_Windows()
@@ -486,6 +489,7 @@ void Destroy_Program_Windows()
 {
     Destroy_Transfer();
     delete ERRFORM; // clears ERRFORM
+    TERRFORM::Owner = nullptr;
     delete DriveInformation; // clears DriveInformation
     delete DisclaimerInformation;
     delete DocForm;

@@ -8,16 +8,25 @@
 
 TPSetup *PSetup = nullptr;
 
-TPSetup::TPSetup(QWidget *parent)
-    : QDialog(parent), ui(new Ui::TPSetup)
+TPSetup::TPSetup(QWidget *parent) : QDialog(parent)
 {
-    ui->setupUi(this);
     setObjectName(QStringLiteral("PSetup"));
+    Set_Caption(this, QStringLiteral("Options"));
     Browse_Folder = [](QWidget *owner, const QString &start) {
         return QFileDialog::getExistingDirectory(owner, QStringLiteral("Default Project Folder"), start);
     };
-    ui->SetupTabs->setCurrentIndex(0);
     Load();
+    const Database_Record *r = Database_For_Item(Database_Item_For(Active_DB));
+    Created_Database_Text = r ? r->DBDisplayName : QString();
+}
+
+void TPSetup::Build_Form()
+{
+    if (ui)
+        return;
+    ui = new Ui::TPSetup;
+    ui->setupUi(this);
+    ui->SetupTabs->setCurrentIndex(0);
     Fill_Database_List();
     connect(ui->CtrlOK, &QPushButton::clicked, this, &TPSetup::SaveClick);
     connect(ui->Cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -33,6 +42,13 @@ TPSetup::TPSetup(QWidget *parent)
     });
     Set_Fixed_Dialog(this, QStringLiteral("Options"), TTitleButtons::Close, sizeHint().expandedTo(QSize(660, 330)));
     Set_Dialog_Keys(this, ui->CtrlOK, {ui->Cancel});
+}
+
+void TPSetup::setVisible(bool visible)
+{
+    if (visible)
+        Build_Form();
+    QDialog::setVisible(visible);
 }
 
 TPSetup::~TPSetup()
@@ -58,7 +74,7 @@ void TPSetup::Fill_Database_List()
 
 QString TPSetup::Database_Selection_Text() const
 {
-    return ui->Database_Selection->currentText();
+    return ui ? ui->Database_Selection->currentText() : Created_Database_Text;
 }
 
 void TPSetup::Connect_Services()
@@ -76,6 +92,7 @@ void TPSetup::showEvent(QShowEvent *event)
 
 void TPSetup::FormShow()
 {
+    Build_Form();
     Connect_Services();
     State = Read_Form_State();
     for (QCheckBox *box : findChildren<QCheckBox *>()) {
@@ -101,6 +118,7 @@ void TPSetup::Database_SelectionChange(int item)
 
 void TPSetup::FolderSelectButtonClick()
 {
+    Build_Form();
     const QString chosen = Browse_Folder ? Browse_Folder(this, ui->ProjectFolder->text()) : QString();
     if (!chosen.isEmpty())
         ui->ProjectFolder->setText(chosen);
@@ -108,6 +126,7 @@ void TPSetup::FolderSelectButtonClick()
 
 void TPSetup::SaveClick()
 {
+    Build_Form();
     // Shown boxes replace their values; hidden options keep what the store held.
     for (QCheckBox *box : findChildren<QCheckBox *>()) {
         const QString name = box->objectName() == QLatin1String("L1") ? QStringLiteral("L1A") : box->objectName();

@@ -1,6 +1,8 @@
 #pragma once
 // The "Options" window: shows the program options of the options model and
-// writes them back on Accept. One instance, created at start-up.
+// writes them back on Accept. One instance, created at start-up for the
+// options; its controls are built when the window first shows (most
+// sessions never open it).
 
 #include "Setup.h"
 
@@ -34,16 +36,24 @@ public:
     void SaveClick();  // Accept
     void FolderSelectButtonClick();
 
+    // Every way of showing the window passes here: the controls are built
+    // before the window is.
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void Build_Form();
     void Fill_Database_List();
     void Database_SelectionChange(int item);
     void Connect_Services();
 
-    Ui::TPSetup *ui;
+    Ui::TPSetup *ui = nullptr; // built by Build_Form
     TSetupFormState State;
+    // The database item selected at creation, which the window's choice
+    // shows until it is built.
+    QString Created_Database_Text;
 };
 
 extern TPSetup *PSetup;

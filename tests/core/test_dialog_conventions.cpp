@@ -28,6 +28,7 @@ TEST(CoreDialogConventions, CaptionsAndBorders)
     EXPECT_EQ(related.size(), QSize(1000, 281));
     SettingsGuard settings;
     TPSetup options;
+    options.FormShow(); // its controls, and the size that holds them, come with the first showing
     Expect_Fixed_Dialog(&options, QStringLiteral("Options"), true);
     TDDBStatus status;
     Expect_Fixed_Dialog(&status, QStringLiteral("Status"), false);
@@ -64,9 +65,9 @@ TEST(CoreDialogConventions, OptionsKeyboard)
 {
     SettingsGuard settings;
     TPSetup w;
+    Show_Active(&w);
     auto *ok = w.findChild<QPushButton *>(QStringLiteral("CtrlOK"));
     auto *cancel = w.findChild<QPushButton *>(QStringLiteral("Cancel"));
-    Show_Active(&w);
     ok->setFocus();
     const QList<QWidget *> chain = Tab_Chain(&w);
     EXPECT_TRUE(chain.contains(cancel));

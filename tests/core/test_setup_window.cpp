@@ -1,6 +1,7 @@
 #include "DataModel.h"
 #include "PSetup.h"
 #include "uReg.h"
+#include "WindowTestSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QScreen>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
@@ -68,13 +70,13 @@ TEST_F(SetupWindowTest, ShowsTheStoredOptionsAndAcceptsThem)
     reg.WriteString("PRG", "PW", "hidden-value");
     TPSetup w;
     EXPECT_EQ(w.windowTitle(), "Options");
+    w.FormShow();
     const Controls c(w);
     const Controls *ui = &c;
     QStringList pages;
     for (int i = 0; i < ui->SetupTabs->count(); ++i)
         pages << ui->SetupTabs->tabText(i);
     EXPECT_EQ(pages, QStringList({" Software ", "Startup ", "Dialog Boxes / Parameter Overview / User Information ", "Data"}));
-    w.FormShow();
     EXPECT_TRUE(ui->L1->isChecked());
     EXPECT_FALSE(ui->L13->isChecked());
     EXPECT_TRUE(ui->L60->isChecked()); // absent: checked
@@ -104,6 +106,45 @@ TEST_F(SetupWindowTest, ShowsTheStoredOptionsAndAcceptsThem)
     EXPECT_EQ(reg.ReadString("PRG", "PW", ""), "hidden-value");
     EXPECT_FALSE(w.Show_Startup_Selection);
     EXPECT_EQ(w.Default_Project_Folder, "/home/user/K9300 Projects");
+}
+
+// The options are there from creation; the window's controls are built when
+// it first shows, and then show the stored options and accept them.
+TEST_F(SetupWindowTest, ControlsAreBuiltWhenTheWindowFirstShows)
+{
+    reg.WriteString("PRG", "ACTIVE_DB", "ext.simdata");
+    reg.WriteBool("PRG", "L13", false);
+    QWidget main;
+    main.resize(720, 500);
+    main.move(main.screen()->availableGeometry().center() - QPoint(360, 250));
+    Show_Active(&main);
+    TPSetup w(&main);
+    EXPECT_TRUE(w.findChildren<QWidget *>().isEmpty());
+    EXPECT_FALSE(w.Open_Overview_After_Load);
+    EXPECT_TRUE(w.Show_Startup_Selection);
+    EXPECT_EQ(w.Database_Selection_Text(), "K9300 Extended Database");
+    EXPECT_TRUE(w.findChildren<QWidget *>().isEmpty()) << "the database's name needs no controls";
+
+    Show_Active(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, Test_Wait_Ms));
+    Expect_Fixed_Dialog(&w, "Options", true);
+    EXPECT_GE(w.width(), 660);
+    EXPECT_LE((w.frameGeometry().center() - main.geometry().center()).manhattanLength(), 1) << "centred on its owner";
+    const Controls c(w);
+    ASSERT_NE(c.L13, nullptr);
+    EXPECT_TRUE(c.L1->isChecked());
+    EXPECT_FALSE(c.L13->isChecked());
+    EXPECT_TRUE(c.L24->isChecked());
+    EXPECT_EQ(c.Database_Selection->currentText(), "K9300 Extended Database");
+    EXPECT_EQ(c.DBInfo->text(), "Extended drive database.");
+    EXPECT_EQ(w.Database_Selection_Text(), "K9300 Extended Database");
+    c.L24->setChecked(false);
+    Key(&w, Qt::Key_Return);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_EQ(reg.ReadString("PRG", "L24", ""), "0");
+    EXPECT_EQ(reg.ReadString("PRG", "L13", ""), "0");
+    EXPECT_FALSE(w.Show_Startup_Selection);
 }
 
 TEST_F(SetupWindowTest, CancelWritesNothing)

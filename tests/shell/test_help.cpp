@@ -167,9 +167,9 @@ TEST_F(HelpWindowTest, CommandsAndHelpButtonsOpenTheirTopics)
     EXPECT_TRUE(Help_Window()->Browser()->toPlainText().contains("Welcome to the K9300 Programming Simulator"));
 
     // The options window's help button and F1 there.
+    PSetup->show(); // the button follows whether help is offered
     auto *help = PSetup->findChild<QPushButton *>("Help");
     ASSERT_NE(help, nullptr);
-    PSetup->show(); // the button follows whether help is offered
     ASSERT_TRUE(help->isEnabled());
     help->click();
     EXPECT_EQ(Help_Window()->Current_Page().path(), "/Program_Setup.htm");

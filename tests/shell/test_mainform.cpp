@@ -1,3 +1,4 @@
+#include "Commerr.h"
 #include "DataModel.h"
 #include "DriveDoc.h"
 #include "InfoBox.h"
@@ -251,6 +252,8 @@ TEST_F(MainFormTest, OtherWindowsAreBuiltOnceTheMainWindowHasPainted)
     EXPECT_EQ(built, 1);
     EXPECT_TRUE(builtAfterPaint);
     EXPECT_NE(PSetup, nullptr);
+    // The options are read; the options window's controls wait for its first showing.
+    EXPECT_TRUE(PSetup->findChildren<QWidget *>().isEmpty());
     // The first showing's steps ran with them, and only once.
     EXPECT_TRUE(form->StatusBarInfoUpdate->isActive());
     EXPECT_TRUE(messages.isEmpty());
@@ -406,6 +409,8 @@ TEST_F(MainFormTest, RarelyOpenedWindowsAreBuiltWhenFirstNeeded)
         {"Related Parameters", &Built_Window<TfrmScriptEngineChangesDialog>,
          [&] { EXPECT_EQ(frmScriptEngineChanges.Confirmation()->Confirm_Related_Changes(rows), DEP_RESULT_OK); },
          "btnOk"},
+        {"Error Detected", &Built_Window<TERRFORM>,
+         [] { EXPECT_EQ(Report_Comm_Error("Received CRC does not match!", 5, 2, QString()), 3); }, "AbortB"},
         // Nothing in the program shows the disclaimer; it is there when asked for.
         {"Disclaimer", &Built_Window<TDisclaimerInformation>, [] { Disclaimer_Window()->exec(); },
          "CloseB"},
@@ -826,8 +831,10 @@ TEST_F(MainFormTest, EveryUnderlinedLetterIsUniqueAndWorksOnEveryPage)
 TEST_F(MainFormTest, EveryUnderlinedLetterOfTheDialogsIsUniqueAndWorks)
 {
     Project_Active = true;
-    // The simulator's information window too, built with the simulator.
+    // The simulator's information window too, built with the simulator, and
+    // the communication error dialog, built at the first report.
     Simulator_Window();
+    Comm_Error_Dialog();
     for (QDialog *d : form->findChildren<QDialog *>()) {
         // The simulator needs a project's drive to stay open; its own test
         // walks it.
