@@ -1,6 +1,7 @@
 #include "Main.h"
 
 #include "ui_TMainform1.h"
+#include "ui_TParametersPage.h"
 
 #include "DataModel.h"
 #include "DrvDatabase.h"
@@ -173,7 +174,7 @@ void Set_Text(QAbstractButton *b, const QString &text)
 
 } // namespace
 
-TMainform1::TMainform1(QWidget *parent)
+TMainform1::TMainform1(QWidget *parent, TParameters_Page page)
     : QMainWindow(parent), ui(new Ui::TMainform1)
 {
     Init_Shell_Resources();
@@ -187,14 +188,7 @@ TMainform1::TMainform1(QWidget *parent)
 
     MainProgramPanel = ui->MainProgramPanel;
     ParameterTabs = ui->ParameterTabs;
-    ParameterOverviewParentPanel = ui->ParameterOverviewParentPanel;
-    ParameterGroupTree = ui->ParameterGroupTree;
-    PRMGRID = ui->PRMGRID;
-    SearchPanel = ui->SearchPanel;
     StatusBar = ui->StatusBar;
-    ui->ParameterSplitter->setStretchFactor(0, 0);
-    ui->ParameterSplitter->setStretchFactor(1, 1);
-    ui->ParameterSplitter->setSizes({280, 900});
 
     Build_Ribbon();
     Build_Welcome_Page();
@@ -230,6 +224,9 @@ TMainform1::TMainform1(QWidget *parent)
     Setup_Report();
     Setup_Help();
 
+    if (page == TParameters_Page::With_Window)
+        Build_Parameters_Page();
+
     // 3. welcome page
     ParameterTabs->setCurrentIndex(0);
     // 4. recent files (the project life cycle connects its reader)
@@ -252,6 +249,7 @@ TMainform1::~TMainform1()
             delete o;
     delete takeCentralWidget();
     delete REGIST;
+    delete page_;
     delete ui;
     if (Mainform1 == this)
         Mainform1 = nullptr;
@@ -310,6 +308,28 @@ void Tab_After(QWidget *before, QWidget *page)
 }
 
 } // namespace
+
+void TMainform1::Build_Parameters_Page()
+{
+    if (page_)
+        return;
+    page_ = new Ui::TParametersPage;
+    auto *panel = new QWidget(ui->ParametersPage);
+    page_->setupUi(panel);
+    ui->ParametersLayout->addWidget(panel);
+    ParameterOverviewParentPanel = panel;
+    ParameterGroupTree = page_->ParameterGroupTree;
+    PRMGRID = page_->PRMGRID;
+    SearchPanel = page_->SearchPanel;
+    page_->ParameterSplitter->setStretchFactor(0, 0);
+    page_->ParameterSplitter->setStretchFactor(1, 1);
+    page_->ParameterSplitter->setSizes({280, 900});
+    Setup_Overview_Page();
+    Setup_Report_Page();
+    // A page built while it shows has its controls shown with it.
+    if (ui->ParametersPage->isVisible())
+        panel->show();
+}
 
 void TMainform1::Build_Ribbon()
 {
@@ -790,7 +810,8 @@ void TMainform1::Run_First_Show_Once()
 
 void TMainform1::Run_First_Show()
 {
-    // 0. the windows built once the main window is up
+    // 0. the parameters page and the windows built once the main window is up
+    Build_Parameters_Page();
     if (Create_Later_Windows) {
         const std::function<void()> create = std::move(Create_Later_Windows);
         Create_Later_Windows = nullptr;
@@ -1065,6 +1086,7 @@ void TMainform1::WelcomeWindowClick()
 
 void TMainform1::ParameterOverviewPageShow()
 {
+    Build_Parameters_Page();
     ParameterTabs->setCurrentIndex(1);
 }
 

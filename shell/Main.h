@@ -43,6 +43,7 @@ class TWelcomeBackground;
 
 namespace Ui {
 class TMainform1;
+class TParametersPage;
 }
 
 // What the main window asks of the link settings (the drive-selection dialog)
@@ -72,8 +73,15 @@ class TMainform1 : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit TMainform1(QWidget *parent = nullptr);
+    // When the parameters page (tree, overview grid, report tabs) is built:
+    // with the window, or once the window has painted, so that the program's
+    // first paint does not wait for a page the start never shows.
+    enum class TParameters_Page { With_Window, After_First_Paint };
+    explicit TMainform1(QWidget *parent = nullptr, TParameters_Page page = TParameters_Page::With_Window);
     ~TMainform1() override;
+    // Builds the parameters page once; the first Run_First_Show and the
+    // commands that show the page call it.
+    void Build_Parameters_Page();
 
     // ---- frame: locking, status bar, pages --------------------------------
     // Locks (false) or unlocks (true) every command surface. No count: the
@@ -414,6 +422,10 @@ private:
     void Build_Pages();
     // The operations or the help page, built once, when first needed.
     void Build_Link_Page(QWidget *page);
+    // The parts of the overview, edit and report set-up that concern the
+    // parameters page's controls.
+    void Setup_Overview_Page();
+    void Setup_Report_Page();
     void Set_Project_Status_Frame(bool active);
     void Apply_Update_Reminder();
     void Hide_Project_Commands();
@@ -421,6 +433,7 @@ private:
     void FormClose();
 
     Ui::TMainform1 *ui;
+    Ui::TParametersPage *page_ = nullptr;
     ILinkStatus *LinkStatus = nullptr;
     uint8_t Overview_Kind = 0;
     bool FirstShowDone = false;

@@ -35,8 +35,6 @@ int32_t Row_Parameter(const QModelIndex &index)
 
 void TMainform1::Setup_Edit()
 {
-    connect(PRMGRID, &QTableView::clicked, this, &TMainform1::ParameterCellClick);
-    connect(PRMGRID, &QTableView::doubleClicked, this, &TMainform1::ParameterCellDblClick);
     // While the edit dialog is open the dependency progress shows over it.
     frmScriptEngineChanges.Edit_Dialog_Visible = [] { return GroupPRM2 && GroupPRM2->isVisible(); };
 }

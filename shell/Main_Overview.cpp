@@ -2,6 +2,7 @@
 // overview grid with its filters, the search field and the overview commands.
 #include "Main.h"
 #include "ui_TMainform1.h"
+#include "ui_TParametersPage.h"
 
 #include "DataModel.h"
 #include "MODSELECT.h"
@@ -111,11 +112,22 @@ int32_t TMainform1::Tree_Node_Item(const QTreeWidgetItem *node)
 
 void TMainform1::Setup_Overview()
 {
-    SearchEdit = ui->SearchEdit;
-    Creating_overview = ui->Creating_overview;
+    OverviewModel = new ParameterOverviewModel(this);
+    OverviewProxy = new ParameterOverviewProxy(this);
+    OverviewProxy->setSourceModel(OverviewModel);
+    connect(ParameterOverviewUpdateTimer, &QTimer::timeout, this, &TMainform1::ParameterOverviewUpdateTimerTimer);
+    connect(ParameterOverviewButton, &QAction::triggered, this, &TMainform1::ParameterOverviewClick);
+    connect(ModifiedParameterButton, &QAction::triggered, this, &TMainform1::ModifiedParameterOverviewClick);
+    connect(ButtonFindParameters, &QAction::triggered, this, &TMainform1::FindParametersClick);
+}
+
+void TMainform1::Setup_Overview_Page()
+{
+    SearchEdit = page_->SearchEdit;
+    Creating_overview = page_->Creating_overview;
     // The notice floats over the grid's header while a fill runs, so the grid
     // does not jump down and up again on every fill.
-    ui->OverviewLayout->removeWidget(Creating_overview);
+    page_->OverviewLayout->removeWidget(Creating_overview);
     Creating_overview->setParent(PRMGRID);
     Creating_overview->setAutoFillBackground(true);
     Creating_overview->setContentsMargins(8, 1, 8, 1);
@@ -123,9 +135,6 @@ void TMainform1::Setup_Overview()
     Creating_overview->move(2, 2);
     Creating_overview->hide();
 
-    OverviewModel = new ParameterOverviewModel(this);
-    OverviewProxy = new ParameterOverviewProxy(this);
-    OverviewProxy->setSourceModel(OverviewModel);
     PRMGRID->setModel(OverviewProxy);
     PRMGRID->setItemDelegate(new TOverviewRowDelegate(PRMGRID));
     PRMGRID->setSortingEnabled(false);
@@ -171,10 +180,8 @@ void TMainform1::Setup_Overview()
     SearchEdit->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^#_]*")), SearchEdit));
     connect(SearchEdit, &QLineEdit::textEdited, this, &TMainform1::SearchEditPropertiesChange);
-    connect(ParameterOverviewUpdateTimer, &QTimer::timeout, this, &TMainform1::ParameterOverviewUpdateTimerTimer);
-    connect(ParameterOverviewButton, &QAction::triggered, this, &TMainform1::ParameterOverviewClick);
-    connect(ModifiedParameterButton, &QAction::triggered, this, &TMainform1::ModifiedParameterOverviewClick);
-    connect(ButtonFindParameters, &QAction::triggered, this, &TMainform1::FindParametersClick);
+    connect(PRMGRID, &QTableView::clicked, this, &TMainform1::ParameterCellClick);
+    connect(PRMGRID, &QTableView::doubleClicked, this, &TMainform1::ParameterCellDblClick);
 }
 
 void TMainform1::set_email_subject(const QString &subject)
@@ -406,7 +413,7 @@ void TMainform1::ParameterOverviewUpdateTimerTimer()
 void TMainform1::ParameterOverviewClick()
 {
     ParameterOverviewPageShow();
-    ReportSelection->setCurrentWidget(ui->ReportOverviewPage);
+    ReportSelection->setCurrentWidget(page_->ReportOverviewPage);
     ParameterTabs->repaint();
     Set_Filter_Overview(Active_Drive_Slot, 0);
     if (Project_Active && ParameterGroupTree->topLevelItemCount() > 0) {

@@ -3,6 +3,7 @@
 // e-mail of the report as a PDF attachment.
 #include "Main.h"
 #include "ui_TMainform1.h"
+#include "ui_TParametersPage.h"
 
 #include "FileProject.h"
 #include "LazyLibrary.h"
@@ -78,36 +79,40 @@ IReport_Printing *Report_Printing()
 
 void TMainform1::Setup_Report()
 {
-    ReportSelection = ui->ReportSelection;
-    EmailFormAddr = ui->EmailFormAddr;
-    EmailSubject = ui->EmailSubject;
-    EmailBody = ui->EmailBody;
-    MAILSTAT = ui->MAILSTAT;
-    CreateMail = ui->CreateMail;
     Mail_Sender = new TMailSender(this);
-
-    connect(ui->PreviewReportButton, &QPushButton::clicked, this, &TMainform1::Preview_reportClick);
-    connect(ui->PrintReportPageButton, &QPushButton::clicked, this, &TMainform1::print_reportClick);
-    connect(ui->EditParameterButton, &QPushButton::clicked, this, &TMainform1::Edit_ParameterClick);
     connect(PrintReportButton, &QAction::triggered, this, &TMainform1::Preview_reportClick);
     connect(PrintButton, &QAction::triggered, this, &TMainform1::print_reportClick);
     connect(PrintParametersLink, &QAction::triggered, this, &TMainform1::print_reportClick);
     connect(ExportPdfButton, &QAction::triggered, this, [this] { Export_Report_Click(Report_Format::PDF); });
     connect(ExportButton, &QAction::triggered, this, &TMainform1::ExportReportButtonClick);
     connect(EmailButton, &QAction::triggered, this, &TMainform1::EmailReportButtonClick);
+}
+
+void TMainform1::Setup_Report_Page()
+{
+    ReportSelection = page_->ReportSelection;
+    EmailFormAddr = page_->EmailFormAddr;
+    EmailSubject = page_->EmailSubject;
+    EmailBody = page_->EmailBody;
+    MAILSTAT = page_->MAILSTAT;
+    CreateMail = page_->CreateMail;
+
+    connect(page_->PreviewReportButton, &QPushButton::clicked, this, &TMainform1::Preview_reportClick);
+    connect(page_->PrintReportPageButton, &QPushButton::clicked, this, &TMainform1::print_reportClick);
+    connect(page_->EditParameterButton, &QPushButton::clicked, this, &TMainform1::Edit_ParameterClick);
     const std::pair<QPushButton *, Report_Format> exports[] = {
-        {ui->PDF, Report_Format::PDF},   {ui->XLS, Report_Format::XLS}, {ui->RTF, Report_Format::RTF},
-        {ui->HTM, Report_Format::HTML},  {ui->JPG, Report_Format::JPEG}, {ui->GIF, Report_Format::GIF},
-        {ui->BMP, Report_Format::BMP},   {ui->TIFF, Report_Format::TIFF}};
+        {page_->PDF, Report_Format::PDF},   {page_->XLS, Report_Format::XLS}, {page_->RTF, Report_Format::RTF},
+        {page_->HTM, Report_Format::HTML},  {page_->JPG, Report_Format::JPEG}, {page_->GIF, Report_Format::GIF},
+        {page_->BMP, Report_Format::BMP},   {page_->TIFF, Report_Format::TIFF}};
     for (const auto &[button, format] : exports) {
         button->setToolTip(QStringLiteral("Export the parameter overview as ") +
                            Format_Info(format).Filter.section(QLatin1Char(' '), 0, -2));
         connect(button, &QPushButton::clicked, this, [this, format = format] { Export_Report_Click(format); });
     }
-    ui->PDFQuickButton->setIcon(Ribbon_Icon(QStringLiteral("export")));
-    ui->MailQuickButton->setIcon(Ribbon_Icon(QStringLiteral("email")));
-    connect(ui->PDFQuickButton, &QToolButton::clicked, this, [this] { Export_Report_Click(Report_Format::PDF); });
-    connect(ui->MailQuickButton, &QToolButton::clicked, this, &TMainform1::MailQuickButtonClick);
+    page_->PDFQuickButton->setIcon(Ribbon_Icon(QStringLiteral("export")));
+    page_->MailQuickButton->setIcon(Ribbon_Icon(QStringLiteral("email")));
+    connect(page_->PDFQuickButton, &QToolButton::clicked, this, [this] { Export_Report_Click(Report_Format::PDF); });
+    connect(page_->MailQuickButton, &QToolButton::clicked, this, &TMainform1::MailQuickButtonClick);
     connect(CreateMail, &QPushButton::clicked, this, &TMainform1::CreateMailClick);
     connect(ReportSelection, &QTabWidget::currentChanged, this, &TMainform1::ReportSelectionChange);
     connect(Mail_Sender, &TMailSender::Finished, this, [this](bool ok, const QString &error) {
@@ -303,21 +308,21 @@ void TMainform1::CreateMailClick()
 void TMainform1::ExportReportButtonClick()
 {
     ParameterOverviewPageShow();
-    ReportSelection->setCurrentWidget(ui->ReportExportPage);
+    ReportSelection->setCurrentWidget(page_->ReportExportPage);
 }
 
 void TMainform1::EmailReportButtonClick()
 {
     ParameterOverviewPageShow();
-    ReportSelection->setCurrentWidget(ui->ReportEmailPage);
+    ReportSelection->setCurrentWidget(page_->ReportEmailPage);
 }
 
 void TMainform1::MailQuickButtonClick()
 {
-    ReportSelection->setCurrentWidget(ui->ReportEmailPage);
+    ReportSelection->setCurrentWidget(page_->ReportEmailPage);
 }
 
 void TMainform1::ReportSelectionChange(int page)
 {
-    ReportSelection->setFixedHeight(ReportSelection->widget(page) == ui->ReportEmailPage ? 289 : 115);
+    ReportSelection->setFixedHeight(ReportSelection->widget(page) == page_->ReportEmailPage ? 289 : 115);
 }

@@ -392,10 +392,10 @@ TDisclaimerInformation *Disclaimer_Window()
     return Build_Once(DisclaimerInformation);
 }
 
-void Create_Main_Window()
+void Create_Main_Window(TMainform1::TParameters_Page page)
 {
     // 1 main window
-    Mainform1 = new TMainform1;
+    Mainform1 = new TMainform1(nullptr, page);
 }
 
 void Create_Later_Windows()

@@ -3,6 +3,8 @@
 // takes the place of the named mutex. A second start leaves its command line
 // in the hand-over values and ends.
 
+#include "Main.h"
+
 #include <QLockFile>
 #include <QString>
 #include <QStringList>
@@ -42,7 +44,7 @@ void Create_Program_Windows();
 // The same in two steps: the main window, and the others. At start-up the
 // others are built once the main window is on the screen, before its first
 // commands run.
-void Create_Main_Window();
+void Create_Main_Window(TMainform1::TParameters_Page page = TMainform1::TParameters_Page::With_Window);
 void Create_Later_Windows();
 // The simulator window "Simulator" with its information window, built on the
 // first call (once the main window exists) and kept until the end.

@@ -101,8 +101,9 @@ int main(int argc, char **argv)
     }
 
     // 7. the windows, created once in their order and kept until the end:
-    // the main window now, the others once it is up
-    Create_Main_Window();
+    // the main window now (its parameters page once it has painted), the
+    // others once it is up
+    Create_Main_Window(TMainform1::TParameters_Page::After_First_Paint);
     status->Set_Owner_Widget(TStatusOwner::MainWindow, Mainform1);
 
     // 8. the message loop, the main window centred on its screen

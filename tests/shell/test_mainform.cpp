@@ -268,6 +268,57 @@ TEST_F(MainFormTest, OtherWindowsAreBuiltOnceTheMainWindowHasPainted)
     EXPECT_EQ(built, 1);
 }
 
+// At start-up the parameters page, which the first paint never shows, is
+// built once the window has painted, before the other windows: the same
+// page, in the same place of the Tab order, as one built with the window.
+TEST_F(MainFormTest, TheParametersPageIsBuiltOnceTheMainWindowHasPainted)
+{
+    Destroy_Program_Windows();
+    Create_Main_Window(TMainform1::TParameters_Page::After_First_Paint);
+    form = Mainform1;
+    form->resize(1200, 760);
+    form->Set_Link_Status(&link);
+    EXPECT_EQ(form->PRMGRID, nullptr);
+    EXPECT_EQ(form->findChild<QTreeWidget *>(), nullptr);
+    PaintWatch watch(form);
+    bool builtAfterPaint = false;
+    form->Create_Later_Windows = [&] {
+        builtAfterPaint = watch.Painted && form->PRMGRID;
+        Create_Later_Windows();
+    };
+    form->show();
+    ASSERT_TRUE(Wait_Until([this] { return form->First_Show_Run(); }));
+    EXPECT_TRUE(builtAfterPaint);
+
+    // One built with the window, shown and through its first steps the same way.
+    TMainform1 withWindow;
+    withWindow.resize(1200, 760);
+    withWindow.Set_Link_Status(&link);
+    withWindow.show();
+    ASSERT_TRUE(Wait_Until([&withWindow] { return withWindow.First_Show_Run(); }));
+    // Tab's round through the window's controls (the window itself takes no
+    // focus, so where the round starts does not matter).
+    const auto tabRound = [](QWidget *window) {
+        QStringList round;
+        for (QWidget *w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain())
+            if (w->focusPolicy() & Qt::TabFocus)
+                round << (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) + " in " +
+                                                          w->parentWidget()->objectName()
+                                                    : w->objectName());
+        const qsizetype start = round.indexOf("ApplicationButton");
+        return start < 0 ? round : round.mid(start) + round.mid(0, start);
+    };
+    EXPECT_EQ(tabRound(form), tabRound(&withWindow));
+    // The page shows the same.
+    for (TMainform1 *w : {form, &withWindow})
+        w->ParameterOverviewPageShow();
+    QWidget *page = form->findChild<QWidget *>("ParametersPage");
+    QWidget *samePage = withWindow.findChild<QWidget *>("ParametersPage");
+    ASSERT_TRUE(Wait_Until([&] { return page->isVisible() && samePage->isVisible(); }));
+    EXPECT_EQ(page->grab().toImage(), samePage->grab().toImage());
+    EXPECT_TRUE(form->PRMGRID->isVisible());
+}
+
 TEST_F(MainFormTest, FirstShowStepsRunWhenTheScreenNeverShowsTheWindow)
 {
     // A window the screen does not show is never exposed: its first-show
