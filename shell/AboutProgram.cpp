@@ -5,6 +5,7 @@
 #include "Pictures.h"
 #include "ProgramInfo.h"
 #include "REVHIS.h"
+#include "Startup.h"
 #include "WindowConventions.h"
 #include "uLink.h"
 
@@ -72,8 +73,8 @@ void TAboutBox::FormShow()
 
 void TAboutBox::BitBtn1Click()
 {
-    if (REVHIS1)
-        REVHIS1->exec();
+    if (TREVHIS1 *history = Revision_History_Window())
+        history->exec();
 }
 
 void TAboutBox::CloseButtonClick()

@@ -2,14 +2,16 @@
 
 #include "ui_TModifiedSelection.h"
 
+#include "Main.h"
 #include "WindowConventions.h"
 
 TModifiedSelection *ModifiedSelection = nullptr;
 
 TModifiedSelection *Modified_Selection_Dialog()
 {
+    // Over the main window, which frees it with the program's other windows.
     if (!ModifiedSelection)
-        ModifiedSelection = new TModifiedSelection();
+        ModifiedSelection = new TModifiedSelection(Mainform1);
     return ModifiedSelection;
 }
 
@@ -23,7 +25,12 @@ TModifiedSelection::TModifiedSelection(QWidget *parent)
     connect(ui->CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TModifiedSelection::~TModifiedSelection() = default;
+TModifiedSelection::~TModifiedSelection()
+{
+    // Freed with its owner as well as on its own.
+    if (ModifiedSelection == this)
+        ModifiedSelection = nullptr;
+}
 
 QRadioButton *TModifiedSelection::Option(int selection) const
 {

@@ -71,8 +71,8 @@ void TMainform1::DrivePDFClick()
 
 void TMainform1::ProgramVersionClick()
 {
-    if (AboutBox)
-        AboutBox->exec();
+    if (TAboutBox *about = About_Window())
+        about->exec();
 }
 
 void TMainform1::DummyLinkClick()

@@ -228,8 +228,8 @@ static void Build_Transfer()
     };
     Transfer->Drive_Information = [](const QString &series, const QString &version, const QString &model,
                                      const QString &method) {
-        if (DriveInformation)
-            DriveInformation->ShowDriveInformation(series, version, model, method);
+        if (TDriveInformation *results = Build_Once(DriveInformation))
+            results->ShowDriveInformation(series, version, model, method);
     };
     Transfer->Choose_Initialization = [](int32_t slot, uint16_t &value) {
         Drive_Prm_Array *drive = Drive_Slot(slot);
@@ -392,6 +392,16 @@ TDisclaimerInformation *Disclaimer_Window()
     return Build_Once(DisclaimerInformation);
 }
 
+TAboutBox *About_Window()
+{
+    return Build_Once(AboutBox);
+}
+
+TREVHIS1 *Revision_History_Window()
+{
+    return Build_Once(REVHIS1);
+}
+
 void Create_Main_Window(TMainform1::TParameters_Page page)
 {
     // 1 main window
@@ -411,8 +421,7 @@ void Create_Later_Windows()
         if (TShowMessageTN *box = Message_Window())
             box->ShowMessageBox(headline, text, 0);
     };
-    // 3 revision history
-    REVHIS1 = new TREVHIS1(Mainform1);
+    // 3 revision history: built when first opened (Revision_History_Window)
     // 4 parameter edit dialog
     GroupPRM2 = new TGroupPRM2(Mainform1);
     // 5 automatic update
@@ -426,8 +435,7 @@ void Create_Later_Windows()
         if (PSetup)
             PSetup->Update_Notification = UpdateAvailableDialog->UpdateNotification;
     };
-    // 7 about box
-    AboutBox = new TAboutBox(Mainform1);
+    // 7 about box: built when first opened (About_Window)
     // 8 simulator, 9 its information window: built when the simulator is
     // first opened (Simulator_Window)
     Mainform1->Show_Simulator = [] { Simulator_Window()->exec(); };
@@ -442,15 +450,13 @@ void Create_Later_Windows()
     // 17 "Related Parameters": the confirmation of dependency changes for the
     // whole program, built when a change first asks for it
     frmScriptEngineChanges.Set_Confirmation(&Related_Changes_On_Demand);
-    // 18 modified overview choice
-    ModifiedSelection = new TModifiedSelection(Mainform1);
+    // 18 modified overview choice: built when first asked (Modified_Selection_Dialog)
     // 19 edit dialog of the initialization parameter
     ADVPRM = new TADVPRM(Mainform1);
     // communication error dialog "Error Detected": built over the main window
     // at the first report (Comm_Error_Dialog)
     TERRFORM::Owner = [] { return static_cast<QWidget *>(Mainform1); };
-    // "Drive Scanning Results"
-    DriveInformation = new TDriveInformation(Mainform1);
+    // "Drive Scanning Results": built when a scan first has results to show
     // "Data Transfer" and the transfer that drives it
     Create_Transfer();
     // the project information window: new projects, the project information

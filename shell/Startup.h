@@ -56,14 +56,19 @@ class TDrive_Select_Serial_Setup;
 TDrive_Select_Serial_Setup *Drive_Selection_Window();
 // Windows few commands show, each built on the first call (once the main
 // window exists) and kept until the end: the program's message box, "Project
-// Information", "Drive Documentation" and "Disclaimer".
+// Information", "Drive Documentation", "Disclaimer", the about box and the
+// revision history.
 class TShowMessageTN;
 class TProject_Information;
 class TDocForm;
 class TDisclaimerInformation;
+class TAboutBox;
+class TREVHIS1;
 TShowMessageTN *Message_Window();
 TProject_Information *Project_Information_Window();
 TDocForm *Documentation_Window();
 TDisclaimerInformation *Disclaimer_Window();
+TAboutBox *About_Window();
+TREVHIS1 *Revision_History_Window();
 // Frees them at the end of the run, the main window last.
 void Destroy_Program_Windows();

@@ -261,7 +261,7 @@ TEST_F(HelpWindowTest, F1InEveryOtherWindowShowsTheContentsAndEscapeClosesTheHel
     QPrinter printer;
     auto *preview = new QPrintPreviewDialog(&printer, Mainform1);
     auto *box = new QMessageBox(QMessageBox::Information, "Information", "Project Saved!", QMessageBox::Ok, Mainform1);
-    for (QWidget *window : std::initializer_list<QWidget *>{AboutBox, UpdateAvailableDialog, Search_Dialog(), preview, box}) {
+    for (QWidget *window : std::initializer_list<QWidget *>{static_cast<QWidget *>(About_Window()), UpdateAvailableDialog, Search_Dialog(), preview, box}) {
         SCOPED_TRACE(window->metaObject()->className());
         if (Help_Window())
             Help_Window()->hide();

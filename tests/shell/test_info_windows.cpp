@@ -222,41 +222,41 @@ TEST_F(InfoWindows, AboutBoxListsReadableDatabases)
         r->Revision_Number = d.revision;
         r->Valid = d.valid;
     }
-    AboutBox->FormCreate();
-    AboutBox->FormShow();
+    About_Window()->FormCreate();
+    About_Window()->FormShow();
     QStringList items;
-    for (int i = 0; i < AboutBox->RevisionBox()->count(); ++i)
-        items << AboutBox->RevisionBox()->itemText(i);
+    for (int i = 0; i < About_Window()->RevisionBox()->count(); ++i)
+        items << About_Window()->RevisionBox()->itemText(i);
     EXPECT_EQ(items, QStringList({"Standard: V3.0.1", "Extra: V1.2"}));
-    EXPECT_EQ(AboutBox->RevisionBox()->currentIndex(), 0);
-    EXPECT_EQ(AboutBox->Version_Text(), "Version 1.1.0.2");
-    EXPECT_EQ(Caption(AboutBox), "About Velmora K9300 Programming Simulator Software");
-    EXPECT_TRUE(TLink::Web_Url(AboutBox->URL()->URL));
+    EXPECT_EQ(About_Window()->RevisionBox()->currentIndex(), 0);
+    EXPECT_EQ(About_Window()->Version_Text(), "Version 1.1.0.2");
+    EXPECT_EQ(Caption(About_Window()), "About Velmora K9300 Programming Simulator Software");
+    EXPECT_TRUE(TLink::Web_Url(About_Window()->URL()->URL));
 }
 
 // The dotted mark of the focused button lies clear of its text, so the
 // underlined letter stays readable (the mark sits 4 pixels inside the edge).
 TEST_F(InfoWindows, AboutBoxButtonsKeepTheirTextClearOfTheFocusMark)
 {
-    AboutBox->show();
-    for (QPushButton *b : AboutBox->findChildren<QPushButton *>()) {
+    About_Window()->show();
+    for (QPushButton *b : About_Window()->findChildren<QPushButton *>()) {
         const QString text = QString(b->text()).remove(QLatin1Char('&'));
         EXPECT_GE(b->width() - 2 * 5, b->fontMetrics().horizontalAdvance(text) + 8) << text.toStdString();
     }
-    AboutBox->hide();
+    About_Window()->hide();
 }
 
 TEST_F(InfoWindows, RevisionHistory)
 {
     // Missing: the message, and the window does not show.
-    EXPECT_EQ(REVHIS1->exec(), QDialog::Rejected);
+    EXPECT_EQ(Revision_History_Window()->exec(), QDialog::Rejected);
     EXPECT_EQ(guard.Dialogs.Texts(), "Revision History Unavailable!");
 
     guard.Dialogs.Messages.clear();
     ASSERT_TRUE(QFile::copy(Test_Bin_Dir() + "/K9300SIM_REV.rtf", folder.path() + "/K9300SIM_REV.rtf"));
-    EXPECT_TRUE(REVHIS1->FormShow());
-    EXPECT_TRUE(REVHIS1->REVEDIT()->toPlainText().contains("Version 1.1.0.2"));
-    EXPECT_TRUE(REVHIS1->REVEDIT()->isReadOnly());
+    EXPECT_TRUE(Revision_History_Window()->FormShow());
+    EXPECT_TRUE(Revision_History_Window()->REVEDIT()->toPlainText().contains("Version 1.1.0.2"));
+    EXPECT_TRUE(Revision_History_Window()->REVEDIT()->isReadOnly());
     EXPECT_TRUE(guard.Dialogs.Messages.empty());
 }
 
@@ -285,20 +285,20 @@ TEST_F(InfoWindows, RevisionHistoryReadsTextAndFormatting)
         out.write(c.rtf);
         out.close();
         guard.Dialogs.Messages.clear();
-        EXPECT_EQ(REVHIS1->FormShow(), c.text != nullptr);
+        EXPECT_EQ(Revision_History_Window()->FormShow(), c.text != nullptr);
         if (!c.text) {
             EXPECT_EQ(guard.Dialogs.Texts(), "Revision History Unavailable!");
             continue;
         }
-        EXPECT_EQ(REVHIS1->REVEDIT()->toPlainText().toStdString(), c.text);
+        EXPECT_EQ(Revision_History_Window()->REVEDIT()->toPlainText().toStdString(), c.text);
     }
     QFile::remove(file);
     QFile out(file);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write(R"({\rtf1 {\b bold}\b0  plain {\fs40 big}})");
     out.close();
-    ASSERT_TRUE(REVHIS1->FormShow());
-    QTextDocument *doc = REVHIS1->REVEDIT()->document();
+    ASSERT_TRUE(Revision_History_Window()->FormShow());
+    QTextDocument *doc = Revision_History_Window()->REVEDIT()->document();
     EXPECT_GE(doc->find("bold").charFormat().fontWeight(), QFont::Bold);
     EXPECT_LT(doc->find("plain").charFormat().fontWeight(), QFont::Bold);
     EXPECT_EQ(doc->find("big").charFormat().fontPointSize(), 20);

@@ -1,4 +1,8 @@
+#include "AboutProgram.h"
 #include "Commerr.h"
+#include "DriveInfo.h"
+#include "MODSELECT.h"
+#include "REVHIS.h"
 #include "DataModel.h"
 #include "DriveDoc.h"
 #include "InfoBox.h"
@@ -462,6 +466,10 @@ TEST_F(MainFormTest, RarelyOpenedWindowsAreBuiltWhenFirstNeeded)
          "btnOk"},
         {"Error Detected", &Built_Window<TERRFORM>,
          [] { EXPECT_EQ(Report_Comm_Error("Received CRC does not match!", 5, 2, QString()), 3); }, "AbortB"},
+        {"About Velmora K9300 Programming Simulator Software", &Built_Window<TAboutBox>,
+         [&] { form->ProgramVersionClick(); }, "CloseButton"},
+        {"Modified Parameter Overview", &Built_Window<TModifiedSelection>,
+         [] { Modified_Selection_Dialog()->exec(); }, "CancelButton"},
         // Nothing in the program shows the disclaimer; it is there when asked for.
         {"Disclaimer", &Built_Window<TDisclaimerInformation>, [] { Disclaimer_Window()->exec(); },
          "CloseB"},
@@ -492,6 +500,12 @@ TEST_F(MainFormTest, RarelyOpenedWindowsAreBuiltWhenFirstNeeded)
         EXPECT_EQ(shown, 2);
         EXPECT_EQ(c.built(), first);
     }
+    // The revision history (from the about box) and the scan results (after a
+    // drive scan) wait the same way.
+    EXPECT_EQ(Built_Window<TREVHIS1>(), nullptr);
+    EXPECT_EQ(Built_Window<TDriveInformation>(), nullptr);
+    ASSERT_NE(Revision_History_Window(), nullptr);
+    EXPECT_EQ(Revision_History_Window()->parentWidget(), form);
     Project_Active = false;
 }
 
