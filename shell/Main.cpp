@@ -326,9 +326,6 @@ void TMainform1::Build_Parameters_Page()
     page_->ParameterSplitter->setSizes({280, 900});
     Setup_Overview_Page();
     Setup_Report_Page();
-    // A page built while it shows has its controls shown with it.
-    if (ui->ParametersPage->isVisible())
-        panel->show();
 }
 
 void TMainform1::Build_Ribbon()

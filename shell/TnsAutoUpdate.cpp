@@ -79,7 +79,7 @@ QString TUpdateAvailableDialog::Update_Password()
 }
 
 TUpdateAvailableDialog::TUpdateAvailableDialog(QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TUpdateAvailableDialog>()), webUpdate_(std::make_unique<TWebUpdate>()),
+    : QDialog(parent), webUpdate_(std::make_unique<TWebUpdate>()),
       startupCheck_(std::make_unique<TWebUpdate>()), REGIST(std::make_unique<TReg>())
 {
     Secrets = Make_Keyring_Store(QStringLiteral("K9300SIM"));
@@ -91,9 +91,9 @@ TUpdateAvailableDialog::TUpdateAvailableDialog(QWidget *parent)
 
 Ui::TUpdateAvailableDialog &TUpdateAvailableDialog::Form()
 {
-    if (formBuilt_)
+    if (ui)
         return *ui;
-    formBuilt_ = true;
+    ui = std::make_unique<Ui::TUpdateAvailableDialog>();
     ui->setupUi(this);
     Set_Fixed_Dialog(this, QStringLiteral("Automatic Update"), TTitleButtons::Close, size());
     Connect_Controls();
@@ -234,7 +234,7 @@ void TUpdateAvailableDialog::Show_Page(int page)
 int TUpdateAvailableDialog::Current_Page() const
 {
     // Before the window is made its first page is the current one.
-    return formBuilt_ ? ui->cxUpdatePageControl->currentIndex() : Notification_Page;
+    return ui ? ui->cxUpdatePageControl->currentIndex() : Notification_Page;
 }
 
 QString TUpdateAvailableDialog::Status_Text(int code)
@@ -284,7 +284,7 @@ void TUpdateAvailableDialog::SetUpdateNotification(bool on)
 {
     UpdateNotification = on;
     notificationSet_ = true;
-    if (formBuilt_)
+    if (ui)
         Show_Update_Notification();
     REGIST->WriteBool(Notification_Section, QStringLiteral("UpdateNotification"), on);
 }
@@ -330,7 +330,7 @@ void TUpdateAvailableDialog::Load_Proxy_settings()
     } else if (proxy_.Use) {
         Read_Proxy_Password();
     }
-    if (formBuilt_)
+    if (ui)
         Show_Proxy_Settings();
     Transfer_Settings();
 }
@@ -344,10 +344,15 @@ void TUpdateAvailableDialog::Show_Proxy_Settings()
     ui->ProxyPassword->setText(proxyPassword_);
 }
 
+TUpdateAvailableDialog::TProxy_Settings TUpdateAvailableDialog::Shown_Proxy_Settings() const
+{
+    return {ui->UseProxy->isChecked(), ui->ProxyAddress->text(), ui->ProxyPortNumber->value(), ui->ProxyUsername->text()};
+}
+
 void TUpdateAvailableDialog::Save_Proxy_settings()
 {
     Ui::TUpdateAvailableDialog &f = Form();
-    proxy_ = {f.UseProxy->isChecked(), f.ProxyAddress->text(), f.ProxyPortNumber->value(), f.ProxyUsername->text()};
+    proxy_ = Shown_Proxy_Settings();
     proxyLoaded_ = true;
     REGIST->WriteBool(Proxy_Section, QStringLiteral("USE"), proxy_.Use);
     REGIST->WriteString(Proxy_Section, QStringLiteral("ADDR"), proxy_.Address);
@@ -371,7 +376,7 @@ void TUpdateAvailableDialog::Read_Proxy_Password()
     const TSecret_Store::Result read = Secrets ? Secrets->Read(Proxy_Password_Key, stored, error) : TSecret_Store::Not_Found;
     if (read == TSecret_Store::Found)
         proxyPassword_ = stored;
-    if (formBuilt_)
+    if (ui)
         ui->ProxyPassword->setText(proxyPassword_);
     if (read == TSecret_Store::Failed)
         Tell_Keyring_Failure_Once(keyringFailureTold_,
@@ -400,15 +405,12 @@ void TUpdateAvailableDialog::Transfer_Settings()
 {
     // What the proxy page shows once it is made, the stored settings before.
     TWebUpdate &w = *webUpdate_;
-    const TProxy_Settings shown =
-        formBuilt_ ? TProxy_Settings{ui->UseProxy->isChecked(), ui->ProxyAddress->text(), ui->ProxyPortNumber->value(),
-                                     ui->ProxyUsername->text()}
-                   : proxy_;
+    const TProxy_Settings shown = ui ? Shown_Proxy_Settings() : proxy_;
     if (shown.Use) {
         w.ProxyAddress = shown.Address.trimmed();
         w.ProxyPort = shown.Port;
         w.ProxyUserID = shown.User;
-        w.ProxyPassword = formBuilt_ ? ui->ProxyPassword->text() : proxyPassword_;
+        w.ProxyPassword = ui ? ui->ProxyPassword->text() : proxyPassword_;
     } else {
         w.ProxyAddress.clear();
         w.ProxyUserID.clear();

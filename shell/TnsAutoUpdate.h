@@ -118,6 +118,7 @@ private:
     void Connect_Component();
     void Connect_Controls();
     void Show_Proxy_Settings();
+    TProxy_Settings Shown_Proxy_Settings() const; // what the proxy page holds
     void Show_Update_Notification();
     void Status(int code, const QString &detail);
     void Update_File_Count();
@@ -127,11 +128,10 @@ private:
     void Read_Proxy_Password();
     void Store_Proxy_Password(const QString &password);
 
-    std::unique_ptr<Ui::TUpdateAvailableDialog> ui;
+    std::unique_ptr<Ui::TUpdateAvailableDialog> ui; // made by Form()
     std::unique_ptr<TWebUpdate> webUpdate_;
     std::unique_ptr<TWebUpdate> startupCheck_;
     std::unique_ptr<TReg> REGIST;
-    bool formBuilt_ = false;
     bool running_ = false;
     TProxy_Settings proxy_;
     // What the controls show once made: the settings read or set before.

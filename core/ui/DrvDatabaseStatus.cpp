@@ -8,7 +8,7 @@
 #include "MessageBoxes.h"
 
 TDDBStatus::TDDBStatus(QWidget *parent)
-    : QDialog(parent), ui_(std::make_unique<Ui::TDDB>())
+    : QDialog(parent)
 {
     // The label and the bar are made when first used: most starts never
     // show the window.
@@ -19,8 +19,8 @@ TDDBStatus::TDDBStatus(QWidget *parent)
 
 Ui::TDDB &TDDBStatus::Form() const
 {
-    if (!built_) {
-        built_ = true;
+    if (!ui_) {
+        ui_ = std::make_unique<Ui::TDDB>();
         auto *self = const_cast<TDDBStatus *>(this);
         ui_->setupUi(self);
         QFont f = ui_->StatusLabel->font();
@@ -58,7 +58,7 @@ void TDDBStatus::Set_Bar_Range(int minimum, int maximum)
 {
     min_ = minimum;
     max_ = maximum;
-    if (!built_)
+    if (!ui_)
         return;
     if (Busy())
         ui_->ProgressBar1->setRange(0, 0); // nothing to count: a moving bar, not a frozen one
@@ -69,20 +69,20 @@ void TDDBStatus::Set_Bar_Range(int minimum, int maximum)
 void TDDBStatus::Set_Bar_Position(int position)
 {
     pos_ = position;
-    if (built_ && !Busy())
+    if (ui_ && !Busy())
         ui_->ProgressBar1->setValue(std::clamp(position, min_, max_));
 }
 
 void TDDBStatus::Set_Status_Label(const QString &text)
 {
     label_ = text;
-    if (built_)
+    if (ui_)
         ui_->StatusLabel->setText(text);
 }
 
 QString TDDBStatus::Status_Label() const
 {
-    return built_ ? ui_->StatusLabel->text() : label_;
+    return ui_ ? ui_->StatusLabel->text() : label_;
 }
 
 void TDDBStatus::Set_Popup_Parent(TStatusOwner owner)

@@ -47,8 +47,7 @@ public:
 private:
     // The label and the bar, made at the first use.
     Ui::TDDB &Form() const;
-    std::unique_ptr<Ui::TDDB> ui_;
-    mutable bool built_ = false;
+    mutable std::unique_ptr<Ui::TDDB> ui_; // made by Form() at the first use
     QString label_ = QStringLiteral("-"); // the text given before the label was made
     int min_ = 0, max_ = 100, pos_ = 0;
     TStatusOwner owner_ = TStatusOwner::MainWindow;

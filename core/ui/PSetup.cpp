@@ -16,8 +16,6 @@ TPSetup::TPSetup(QWidget *parent) : QDialog(parent)
         return QFileDialog::getExistingDirectory(owner, QStringLiteral("Default Project Folder"), start);
     };
     Load();
-    const Database_Record *r = Database_For_Item(Database_Item_For(Active_DB));
-    Created_Database_Text = r ? r->DBDisplayName : QString();
 }
 
 void TPSetup::Build_Form()
@@ -74,7 +72,11 @@ void TPSetup::Fill_Database_List()
 
 QString TPSetup::Database_Selection_Text() const
 {
-    return ui ? ui->Database_Selection->currentText() : Created_Database_Text;
+    if (ui)
+        return ui->Database_Selection->currentText();
+    // What the choice will show once built: the selected database's item.
+    const Database_Record *r = Database_For_Item(Database_Item_For(Active_DB));
+    return r ? r->DBDisplayName : QString();
 }
 
 void TPSetup::Connect_Services()

@@ -51,9 +51,6 @@ private:
 
     Ui::TPSetup *ui = nullptr; // built by Build_Form
     TSetupFormState State;
-    // The database item selected at creation, which the window's choice
-    // shows until it is built.
-    QString Created_Database_Text;
 };
 
 extern TPSetup *PSetup;
