@@ -8,7 +8,9 @@
 #include "DrvDatabase.h"
 #include "LinkEngine.h"
 #include "MessageBoxes.h"
+#include "NetMedia.h"
 #include "StatusProgress.h"
+#include "UdevCalls.h"
 #include "UsbCalls.h"
 
 #include <QApplication>
@@ -20,7 +22,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
-#include <QSerialPortInfo>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QMetaObject>
@@ -31,7 +32,6 @@
 #include <memory>
 #include <vector>
 
-#include <libudev.h>
 
 std::function<void(QWidget *, const QString &, const QString &)> TDrive_Select_Serial_Setup::Scan_Message_Box =
     [](QWidget *parent, const QString &headline, const QString &text) {
@@ -204,6 +204,8 @@ void TDrive_Select_Serial_Setup::Setup_Link_Controls()
 
 void TDrive_Select_Serial_Setup::Watch_Devices()
 {
+    if (!k9lazy::Open_Or_Warn(k9lazy::Udev))
+        return; // the lists are read when the window opens
     Udev = udev_new();
     Device_Monitor = Udev ? udev_monitor_new_from_netlink(Udev, "udev") : nullptr;
     if (!Device_Monitor)
@@ -245,8 +247,8 @@ void TDrive_Select_Serial_Setup::Check_Field(QLineEdit *edit, Field_Check (*chec
 
 std::function<QStringList()> TDrive_Select_Serial_Setup::Port_Paths = [] {
     QStringList ports;
-    for (const QSerialPortInfo &p : QSerialPortInfo::availablePorts())
-        ports << p.systemLocation();
+    for (const k9net::TPort_Info &p : k9net::Serial_Ports())
+        ports << p.Location;
     ports.sort();
     return ports;
 };

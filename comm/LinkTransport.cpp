@@ -4,9 +4,9 @@
 #include "CpUsb.h"
 #include "DataModel.h"
 #include "LinkWait.h"
+#include "NetMedia.h"
 
-#include <QSerialPort>
-#include <QTcpSocket>
+#include <QIODevice>
 
 #include <algorithm>
 #include <cerrno>
@@ -51,9 +51,14 @@ bool Link_Transport::Wait_Until(k9link::Predicate_Ref done, int ms)
 
 // --- Serial port and TCP socket ------------------------------------------------
 
-Stream_Transport::Stream_Transport(QIODevice *device, bool socket, bool keepUnasked, QObject *parent)
-    : Link_Transport(parent), device_(device), socket_(socket), keep_unasked_(keepUnasked), read_(Read_Buffer_Limit)
+Stream_Transport::Stream_Transport(bool socket, bool keepUnasked, QObject *parent)
+    : Link_Transport(parent), socket_(socket), keep_unasked_(keepUnasked), read_(Read_Buffer_Limit)
 {
+}
+
+void Stream_Transport::Set_Device(QIODevice *device)
+{
+    device_ = device;
     connect(device_, &QIODevice::readyRead, this, &Stream_Transport::Ready_Read);
 }
 
@@ -71,7 +76,7 @@ void Stream_Transport::Discard_Input()
     // A transaction starts here: what comes from now on is kept for its
     // reply, as before its request went out.
     read_count_ = 0;
-    listening_ = device_->isOpen();
+    listening_ = device_ && device_->isOpen();
     if (!listening_)
         return;
     Drop_Waiting();
@@ -92,11 +97,16 @@ bool Stream_Transport::Send(const uint8_t *data, int length)
 
 void Stream_Transport::Drop_Waiting()
 {
+    if (!device_)
+        return;
     if (const qint64 n = device_->bytesAvailable(); n > 0)
         device_->skip(n);
 }
 
-int Stream_Transport::Bytes_Waiting() const { return read_count_ + static_cast<int>(device_->bytesAvailable()); }
+int Stream_Transport::Bytes_Waiting() const
+{
+    return read_count_ + (device_ ? static_cast<int>(device_->bytesAvailable()) : 0);
+}
 
 int Stream_Transport::Take(uint8_t *buffer, int capacity)
 {
@@ -106,7 +116,7 @@ int Stream_Transport::Take(uint8_t *buffer, int capacity)
     read_count_ = 0;
     // What the device holds came after; the rest is dropped there.
     qint64 m = 0;
-    if (const qint64 waiting = device_->bytesAvailable(); waiting > 0) {
+    if (const qint64 waiting = device_ ? device_->bytesAvailable() : 0; waiting > 0) {
         m = std::max<qint64>(device_->read(reinterpret_cast<char *>(buffer + n), std::max(capacity - n, 0)), 0);
         if (waiting > m)
             Drop_Waiting();
@@ -118,6 +128,8 @@ bool Stream_Transport::Read_In()
 {
     const int before = read_count_;
     const auto room = [this] { return static_cast<int>(Read_Buffer_Limit) - read_count_; };
+    if (!device_)
+        return false;
     if (room() > 0 && device_->bytesAvailable() > 0)
         read_count_ += static_cast<int>(
             std::max<qint64>(device_->read(reinterpret_cast<char *>(read_.data() + read_count_), room()), 0));
@@ -157,18 +169,30 @@ bool Stream_Transport::Wait_For(int count, int ms)
 
 // --- Serial ----------------------------------------------------------------
 
-Serial_Transport::Serial_Transport(QObject *parent) : Serial_Transport(new QSerialPort, parent) {}
-
-Serial_Transport::Serial_Transport(QSerialPort *port, QObject *parent)
-    : Stream_Transport(port, false, false, parent), port_(port)
-{
-    port_->setParent(this);
-    // However long a transaction waits, the port keeps no more than this; the
-    // rest waits in the driver until the next transaction drops it.
-    port_->setReadBufferSize(Read_Buffer_Limit);
-}
+Serial_Transport::Serial_Transport(QObject *parent) : Stream_Transport(false, false, parent) {}
 
 Serial_Transport::~Serial_Transport() = default;
+
+bool Serial_Transport::Make_Port(QString &error)
+{
+    if (port_)
+        return true;
+    const k9net::TMedia *media = k9net::Media(error);
+    if (!media)
+        return false;
+    port_.reset(media->New_Serial_Port());
+    // However long a transaction waits, the port keeps no more than this; the
+    // rest waits in the driver until the next transaction drops it.
+    port_->Set_Read_Buffer_Size(Read_Buffer_Limit);
+    Set_Device(port_->Device());
+    return true;
+}
+
+QIODevice *Serial_Transport::Port()
+{
+    QString error;
+    return Make_Port(error) ? port_->Device() : nullptr;
+}
 
 QString Serial_Transport::Port_Device(const comm_setup_record &setup)
 {
@@ -186,16 +210,16 @@ int32_t Serial_Transport::Baud_Rate(int32_t baudIndex)
 bool Serial_Transport::Open(const comm_setup_record &setup)
 {
     Close();
-    port_->setPortName(Port_Device(setup));
-    port_->setBaudRate(Baud_Rate(setup.BaudIndex));
-    port_->setParity(setup.ParityIndex == 1   ? QSerialPort::OddParity
-                     : setup.ParityIndex == 2 ? QSerialPort::EvenParity
-                                              : QSerialPort::NoParity);
-    port_->setDataBits(QSerialPort::Data8);
-    port_->setStopBits(QSerialPort::OneStop);
-    port_->setFlowControl(QSerialPort::NoFlowControl);
-    if (!port_->open(QIODevice::ReadWrite)) {
-        emit Status_Line(QStringLiteral("Error: ") + port_->errorString());
+    QString error;
+    if (!Make_Port(error)) {
+        emit Status_Line(QStringLiteral("Error: ") + error);
+        return false;
+    }
+    const auto parity = setup.ParityIndex == 1   ? k9net::ISerial_Port::Odd_Parity
+                        : setup.ParityIndex == 2 ? k9net::ISerial_Port::Even_Parity
+                                                 : k9net::ISerial_Port::No_Parity;
+    if (!port_->Open(Port_Device(setup), Baud_Rate(setup.BaudIndex), parity)) {
+        emit Status_Line(QStringLiteral("Error: ") + port_->Error_String());
         return false;
     }
     return true;
@@ -205,46 +229,56 @@ void Serial_Transport::Close()
 {
     Stop_Listening();
     Forget_Read();
-    if (!port_->isOpen())
+    if (!Is_Open())
         return;
-    port_->clear(QSerialPort::AllDirections);
-    port_->close();
+    port_->Close();
 }
 
-bool Serial_Transport::Is_Open() const { return port_->isOpen(); }
+bool Serial_Transport::Is_Open() const { return port_ && port_->Device()->isOpen(); }
 
-qintptr Serial_Transport::Descriptor() const { return port_->handle(); }
+qintptr Serial_Transport::Descriptor() const { return port_ ? port_->Handle() : -1; }
 
-void Serial_Transport::Clear_Device_Input() { port_->clear(QSerialPort::Input); }
+void Serial_Transport::Clear_Device_Input()
+{
+    if (port_)
+        port_->Clear_Input();
+}
 
-void Serial_Transport::Flush() { port_->flush(); }
+void Serial_Transport::Flush()
+{
+    if (port_)
+        port_->Flush();
+}
 
 // --- Modbus TCP --------------------------------------------------------------
 
-Tcp_Transport::Tcp_Transport(QObject *parent) : Tcp_Transport(new QTcpSocket, parent) {}
+Tcp_Transport::Tcp_Transport(QObject *parent) : Stream_Transport(true, true, parent) {}
 
-Tcp_Transport::Tcp_Transport(QTcpSocket *socket, QObject *parent)
-    : Stream_Transport(socket, true, true, parent), socket_(socket)
+Tcp_Transport::~Tcp_Transport() = default;
+
+bool Tcp_Transport::Make_Socket(QString &error)
 {
-    socket_->setParent(this);
-    connect(socket_, &QTcpSocket::connected, this, [this] {
-        emit Status_Line(QStringLiteral("Connected: ") + socket_->peerAddress().toString());
+    if (socket_)
+        return true;
+    const k9net::TMedia *media = k9net::Media(error);
+    if (!media)
+        return false;
+    socket_.reset(media->New_Tcp_Socket());
+    socket_->On_Connected = [this] {
+        emit Status_Line(QStringLiteral("Connected: ") + socket_->Peer_Address());
         emit Status_Line(QStringLiteral("Ready to send data."));
-    });
-    connect(socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
+    };
+    socket_->On_Error = [this] {
         emit Status_Line((connecting_ ? QStringLiteral("Connection failed: ") : QStringLiteral("Error: ")) +
-                         socket_->errorString());
+                         socket_->Error_String());
         connect_failed_ = true;
-    });
-    connect(socket_, &QTcpSocket::disconnected, this, [this] {
+    };
+    socket_->On_Disconnected = [this] {
         emit Status_Line(QStringLiteral("Disconnected"));
         emit Dropped();
-    });
-}
-
-Tcp_Transport::~Tcp_Transport()
-{
-    socket_->blockSignals(true);
+    };
+    Set_Device(socket_->Device());
+    return true;
 }
 
 QString Tcp_Transport::Station_Host(const comm_setup_record &setup)
@@ -265,23 +299,28 @@ quint16 Tcp_Transport::Station_Port(const comm_setup_record &setup)
 
 bool Tcp_Transport::Open(const comm_setup_record &setup)
 {
-    socket_->abort();
     const int s = std::clamp(setup.Station, 0, 8);
     const QString host = Station_Host(setup);
     const quint16 port = Station_Port(setup);
     const QString name = s == 0 ? QString() : setup.StationNames[s];
     emit Status_Line(QStringLiteral("Connecting to %1 (IP:%2:%3)").arg(name, host).arg(port));
+    QString error;
+    if (!Make_Socket(error)) {
+        emit Status_Line(QStringLiteral("Connection failed: ") + error);
+        return false;
+    }
+    socket_->Abort();
     connect_failed_ = false;
     connecting_ = true;
-    socket_->connectToHost(host, port);
-    const bool connected = k9link::Pump_Until(
-        [this] { return socket_->state() == QAbstractSocket::ConnectedState || connect_failed_; }, Connect_Timeout_Ms);
+    socket_->Connect_To_Host(host, port);
+    const bool connected =
+        k9link::Pump_Until([this] { return socket_->Connected() || connect_failed_; }, Connect_Timeout_Ms);
     connecting_ = false;
-    if (connected && socket_->state() == QAbstractSocket::ConnectedState) {
-        socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    if (connected && socket_->Connected()) {
+        socket_->Set_Low_Delay();
         return true;
     }
-    socket_->abort();
+    socket_->Abort();
     if (!connect_failed_)
         emit Status_Line(QStringLiteral("Timed out "));
     return false;
@@ -289,20 +328,24 @@ bool Tcp_Transport::Open(const comm_setup_record &setup)
 
 void Tcp_Transport::Close()
 {
-    if (socket_->state() == QAbstractSocket::UnconnectedState)
+    if (!socket_ || socket_->Unconnected())
         return;
     // A close of our own is no drop by the peer.
-    const QSignalBlocker quiet(socket_);
+    const QSignalBlocker quiet(socket_->Device());
     Stop_Listening();
     Forget_Read();
-    socket_->abort();
+    socket_->Abort();
 }
 
-bool Tcp_Transport::Is_Open() const { return socket_->state() == QAbstractSocket::ConnectedState; }
+bool Tcp_Transport::Is_Open() const { return socket_ && socket_->Connected(); }
 
-qintptr Tcp_Transport::Descriptor() const { return socket_->socketDescriptor(); }
+qintptr Tcp_Transport::Descriptor() const { return socket_ ? socket_->Descriptor() : -1; }
 
-void Tcp_Transport::Flush() { socket_->flush(); }
+void Tcp_Transport::Flush()
+{
+    if (socket_)
+        socket_->Flush();
+}
 
 // --- USB -----------------------------------------------------------------------
 

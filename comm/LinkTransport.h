@@ -15,9 +15,12 @@
 
 struct comm_setup_record;
 class QIODevice;
-class QSerialPort;
-class QTcpSocket;
 struct CpUsbDevice;
+
+namespace k9net {
+class ISerial_Port;
+class ITcp_Socket;
+} // namespace k9net
 
 class Link_Transport : public QObject {
     Q_OBJECT
@@ -75,7 +78,9 @@ private:
 // wait sleeps on the descriptor and reads what comes from it straight into a
 // buffer of the transport, past the device's own buffering and notifier;
 // what the device read itself meanwhile (while the event loop ran) comes
-// first.
+// first. The device is made at the medium's first use (the serial and
+// network libraries are opened then); until then nothing waits and nothing
+// is open.
 class Stream_Transport : public Link_Transport {
     Q_OBJECT
 
@@ -98,7 +103,9 @@ protected:
     // sending fills no memory. A reply is awaited from the start of a
     // transaction (Discard_Input) or its request (Send) until it is taken
     // or its wait ends.
-    Stream_Transport(QIODevice *device, bool socket, bool keepUnasked, QObject *parent);
+    Stream_Transport(bool socket, bool keepUnasked, QObject *parent);
+    // The medium's device, made: from now on its bytes come here.
+    void Set_Device(QIODevice *device);
     virtual qintptr Descriptor() const = 0;
     // Writes out what the device still holds of a request.
     virtual void Flush() = 0;
@@ -117,7 +124,7 @@ private:
     // the bytes read so far, up to Read_Buffer_Limit; false when nothing came.
     bool Read_In();
 
-    QIODevice *device_;
+    QIODevice *device_ = nullptr;
     bool socket_;
     bool keep_unasked_;
     // A transaction awaits its reply.
@@ -144,7 +151,9 @@ public:
     static QString Port_Device(const comm_setup_record &setup);
     static int32_t Baud_Rate(int32_t baudIndex);
 
-    QSerialPort *Port() const { return port_; }
+    // The port (a QSerialPort), made now if it was not; null when the
+    // serial port library cannot be opened.
+    QIODevice *Port();
 
 protected:
     qintptr Descriptor() const override;
@@ -152,9 +161,11 @@ protected:
     void Clear_Device_Input() override;
 
 private:
-    Serial_Transport(QSerialPort *port, QObject *parent);
+    // Makes the port at the first use; false and the reason in error when
+    // the library cannot be opened.
+    bool Make_Port(QString &error);
 
-    QSerialPort *port_;
+    std::unique_ptr<k9net::ISerial_Port> port_;
 };
 
 // Modbus TCP.
@@ -176,15 +187,16 @@ public:
     static QString Station_Host(const comm_setup_record &setup);
     static quint16 Station_Port(const comm_setup_record &setup);
 
-    QTcpSocket *Socket() const { return socket_; }
-
 protected:
     qintptr Descriptor() const override;
     void Flush() override;
 
 private:
-    Tcp_Transport(QTcpSocket *socket, QObject *parent);
-    QTcpSocket *socket_;
+    // Makes the socket at the first connection; false and the reason in
+    // error when the network library cannot be opened.
+    bool Make_Socket(QString &error);
+
+    std::unique_ptr<k9net::ITcp_Socket> socket_;
     bool connect_failed_ = false;
     bool connecting_ = false; // an error now is the connect's failure
 };

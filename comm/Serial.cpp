@@ -1,6 +1,8 @@
 // The link dialog as a window: creation, showing and the buttons.
 
 #include "Serial.h"
+
+#include "UdevCalls.h"
 #include "ui_TDrive_Select_Serial_Setup.h"
 
 #include "DataModel.h"
@@ -13,7 +15,6 @@
 #include <QPushButton>
 #include <QShowEvent>
 
-#include <libudev.h>
 
 TDrive_Select_Serial_Setup *Drive_Select_Serial_Setup = nullptr;
 

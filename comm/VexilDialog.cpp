@@ -6,6 +6,7 @@
 #include "ui_TDrive_Select_Serial_Setup.h"
 
 #include "LinkEngine.h"
+#include "NetMedia.h"
 #include "PSetup.h"
 #include "ParameterTransfer.h"
 #include "StatusProgress.h"
@@ -14,12 +15,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QRadioButton>
-#include <QSerialPortInfo>
 
 std::function<QList<QPair<QString, QString>>()> TDrive_Select_Serial_Setup::Port_Descriptions = [] {
     QList<QPair<QString, QString>> ports;
-    for (const QSerialPortInfo &p : QSerialPortInfo::availablePorts())
-        ports.append({p.systemLocation(), p.description()});
+    for (const k9net::TPort_Info &p : k9net::Serial_Ports())
+        ports.append({p.Location, p.Description});
     return ports;
 };
 

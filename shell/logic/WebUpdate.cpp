@@ -1,19 +1,16 @@
 #include "WebUpdate.h"
 
-#include <QAuthenticator>
+#include "NetMedia.h"
+
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <algorithm>
 #include <cerrno>
 #include <limits>
@@ -28,13 +25,9 @@ constexpr qint64 Max_Control_Size = 1024 * 1024;
 constexpr qint64 Max_Signature_Size = 1024;
 } // namespace
 
-TWebUpdate::TWebUpdate(QObject *parent) : QObject(parent), net_(std::make_unique<QNetworkAccessManager>()) {}
+TWebUpdate::TWebUpdate(QObject *parent) : QObject(parent) {}
 
-TWebUpdate::~TWebUpdate()
-{
-    if (reply_)
-        reply_->abort();
-}
+TWebUpdate::~TWebUpdate() = default;
 
 void TWebUpdate::Take_Settings(const TWebUpdate &other)
 {
@@ -56,8 +49,8 @@ void TWebUpdate::Take_Settings(const TWebUpdate &other)
 void TWebUpdate::StopUpdate()
 {
     stopped_ = true;
-    if (reply_)
-        reply_->abort();
+    if (net_)
+        net_->Abort();
 }
 
 void TWebUpdate::Report(int code, const QString &detail)
@@ -91,124 +84,67 @@ bool TWebUpdate::Fetch(const QUrl &url, QIODevice &sink, qint64 limit, const QSt
         detail = QStringLiteral("stopped");
         return false;
     }
-    if (!ProxyAddress.isEmpty())
-        net_->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, ProxyAddress, static_cast<quint16>(ProxyPort),
-                                     ProxyUserID, ProxyPassword));
-    else
-        net_->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("TWebUpdate"));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    QNetworkReply *reply = net_->get(request);
-    reply_ = reply;
-    // The credentials are given once; a second request for them means they
-    // were refused.
-    int asked = 0, proxyAsked = 0;
-    const QMetaObject::Connection auth = connect(net_.get(), &QNetworkAccessManager::authenticationRequired, reply,
-            [&](QNetworkReply *r, QAuthenticator *auth) {
-                if (r == reply && asked++ == 0) {
-                    auth->setUser(UserID);
-                    auth->setPassword(Password);
-                }
-            });
-    const QMetaObject::Connection proxyAuth = connect(net_.get(), &QNetworkAccessManager::proxyAuthenticationRequired, reply,
-            [&](const QNetworkProxy &, QAuthenticator *auth) {
-                if (proxyAsked++ == 0) {
-                    auth->setUser(ProxyUserID);
-                    auth->setPassword(ProxyPassword);
-                }
-            });
-    QEventLoop loop;
-    QTimer idle;
-    idle.setSingleShot(true);
-    idle.setInterval(Receive_Timeout);
-    QTimer overall;
-    overall.setSingleShot(true);
-    overall.setInterval(static_cast<int>(std::min<qint64>(deadline, std::numeric_limits<int>::max())));
-    bool timedOut = false, tooSlow = false, tooLarge = false, writeFailed = false;
-    connect(&idle, &QTimer::timeout, reply, [&] {
-        timedOut = true;
-        reply->abort();
-    });
-    connect(&overall, &QTimer::timeout, reply, [&] {
-        tooSlow = true;
-        reply->abort();
-    });
-    qint64 received = 0;
-    connect(reply, &QNetworkReply::readyRead, reply, [&] {
-        idle.start();
-        const QByteArray chunk = reply->readAll();
-        // Only the body of a good answer is the file; an error page is not.
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (status.isValid() && status.toInt() != 200)
-            return;
-        received += chunk.size();
-        if (received > limit) {
-            tooLarge = true;
-            reply->abort();
-            return;
+    if (!net_) {
+        const k9net::TMedia *media = k9net::Media(detail);
+        if (!media) {
+            code = Access_Error;
+            return false;
         }
-        if (sink.write(chunk) != chunk.size()) {
-            writeFailed = true;
-            reply->abort();
-        }
-    });
-    connect(reply, &QNetworkReply::downloadProgress, reply, [&](qint64 got, qint64 total) {
-        idle.start();
+        net_.reset(media->New_Http_Client());
+    }
+    k9net::THttp_Get get;
+    get.Url = url;
+    get.User_Agent = QStringLiteral("TWebUpdate");
+    get.User = UserID;
+    get.Password = Password;
+    if (!ProxyAddress.isEmpty()) {
+        get.Proxy_Host = ProxyAddress;
+        get.Proxy_Port = static_cast<quint16>(ProxyPort);
+        get.Proxy_User = ProxyUserID;
+        get.Proxy_Password = ProxyPassword;
+    }
+    get.Idle_Ms = Receive_Timeout;
+    get.Deadline_Ms = deadline;
+    get.Sink = &sink;
+    get.Limit = limit;
+    get.Progress = [&](qint64 got, qint64 total) {
         if (On_File_Progress && !shownName.isEmpty())
             On_File_Progress(shownName, got, total > 0 ? total : limit);
-    });
-    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    idle.start();
-    overall.start();
-    if (!reply->isFinished())
-        loop.exec();
-    // The loop also ends when the program quits meanwhile.
-    if (!reply->isFinished())
-        reply->abort();
-    idle.stop();
-    overall.stop();
-    disconnect(auth);
-    disconnect(proxyAuth);
-    const int http = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QNetworkReply::NetworkError error = reply->error();
-    const QString errorText = reply->errorString();
-    reply->deleteLater();
-    reply_ = nullptr;
+    };
+    const k9net::THttp_Result result = net_->Get(get);
     if (stopped_) {
         code = Update_Error;
         detail = QStringLiteral("stopped");
         return false;
     }
-    if (tooLarge) {
+    if (result.Too_Large) {
         code = Incorrect_Source;
         detail = url.fileName() + QStringLiteral(" is larger than announced");
         return false;
     }
-    if (writeFailed) {
+    if (result.Write_Failed) {
         code = Update_Error;
         detail = QStringLiteral("cannot write ") + url.fileName();
         return false;
     }
-    if (timedOut) {
+    if (result.Timed_Out) {
         code = Access_Error;
         detail = QStringLiteral("no data from the update server for %1 s").arg(Receive_Timeout / 1000);
         return false;
     }
-    if (tooSlow) {
+    if (result.Too_Slow) {
         code = Access_Error;
         detail = QStringLiteral("%1 did not arrive within %2 s").arg(url.fileName()).arg(deadline / 1000.0);
         return false;
     }
-    if (http == 404 || error == QNetworkReply::ContentNotFoundError) {
+    if (result.Not_Found) {
         code = Update_Not_Found;
         detail = url.fileName() + QStringLiteral(" not found");
         return false;
     }
-    if (error != QNetworkReply::NoError || (http != 0 && http != 200)) {
+    if (result.Failed || (result.Http_Status != 0 && result.Http_Status != 200)) {
         code = Access_Error;
-        detail = errorText;
+        detail = result.Error_Text;
         return false;
     }
     return true;
@@ -219,7 +155,8 @@ bool TWebUpdate::DoVersionCheck()
     stopped_ = false;
     updates_.clear();
     // Credentials given earlier are not reused: the settings may have changed.
-    net_->clearAccessCache();
+    if (net_)
+        net_->Clear_Access_Cache();
     control_ = TUpdate_Control();
     const QUrl url(URL, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();

@@ -17,18 +17,18 @@
 
 #include "UpdateControl.h"
 
-#include <QNetworkProxy>
 #include <QObject>
-#include <QPointer>
 #include <QStringList>
 #include <QUrl>
 #include <functional>
 #include <memory>
 
-class QNetworkAccessManager;
-class QNetworkReply;
 class QIODevice;
 class QTemporaryDir;
+
+namespace k9net {
+class IHttp_Client;
+}
 
 class TWebUpdate : public QObject {
     Q_OBJECT
@@ -119,8 +119,8 @@ private:
     void Report(int code, const QString &detail);
     QUrl File_Url(const QString &name) const;
 
-    std::unique_ptr<QNetworkAccessManager> net_;
-    QPointer<QNetworkReply> reply_;
+    // Made at the first download (the network library is opened then).
+    std::unique_ptr<k9net::IHttp_Client> net_;
     TUpdate_Control control_;
     std::vector<TUpdate_File> updates_;
     QStringList installed_;

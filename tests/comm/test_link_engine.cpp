@@ -4,6 +4,8 @@
 #include "LinkEngine.h"
 #include "LinkTransport.h"
 #include "LinkWait.h"
+#include "LazyLibrary.h"
+#include "NetMedia.h"
 #include "link_bytes.h"
 #include "link_peers.h"
 #include "link_setups.h"
@@ -13,6 +15,7 @@
 #include <QAbstractEventDispatcher>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSerialPort>
 #include <QThread>
 #include <QTimer>
@@ -179,6 +182,32 @@ TEST(LinkEngine, TcpConnectFailsWithNetworkKind)
     EXPECT_EQ(Tcp_Transport::Station_Port(direct), 502);
 }
 
+// Without the module that holds the network and serial port libraries the
+// link and the port list say why, and nothing else fails.
+TEST(LinkEngine, MediaWithoutTheirModuleSayWhy)
+{
+    const k9lazy::TLibrary saved = k9net::Module;
+    k9net::Module = {"k9300sim-no-such-module.so", "the network and serial port module", true};
+    const auto restore = qScopeGuard([&] { k9net::Module = saved; });
+    const QString why = "The network and serial port module";
+    {
+        Engine e(Tcp_Setup(502));
+        EXPECT_FALSE(e.link.Open_Link());
+        EXPECT_EQ(e.link.Last_Link_Error, 3);
+        ASSERT_EQ(e.link.Status_Lines.size(), 2) << e.link.Status_Lines.join(" | ").toStdString();
+        EXPECT_TRUE(e.link.Status_Lines[0].startsWith("Connecting to Drive 1 (IP:127.0.0.1:"));
+        EXPECT_TRUE(e.link.Status_Lines[1].startsWith("Connection failed: " + why))
+            << e.link.Status_Lines[1].toStdString();
+    }
+    {
+        Engine e(Serial_Setup(QStringLiteral("/dev/null")));
+        EXPECT_FALSE(e.link.Open_Link());
+        EXPECT_FALSE(e.link.Link_Open);
+        EXPECT_TRUE(e.link.Status_Lines.join('\n').contains("Error: " + why)) << e.link.Status_Lines.join(" | ").toStdString();
+    }
+    EXPECT_TRUE(k9net::Serial_Ports().isEmpty());
+}
+
 namespace {
 
 // Scripted raw replies on a pty: each row answers a function 3 read of
@@ -291,8 +320,8 @@ TEST(LinkEngine, LateRtuReplyIsNotTakenByTheNextRead)
     // The late reply has reached the link's line before the next read: it
     // waits in the line (the event loop does not run meanwhile), and the
     // link takes it in from there while no transaction runs.
-    const auto *serial = static_cast<Serial_Transport *>(e.link.Transport(Medium_Serial));
-    const int line = static_cast<int>(serial->Port()->handle());
+    auto *serial = static_cast<Serial_Transport *>(e.link.Transport(Medium_Serial));
+    const int line = static_cast<int>(qobject_cast<QSerialPort *>(serial->Port())->handle());
     int queued = 0;
     for (const QDeadlineTimer deadline(Test_Wait_Ms); queued < late.size() && !deadline.hasExpired();) {
         QThread::msleep(1);
@@ -463,7 +492,7 @@ TEST(LinkEngine, IdleSerialLinkKeepsNoFloodOfInput)
     Raw_Pty_Peer peer(pty.B, [](const QByteArray &rq) { return Rtu_Read_Reply(rq, 0x1234); });
     Engine e(Serial_Setup(pty.A));
     ASSERT_TRUE(e.link.Open_Link());
-    const QSerialPort *port = static_cast<Serial_Transport *>(e.link.Transport(Medium_Serial))->Port();
+    const QIODevice *port = static_cast<Serial_Transport *>(e.link.Transport(Medium_Serial))->Port();
     const QByteArray noise(4096, '\x55');
     qint64 sent = 0;
     qint64 kept = 0;

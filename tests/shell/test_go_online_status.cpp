@@ -144,7 +144,8 @@ TEST_F(GoOnlineStatus, HeartbeatNoticesADriveThatWentAway)
     ASSERT_TRUE(drive->Ready);
     // Written through the link's port while it holds the line (it keeps
     // others out), else on a line of the test's own.
-    QSerialPort *port = static_cast<Serial_Transport *>(link.Transport(k9link::Medium_Serial))->Port();
+    auto *port = qobject_cast<QSerialPort *>(static_cast<Serial_Transport *>(link.Transport(k9link::Medium_Serial))->Port());
+    ASSERT_NE(port, nullptr);
     const auto mark = [&](int reg) {
         const QByteArray request = Rtu({0x1F, 0x03, reg >> 8, reg & 0xFF, 0, 1});
         if (port->isOpen()) {

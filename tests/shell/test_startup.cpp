@@ -313,8 +313,12 @@ TEST(StartUp, OpensNoLibraryThatOnlySomeCommandsNeed)
     QTemporaryDir runtime;
     ASSERT_TRUE(QFile::setPermissions(runtime.path(),
                                       QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    // Settings of its own too: what other tests of this process left there
+    // (a link to choose a drive for, say) would open that link's libraries.
+    QTemporaryDir config;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_RUNTIME_DIR", runtime.path());
+    env.insert("XDG_CONFIG_HOME", config.path());
     env.insert("K9_END_WHEN_IDLE", "1");
     env.insert("LD_DEBUG", "files");
     if (!env.contains("QT_QPA_PLATFORM"))
@@ -330,10 +334,11 @@ TEST(StartUp, OpensNoLibraryThatOnlySomeCommandsNeed)
     // The loader's own words, so a silent loader cannot pass the test.
     ASSERT_TRUE(opened.contains("file=libQt6Widgets.so.6"));
     for (const char *library : {K9_SONAME_HUNSPELL, K9_SONAME_XLSXWRITER, K9_SONAME_GIF, K9_SONAME_CRYPTO,
-                                K9_SONAME_CHM, K9_SONAME_USB, "libqt6keychain.so.1", "libQt6PrintSupport.so.6",
-                                "libQt6Charts.so.6"})
+                                K9_SONAME_CHM, K9_SONAME_USB, K9_SONAME_UDEV, "libqt6keychain.so.1",
+                                "libQt6PrintSupport.so.6", "libQt6Charts.so.6", "libQt6Network.so.6",
+                                "libQt6SerialPort.so.6"})
         EXPECT_FALSE(opened.contains(QByteArray("file=") + library)) << library;
-    for (const char *module : {"k9300sim-charts.so", "k9300sim-keyring.so", "k9300sim-print.so"})
+    for (const char *module : {"k9300sim-charts.so", "k9300sim-keyring.so", "k9300sim-print.so", "k9300sim-net.so"})
         EXPECT_FALSE(opened.contains(QByteArray("/") + module)) << module;
 }
 

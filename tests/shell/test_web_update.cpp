@@ -2,6 +2,8 @@
 // file and its signature, the version comparison, the download with its
 // checks, the install by rename, the proxy and the server's login.
 
+#include "LazyLibrary.h"
+#include "NetMedia.h"
 #include "UpdateControl.h"
 #include "WebUpdate.h"
 #include "update_support.h"
@@ -9,6 +11,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -213,6 +216,28 @@ TEST_F(WebUpdateTest, NoNewerVersionMeansNoUpdate)
         EXPECT_TRUE(w.DoUpdate());
         EXPECT_TRUE(events.isEmpty());
     }
+    EXPECT_TRUE(codes.isEmpty());
+}
+
+// Without the module that holds the network library the check says why.
+TEST_F(WebUpdateTest, ACheckWithoutTheNetworkModuleSaysWhy)
+{
+    const k9lazy::TLibrary saved = k9net::Module;
+    k9net::Module = {"k9300sim-no-such-module.so", "the network and serial port module", true};
+    const auto restore = qScopeGuard([&] { k9net::Module = saved; });
+    update.Publish(server, key);
+    QString detail;
+    w.On_Status = [&](int code, const QString &text) {
+        codes << code;
+        detail = text;
+    };
+    EXPECT_FALSE(w.DoVersionCheck());
+    EXPECT_EQ(codes, QList<int>({TWebUpdate::Access_Error}));
+    EXPECT_TRUE(detail.startsWith("The network and serial port module")) << detail.toStdString();
+    // With the module back the same component checks.
+    k9net::Module = saved;
+    codes.clear();
+    EXPECT_TRUE(w.DoVersionCheck());
     EXPECT_TRUE(codes.isEmpty());
 }
 
