@@ -1,9 +1,12 @@
 #include "RibbonIcons.h"
 
+#include "PicturePixels.h"
+
 #include <QIconEngine>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResource>
 #include <functional>
 
 namespace {
@@ -277,7 +280,9 @@ void Paint_Glyph(QPainter &p, const QString &k, qreal s)
 
 // A glyph drawn at one of its sizes (pixels of a 2x picture: 32, 48, 64),
 // greyed for the disabled mode.
-QPixmap Glyph_Pixmap(const QString &kind, int pixels, bool disabled)
+} // namespace
+
+QPixmap Draw_Ribbon_Glyph(const QString &kind, int pixels, bool disabled)
 {
     QPixmap pm(pixels, pixels);
     pm.setDevicePixelRatio(2.0);
@@ -301,6 +306,32 @@ QPixmap Glyph_Pixmap(const QString &kind, int pixels, bool disabled)
     grey.setDevicePixelRatio(2.0);
     return grey;
 }
+
+QString Ribbon_Glyph_Resource(const QString &kind, int pixels, bool disabled)
+{
+    return QStringLiteral(":/ribbon/%1-%2%3.pixels").arg(kind).arg(pixels).arg(disabled ? "-disabled" : "");
+}
+
+QPixmap Ribbon_Glyph(const QString &kind, int pixels, bool disabled)
+{
+    // The ribbon shows a dozen glyphs in its first paint; drawing them with
+    // antialiasing took longer than the rest of the ribbon's paint. The
+    // ones drawn ahead are painted from where they lie in the program file.
+    if (pixels == Ribbon_Glyph_Ahead) {
+        const QResource ahead(Ribbon_Glyph_Resource(kind, pixels, disabled));
+        if (ahead.isValid() && ahead.compressionAlgorithm() == QResource::NoCompression) {
+            QImage read = Picture_Pixels_In_Place(reinterpret_cast<const char *>(ahead.data()), ahead.size());
+            if (!read.isNull()) {
+                // Marked on the image: marking the pixmap would copy it.
+                read.setDevicePixelRatio(2.0);
+                return QPixmap::fromImage(std::move(read));
+            }
+        }
+    }
+    return Draw_Ribbon_Glyph(kind, pixels, disabled);
+}
+
+namespace {
 
 // An icon of pictures in a few sizes, each drawn when it is first asked for:
 // the program builds its windows, with some hundred icons, at start-up, most
@@ -390,6 +421,6 @@ QIcon Drawn_Icon(QList<int> sizes, std::function<QPixmap(int, bool)> draw, bool 
 QIcon Ribbon_Icon(const QString &kind)
 {
     return QIcon(new TLazyIconEngine({32, 48, 64}, [kind](int pixels, bool disabled) {
-        return Glyph_Pixmap(kind, pixels, disabled);
+        return Ribbon_Glyph(kind, pixels, disabled);
     }, true));
 }

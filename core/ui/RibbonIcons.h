@@ -17,6 +17,16 @@
 // "paste", "clear".
 QIcon Ribbon_Icon(const QString &kind);
 
+// A glyph's picture of pixels x pixels (drawn at a pixel ratio of 2), greyed
+// when disabled: the size most screens show was drawn ahead by the build and
+// is read from the program, other sizes are drawn here.
+QPixmap Ribbon_Glyph(const QString &kind, int pixels, bool disabled);
+// The glyph drawn, as the build draws it ahead.
+QPixmap Draw_Ribbon_Glyph(const QString &kind, int pixels, bool disabled);
+// The size the build draws ahead, and the resource that holds it.
+constexpr int Ribbon_Glyph_Ahead = 32;
+QString Ribbon_Glyph_Resource(const QString &kind, int pixels, bool disabled);
+
 // An icon of pictures in the given sizes (pixels, smallest first), each
 // drawn by draw(pixels, disabled) when first asked for; withDisabled: there
 // are drawn disabled pictures (else the style greys the normal one).

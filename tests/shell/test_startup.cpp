@@ -5,6 +5,7 @@
 #include "Loadscr.h"
 #include "Main.h"
 #include "Pictures.h"
+#include "RibbonIcons.h"
 #include "Startup.h"
 #include "SvgPicture.h"
 #include "TestSupport.h"
@@ -300,6 +301,41 @@ TEST(StartupPictures, RenderedAheadAreThePicturesTheProgramWouldDraw)
         const auto *data = reinterpret_cast<const char *>(kept.data());
         EXPECT_TRUE(bits >= data && bits < data + kept.size()) << name.toStdString();
     }
+}
+
+// The ribbon's glyphs of the size most screens show are drawn ahead by the
+// build: each, normal and greyed, is the picture the program would draw,
+// painted from where it lies in the program file.
+TEST(StartupPictures, RibbonGlyphsDrawnAheadAreTheGlyphsTheProgramWouldDraw)
+{
+    const QStringList kinds = {"new", "open", "save", "saveas", "info", "print", "close", "exit", "options",
+                               "simulator", "drive", "report", "home", "overview", "operations", "helpdoc",
+                               "modified", "restore", "find", "export", "email", "help", "documentation",
+                               "version", "update", "alignleft", "aligncenter", "alignright", "justify", "font",
+                               "color", "copy", "cut", "paste", "clear"};
+    QStringList ahead;
+    for (QDirIterator it(":/ribbon"); it.hasNext();)
+        ahead << QFileInfo(it.next()).fileName();
+    EXPECT_EQ(ahead.size(), kinds.size() * 2) << ahead.join(' ').toStdString();
+    for (const QString &kind : kinds)
+        for (const bool disabled : {false, true}) {
+            const QString name = Ribbon_Glyph_Resource(kind, Ribbon_Glyph_Ahead, disabled);
+            const QResource kept(name);
+            ASSERT_TRUE(kept.isValid()) << name.toStdString();
+            const QPixmap read = Ribbon_Glyph(kind, Ribbon_Glyph_Ahead, disabled);
+            const QPixmap drawn = Draw_Ribbon_Glyph(kind, Ribbon_Glyph_Ahead, disabled);
+            EXPECT_EQ(read.devicePixelRatio(), drawn.devicePixelRatio()) << name.toStdString();
+            const QImage asKept = read.toImage();
+            EXPECT_EQ(asKept.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                      drawn.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied))
+                << name.toStdString();
+            const auto *bits = reinterpret_cast<const char *>(asKept.constBits());
+            const auto *data = reinterpret_cast<const char *>(kept.data());
+            EXPECT_TRUE(bits >= data && bits < data + kept.size()) << name.toStdString();
+        }
+    // Other sizes are drawn when they are asked for.
+    EXPECT_FALSE(QResource(Ribbon_Glyph_Resource("new", 64, false)).isValid());
+    EXPECT_EQ(Ribbon_Glyph("new", 64, false).toImage(), Draw_Ribbon_Glyph("new", 64, false).toImage());
 }
 
 // A start maps none of the libraries only some commands need: the dynamic
