@@ -19,7 +19,7 @@ QIcon Ribbon_Icon(const QString &kind);
 
 // A glyph's picture of pixels x pixels (drawn at a pixel ratio of 2), greyed
 // when disabled: the size most screens show was drawn ahead by the build and
-// is read from the program, other sizes are drawn here.
+// is read from the program (glyphs without a letter), the rest is drawn here.
 QPixmap Ribbon_Glyph(const QString &kind, int pixels, bool disabled);
 // The glyph drawn, as the build draws it ahead.
 QPixmap Draw_Ribbon_Glyph(const QString &kind, int pixels, bool disabled);

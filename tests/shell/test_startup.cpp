@@ -305,14 +305,16 @@ TEST(StartupPictures, RenderedAheadAreThePicturesTheProgramWouldDraw)
 
 // The ribbon's glyphs of the size most screens show are drawn ahead by the
 // build: each, normal and greyed, is the picture the program would draw,
-// painted from where it lies in the program file.
+// painted from where it lies in the program file. Glyphs with a letter are
+// drawn by the program, with the font settings of its screen.
 TEST(StartupPictures, RibbonGlyphsDrawnAheadAreTheGlyphsTheProgramWouldDraw)
 {
-    const QStringList kinds = {"new", "open", "save", "saveas", "info", "print", "close", "exit", "options",
-                               "simulator", "drive", "report", "home", "overview", "operations", "helpdoc",
-                               "modified", "restore", "find", "export", "email", "help", "documentation",
-                               "version", "update", "alignleft", "aligncenter", "alignright", "justify", "font",
-                               "color", "copy", "cut", "paste", "clear"};
+    const QStringList kinds = {"open", "save", "saveas", "print", "exit", "options", "simulator", "drive",
+                               "report", "home", "overview", "modified", "restore", "find", "export", "email",
+                               "documentation", "update", "alignleft", "aligncenter", "alignright", "justify",
+                               "copy", "cut", "paste"};
+    for (const char *lettered : {"new", "info", "version", "close", "operations", "helpdoc", "help", "font", "color", "clear"})
+        EXPECT_FALSE(QResource(Ribbon_Glyph_Resource(lettered, Ribbon_Glyph_Ahead, false)).isValid()) << lettered;
     QStringList ahead;
     for (QDirIterator it(":/ribbon"); it.hasNext();)
         ahead << QFileInfo(it.next()).fileName();
