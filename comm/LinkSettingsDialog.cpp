@@ -32,7 +32,6 @@
 #include <memory>
 #include <vector>
 
-
 std::function<void(QWidget *, const QString &, const QString &)> TDrive_Select_Serial_Setup::Scan_Message_Box =
     [](QWidget *parent, const QString &headline, const QString &text) {
         Show_Message_Box(parent, QMessageBox::Information, headline, text, QMessageBox::Close);

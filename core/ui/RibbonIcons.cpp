@@ -278,10 +278,10 @@ void Paint_Glyph(QPainter &p, const QString &k, qreal s)
     }
 }
 
-// A glyph drawn at one of its sizes (pixels of a 2x picture: 32, 48, 64),
-// greyed for the disabled mode.
 } // namespace
 
+// A glyph drawn at one of its sizes (pixels of a 2x picture: 32, 48, 64),
+// greyed for the disabled mode.
 QPixmap Draw_Ribbon_Glyph(const QString &kind, int pixels, bool disabled)
 {
     QPixmap pm(pixels, pixels);
