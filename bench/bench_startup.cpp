@@ -2,9 +2,9 @@
 // way (bench_minimal_window, a program that links Qt Widgets only), on the
 // same platform with the same environment. Each start runs until the program
 // is idle (K9_END_WHEN_IDLE: its start-up has nothing left to do, every
-// window of the start built) and gives two times from the start of the
-// process, to the main window's first paint and to the idle, and the
-// resident memory at the idle. Reported, as medians of the ratios of each
+// window of the start built, notes shown at the start spelt) and gives two
+// times from the start of the process, to the main window's first paint and
+// to the idle, and the resident memory at the idle. Reported, as medians of the ratios of each
 // iteration's pair (the starts of one iteration run one after the other, so
 // a busy spell of the machine weighs on both):
 //   shown_ratio  first paint, program / minimal window

@@ -1,5 +1,6 @@
 #include "SpellHighlighter.h"
 
+#include "FirstPaint.h"
 #include "SpellChecker.h"
 
 namespace {
@@ -41,6 +42,8 @@ TSpellHighlighter::~TSpellHighlighter()
 {
     thread_.quit();
     thread_.wait();
+    // Answers still on their way never come.
+    Work_Under_Way() -= batches_;
 }
 
 void TSpellHighlighter::highlightBlock(const QString &text)
@@ -62,12 +65,16 @@ void TSpellHighlighter::highlightBlock(const QString &text)
     if (!unknown.isEmpty()) {
         for (const QString &w : std::as_const(unknown))
             asked_.insert(w);
+        ++batches_;
+        ++Work_Under_Way();
         emit Check_Words(unknown);
     }
 }
 
 void TSpellHighlighter::Words_Checked(const QStringList &words, const QList<bool> &acceptable)
 {
+    --batches_;
+    --Work_Under_Way();
     bool anyBad = false;
     for (qsizetype i = 0; i < words.size(); ++i) {
         // An answer for a word revalidated in the meantime is out of date.

@@ -39,5 +39,6 @@ private:
     TSpellChecker &checker_;
     QHash<QString, bool> known_; // word -> acceptable
     QSet<QString> asked_;        // sent to the checking thread, no answer yet
+    int batches_ = 0;            // lists sent, no answer yet
     QThread thread_;
 };

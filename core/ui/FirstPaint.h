@@ -50,9 +50,19 @@ inline void After_First_Paint(QWidget *window, std::function<void()> what)
     QCoreApplication::instance()->installEventFilter(watcher);
 }
 
-// Runs what once the event loop has nothing left to do: a pass through what
-// is queued delivers nothing besides this check (timers due later, a server's
-// answer still on its way, are not queued work).
+// Work done beside the message loop that reports back through it, counted
+// by whoever starts it (the spelling of notes shown at start-up: the answers
+// come once the dictionary has been read). The idle waits for it.
+inline int &Work_Under_Way()
+{
+    static int n = 0;
+    return n;
+}
+
+// Runs what once the event loop has nothing left to do: no work under way,
+// and a pass through what is queued delivers nothing besides this check
+// (timers due later, a server's answer still on its way, are not queued
+// work).
 inline void When_Idle(std::function<void()> what)
 {
     class TIdle_Check : public QObject {
@@ -70,10 +80,16 @@ inline void When_Idle(std::function<void()> what)
         }
 
     private:
-        void Next_Pass()
+        void Next_Pass(int ms = 0)
         {
             delivered_ = 0;
-            QTimer::singleShot(0, this, [this] {
+            QTimer::singleShot(ms, this, [this] {
+                // Looked at again every millisecond while the work is done
+                // elsewhere, not spun for.
+                if (Work_Under_Way() > 0) {
+                    Next_Pass(1);
+                    return;
+                }
                 if (delivered_ > 0) {
                     Next_Pass();
                     return;

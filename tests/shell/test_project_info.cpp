@@ -3,6 +3,7 @@
 // the real dictionary, the suggestion menu and auto-correction.
 
 #include "DataModel.h"
+#include "FirstPaint.h"
 #include "Projectinfo.h"
 #include "RtfConverter.h"
 #include "SpellChecker.h"
@@ -27,6 +28,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
+#include <future>
 #include <gtest/gtest.h>
 
 namespace {
@@ -487,6 +489,43 @@ TEST_F(ProjectInfoTest, TheProgramsDictionaryIsReadWhenTheNotesShowNotWhenTheWin
         marked = Marked();
     }, "ESCCANCEL");
     EXPECT_TRUE(startedWhenShown);
+    EXPECT_EQ(marked, QStringList({"wrold"}));
+}
+
+// Notes shown at start-up (a project opened from the command line) are
+// spelt once the dictionary has been read: the start-up is not over, and its
+// idle (where the start-up benchmark reads the memory) does not come, while
+// their answers are still on their way.
+TEST_F(ProjectInfoTest, TheIdleWaitsForTheSpellingOfTheNotesShown)
+{
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> reading = false;
+    TSpellChecker slow;
+    slow.Open_On_First_Use([&reading, released](TSpellChecker &k) {
+        reading = true;
+        released.wait();
+        k.Open_Dictionary(QStringLiteral("/usr/share/hunspell/en_US.dic"));
+    });
+    window = std::make_unique<TProject_Information>(nullptr, &slow);
+    QString name, user, notes = QStringLiteral("{\\rtf1 This wrold is fine\\par}");
+    bool idle = false, idleWhileReading = true, readingSeen = false;
+    QStringList marked;
+    Show(name, user, notes, [&] {
+        When_Idle([&idle] { idle = true; });
+        readingSeen = Wait_Until([&reading] { return reading.load(); });
+        // Passes of a loop that has nothing else to do.
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        idleWhileReading = idle;
+        release.set_value();
+        (void)Wait_Until([&idle] { return idle; });
+        marked = Marked();
+    }, "ESCCANCEL");
+    window.reset(); // before the checker it uses
+    EXPECT_TRUE(readingSeen);
+    EXPECT_FALSE(idleWhileReading);
+    EXPECT_TRUE(idle);
     EXPECT_EQ(marked, QStringList({"wrold"}));
 }
 
