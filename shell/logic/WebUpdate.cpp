@@ -13,7 +13,6 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cerrno>
-#include <limits>
 #include <cstdio>
 #include <climits>
 #include <fcntl.h>
