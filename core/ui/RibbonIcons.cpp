@@ -65,17 +65,55 @@ void Magnifier(QPainter &p, const QRectF &r)
     p.drawLine(QPointF(r.left() + d * 0.9, r.top() + d * 0.9), r.bottomRight());
 }
 
-void Badge(QPainter &p, const QPointF &c, qreal rad, const QColor &fill, const QString &text)
+// The symbols a badge carries. They are drawn, not written: a letter would
+// take a font, which costs a font engine at the first paint, and a tick that
+// the usual sans fonts lack would come from whatever font the system has.
+enum class TBadge { Plus, Cross, Tick, Info, Question };
+
+void Badge(QPainter &p, const QPointF &c, qreal rad, const QColor &fill, TBadge symbol)
 {
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawEllipse(c, rad, rad);
-    QFont f = p.font();
-    f.setBold(true);
-    f.setPixelSize(int(rad * 1.5));
-    p.setFont(f);
-    p.setPen(Qt::white);
-    p.drawText(QRectF(c.x() - rad, c.y() - rad, 2 * rad, 2 * rad), Qt::AlignCenter, text);
+    const qreal w = rad * 0.24;
+    const auto at = [&](qreal x, qreal y) { return QPointF(c.x() + x * rad, c.y() + y * rad); };
+    // A dot of the stroke's width, as the dot of an "i" or a "?".
+    const auto dot = [&](qreal y) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawEllipse(at(0, y), w * 0.62, w * 0.62);
+    };
+    p.setPen(QPen(Qt::white, w, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    p.setBrush(Qt::NoBrush);
+    switch (symbol) {
+    case TBadge::Plus:
+        p.drawLine(at(-0.48, 0), at(0.48, 0));
+        p.drawLine(at(0, -0.48), at(0, 0.48));
+        break;
+    case TBadge::Cross:
+        p.drawLine(at(-0.36, -0.36), at(0.36, 0.36));
+        p.drawLine(at(-0.36, 0.36), at(0.36, -0.36));
+        break;
+    case TBadge::Tick: {
+        const QPointF tick[] = {at(-0.42, 0.02), at(-0.12, 0.34), at(0.44, -0.36)};
+        p.drawPolyline(tick, 3);
+        break;
+    }
+    case TBadge::Info:
+        p.drawLine(at(0, -0.22), at(0, 0.56));
+        dot(-0.5);
+        break;
+    case TBadge::Question: {
+        QPainterPath hook;
+        const QRectF bow(c.x() - 0.3 * rad, c.y() - 0.64 * rad, 0.6 * rad, 0.6 * rad);
+        hook.arcMoveTo(bow, 165);
+        hook.arcTo(bow, 165, -225);
+        hook.quadTo(at(0, -0.04), at(0, 0.22));
+        p.drawPath(hook);
+        dot(0.52);
+        break;
+    }
+    }
 }
 
 void Keypad(QPainter &p, const QRectF &r)
@@ -98,7 +136,7 @@ void Paint_Glyph(QPainter &p, const QString &k, qreal s)
     const QRectF page(s * 0.18, s * 0.08, s * 0.58, s * 0.8);
     if (k == "new") {
         Page(p, page);
-        Badge(p, QPointF(s * 0.72, s * 0.72), s * 0.2, Green, QStringLiteral("+"));
+        Badge(p, QPointF(s * 0.72, s * 0.72), s * 0.2, Green, TBadge::Plus);
     } else if (k == "open") {
         p.setPen(QPen(FolderDark, 1.6));
         p.setBrush(Folder);
@@ -114,7 +152,7 @@ void Paint_Glyph(QPainter &p, const QString &k, qreal s)
         p.setPen(QPen(Red, 2.6, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(s * 0.5, s * 0.9), QPointF(s * 0.9, s * 0.5));
     } else if (k == "info" || k == "version") {
-        Badge(p, QPointF(s / 2, s / 2), s * 0.4, Blue, QStringLiteral("i"));
+        Badge(p, QPointF(s / 2, s / 2), s * 0.4, Blue, TBadge::Info);
     } else if (k == "print" || k == "report") {
         p.setPen(QPen(Blue, 1.6));
         p.setBrush(Qt::white);
@@ -127,7 +165,7 @@ void Paint_Glyph(QPainter &p, const QString &k, qreal s)
             Magnifier(p, QRectF(s * 0.52, s * 0.52, s * 0.44, s * 0.44));
     } else if (k == "close") {
         Page(p, page);
-        Badge(p, QPointF(s * 0.72, s * 0.72), s * 0.2, Red, QStringLiteral("x"));
+        Badge(p, QPointF(s * 0.72, s * 0.72), s * 0.2, Red, TBadge::Cross);
     } else if (k == "exit") {
         p.setPen(QPen(Blue, 1.8));
         p.setBrush(QColor(0xd8, 0xe4, 0xf2));
@@ -187,7 +225,7 @@ void Paint_Glyph(QPainter &p, const QString &k, qreal s)
     } else if (k == "operations") {
         Page(p, page);
         Lines(p, page.adjusted(s * 0.08, s * 0.12, -s * 0.08, -s * 0.1), 3);
-        Badge(p, QPointF(s * 0.72, s * 0.74), s * 0.18, Green, QStringLiteral("\u2713"));
+        Badge(p, QPointF(s * 0.72, s * 0.74), s * 0.18, Green, TBadge::Tick);
     } else if (k == "helpdoc" || k == "documentation") {
         p.setPen(QPen(Blue, 1.6));
         p.setBrush(QColor(0x3f, 0x78, 0xc0));
@@ -195,7 +233,7 @@ void Paint_Glyph(QPainter &p, const QString &k, qreal s)
         p.setBrush(Qt::white);
         p.drawRect(QRectF(s * 0.3, s * 0.2, s * 0.44, s * 0.2));
         if (k == "helpdoc")
-            Badge(p, QPointF(s * 0.7, s * 0.72), s * 0.2, Green, QStringLiteral("?"));
+            Badge(p, QPointF(s * 0.7, s * 0.72), s * 0.2, Green, TBadge::Question);
     } else if (k == "restore") {
         p.setPen(QPen(Green, s * 0.1, Qt::SolidLine, Qt::RoundCap));
         p.setBrush(Qt::NoBrush);
@@ -221,7 +259,7 @@ void Paint_Glyph(QPainter &p, const QString &k, qreal s)
         p.drawLine(env.topLeft(), QPointF(s / 2, s * 0.54));
         p.drawLine(env.topRight(), QPointF(s / 2, s * 0.54));
     } else if (k == "help") {
-        Badge(p, QPointF(s / 2, s / 2), s * 0.4, Blue, QStringLiteral("?"));
+        Badge(p, QPointF(s / 2, s / 2), s * 0.4, Blue, TBadge::Question);
     } else if (k == "update") {
         p.setPen(QPen(Blue, 1.6));
         p.setBrush(LightBlue);
@@ -274,7 +312,7 @@ void Paint_Glyph(QPainter &p, const QString &k, qreal s)
         p.drawEllipse(QPointF(s * 0.7, s * 0.76), s * 0.13, s * 0.13);
     } else if (k == "clear") {
         Page(p, page);
-        Badge(p, QPointF(s * 0.7, s * 0.7), s * 0.22, Red, QStringLiteral("\u00d7"));
+        Badge(p, QPointF(s * 0.7, s * 0.7), s * 0.22, Red, TBadge::Cross);
     }
 }
 

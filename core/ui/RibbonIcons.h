@@ -19,7 +19,8 @@ QIcon Ribbon_Icon(const QString &kind);
 
 // A glyph's picture of pixels x pixels (drawn at a pixel ratio of 2), greyed
 // when disabled: the size most screens show was drawn ahead by the build and
-// is read from the program (glyphs without a letter), the rest is drawn here.
+// is read from the program (all but the lettered font and color), the rest is
+// drawn here.
 QPixmap Ribbon_Glyph(const QString &kind, int pixels, bool disabled);
 // The glyph drawn, as the build draws it ahead.
 QPixmap Draw_Ribbon_Glyph(const QString &kind, int pixels, bool disabled);

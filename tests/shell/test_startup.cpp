@@ -19,6 +19,8 @@
 #include <QResource>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -305,16 +307,27 @@ TEST(StartupPictures, RenderedAheadAreThePicturesTheProgramWouldDraw)
 
 // The ribbon's glyphs of the size most screens show are drawn ahead by the
 // build: each, normal and greyed, is the picture the program would draw,
-// painted from where it lies in the program file. Glyphs with a letter are
-// drawn by the program, with the font settings of its screen.
+// painted from where it lies in the program file. The glyphs of a letter are
+// drawn by the program, with the font settings of its screen; the others take
+// no font, so the screen's font settings cannot make them differ.
 TEST(StartupPictures, RibbonGlyphsDrawnAheadAreTheGlyphsTheProgramWouldDraw)
 {
-    const QStringList kinds = {"open", "save", "saveas", "print", "exit", "options", "simulator", "drive",
-                               "report", "home", "overview", "modified", "restore", "find", "export", "email",
-                               "documentation", "update", "alignleft", "aligncenter", "alignright", "justify",
-                               "copy", "cut", "paste"};
-    for (const char *lettered : {"new", "info", "version", "close", "operations", "helpdoc", "help", "font", "color", "clear"})
+    const QStringList kinds = {"new", "open", "save", "saveas", "info", "print", "close", "exit", "options",
+                               "simulator", "drive", "report", "home", "overview", "operations", "helpdoc",
+                               "modified", "restore", "find", "export", "email", "help", "documentation",
+                               "version", "update", "alignleft", "aligncenter", "alignright", "justify", "copy",
+                               "cut", "paste", "clear"};
+    for (const char *lettered : {"font", "color"})
         EXPECT_FALSE(QResource(Ribbon_Glyph_Resource(lettered, Ribbon_Glyph_Ahead, false)).isValid()) << lettered;
+    {
+        const QFont font = QGuiApplication::font();
+        QGuiApplication::setFont(QFont(QStringLiteral("DejaVu Serif"), 14));
+        for (const QString &kind : kinds)
+            EXPECT_EQ(Draw_Ribbon_Glyph(kind, Ribbon_Glyph_Ahead, false).toImage(),
+                      Ribbon_Glyph(kind, Ribbon_Glyph_Ahead, false).toImage())
+                << kind.toStdString() << " takes the font";
+        QGuiApplication::setFont(font);
+    }
     QStringList ahead;
     for (QDirIterator it(":/ribbon"); it.hasNext();)
         ahead << QFileInfo(it.next()).fileName();
