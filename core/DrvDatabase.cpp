@@ -384,8 +384,11 @@ bool TDDB::Open_Database()
     if (Database_Count <= 0)
         return false;
 
-    // Keep the files whose REV table can be read, in their order.
+    // Keep the files whose REV table can be read, in their order. The last
+    // file read stays connected: it is most often the one to use (a program
+    // has one drive database), which then is not opened a second time.
     std::vector<std::unique_ptr<Database_Record>> kept;
+    QString connected;
     for (int i = 1; i <= Database_Count; ++i) {
         const Database_Record *listed = Database_List[i];
         if (!listed)
@@ -410,9 +413,13 @@ bool TDDB::Open_Database()
                 qCInfo(lcTrace).noquote() << "drive database dropped:" << rec->FileName << e.what();
             }
         }
-        Disconnect();
-        if (ok)
+        if (ok) {
+            connected = rec->FileName;
             kept.push_back(std::move(rec));
+        } else {
+            Disconnect();
+            connected.clear();
+        }
     }
     for (int i = 1; i <= Database_Count; ++i)
         Database_List.Free(i);
@@ -440,7 +447,9 @@ bool TDDB::Open_Database()
     Active_Database = active->FileName;
     Active_Database_Name = active->DBDisplayName;
 
-    if (!Connect(Active_Database, true))
+    if (connected == Active_Database)
+        Attach_Cache(Active_Database);
+    else if (!Connect(Active_Database, true))
         return false;
     try {
         Open_Query(Connection(), QStringLiteral("SELECT * FROM Inverters LIMIT 0"));
