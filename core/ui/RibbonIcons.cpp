@@ -77,7 +77,7 @@ void Badge(QPainter &p, const QPointF &c, qreal rad, const QColor &fill, TBadge 
     p.drawEllipse(c, rad, rad);
     const qreal w = rad * 0.24;
     const auto at = [&](qreal x, qreal y) { return QPointF(c.x() + x * rad, c.y() + y * rad); };
-    // A dot of the stroke's width, as the dot of an "i" or a "?".
+    // The round dot of an "i" or a "?", a little wider than the stroke.
     const auto dot = [&](qreal y) {
         p.setPen(Qt::NoPen);
         p.setBrush(Qt::white);
