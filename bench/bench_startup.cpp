@@ -4,9 +4,9 @@
 // is idle (K9_END_WHEN_IDLE: its start-up has nothing left to do, every
 // window of the start built, notes shown at the start spelt) and gives two
 // times from the start of the process, to the main window's first paint and
-// to the idle, and the resident memory at the idle. Reported, as medians of the ratios of each
-// iteration's pair (the starts of one iteration run one after the other, so
-// a busy spell of the machine weighs on both):
+// to the idle, and the resident memory at the idle. Reported, as medians of
+// the ratios of each iteration's pair (the starts of one iteration run one
+// after the other, so a busy spell of the machine weighs on both):
 //   shown_ratio  first paint, program / minimal window
 //   idle_ratio   start-up to idle, program / minimal window
 //   rss_ratio    resident memory at the idle with the sample project open
