@@ -39,7 +39,7 @@ std::function<void(QWidget *, const QString &, const QString &)> TDrive_Select_S
 
 namespace {
 
-QString Two_Hex(int32_t v) { return QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')).toUpper(); }
+QString Two_Hex_Digits(int32_t v) { return QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')).toUpper(); }
 
 int32_t Hex_Or(const QString &text, int32_t def)
 {
@@ -334,8 +334,8 @@ void TDrive_Select_Serial_Setup::Write_Controls(const Comm_Settings &s)
     ui->Baudrate_Selection->setCurrentIndex(s.BaudIndex);
     ui->Parity_Selection->setCurrentIndex(s.ParityIndex);
     ui->Stopbit_selection->setCurrentIndex(s.StopBitsIndex);
-    ui->Comm_Address_Selection->setText(Two_Hex(s.DriveAddress));
-    ui->Comm_Address_Selection2->setText(Two_Hex(s.UsbAddress));
+    ui->Comm_Address_Selection->setText(Two_Hex_Digits(s.DriveAddress));
+    ui->Comm_Address_Selection2->setText(Two_Hex_Digits(s.UsbAddress));
     ui->ECHOB->setChecked(s.Echo);
     ui->RTS_Control_Selection->setChecked(s.RTS);
     ui->Transmission_Delay_Comm->setText(QString::number(s.TxDelay));

@@ -48,7 +48,7 @@ struct TStore {
     bool Told_No_Copy = false;
 };
 
-TSettingsMessageHook g_messageHook;
+TSettingsMessageHook g_settingsMessageHook;
 
 TStore &Store_Of(bool currentUser)
 {
@@ -104,13 +104,13 @@ void Tell_User(const QString &text)
 {
     qCInfo(lcTrace).noquote() << "settings:" << text;
     QCoreApplication *app = QCoreApplication::instance();
-    if (!g_messageHook || !app)
+    if (!g_settingsMessageHook || !app)
         return;
     QMetaObject::invokeMethod(
         app,
         [text] {
-            if (g_messageHook)
-                g_messageHook(text);
+            if (g_settingsMessageHook)
+                g_settingsMessageHook(text);
         },
         Qt::QueuedConnection);
 }
@@ -129,7 +129,7 @@ QString Free_Copy_Name(const QString &file)
 
 void Set_Settings_Message_Hook(TSettingsMessageHook hook)
 {
-    g_messageHook = std::move(hook);
+    g_settingsMessageHook = std::move(hook);
 }
 
 TCustomRegistry::TCustomRegistry() = default;

@@ -9,8 +9,6 @@
 #include <cmath>
 
 namespace {
-TSimulation_State &S() { return Simulation_State; }
-
 // Icon values of the screens.
 enum : int32_t { T1_MODE = 1, T1_MONITOR = 2, T1_VERIFY = 3, T1_PRMSET = 4 };
 enum : int32_t { T3_DRV = 1, T3_PRG = 2 };

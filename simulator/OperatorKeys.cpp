@@ -11,8 +11,6 @@
 #include <optional>
 
 namespace {
-TSimulation_State &S() { return Simulation_State; }
-
 bool Same_Letter(QChar a, QChar b) { return a.toUpper() == b.toUpper(); }
 
 // Fills list with the characters get gives for records 1..count, each one

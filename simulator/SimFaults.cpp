@@ -11,11 +11,6 @@
 
 namespace {
 
-TSimulation_State &S()
-{
-    return Simulation_State;
-}
-
 template <int N>
 void Add_Row(Sim_Fault_Table<N> &table, int16_t number, const QString &code, const QString &text)
 {

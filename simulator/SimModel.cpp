@@ -10,11 +10,6 @@
 
 namespace {
 
-TSimulation_State &S()
-{
-    return Simulation_State;
-}
-
 bool Read(Prm_Code code, double &value)
 {
     return Read_Drive_Parameter_Value(code, value);

@@ -10,7 +10,7 @@
 
 namespace {
 
-const TSimulation_State &S()
+const TSimulation_State &State()
 {
     return Simulation_State;
 }
@@ -52,7 +52,7 @@ const QStringList &Gauge_Signal_Items()
 
 Trend_Reading Trend_Signal(int32_t item)
 {
-    const TSimulation_State &s = S();
+    const TSimulation_State &s = State();
     Trend_Reading r;
     switch (item) {
     case 1:
@@ -92,7 +92,7 @@ Trend_Reading Trend_Signal(int32_t item)
 
 Gauge_Reading Gauge_Signal(int32_t item)
 {
-    const TSimulation_State &s = S();
+    const TSimulation_State &s = State();
     Gauge_Reading g;
     switch (item) {
     case 1:
@@ -242,7 +242,7 @@ std::vector<const TTrendModel::Point *> TTrendModel::Visible(qint64 from, qint64
 int32_t TMonitorPanelModel::Update(const std::array<int32_t, Gauges> &selectors, Gauge_Reading &reading)
 {
     reading = Gauge_Reading();
-    if (!S().MainPower)
+    if (!State().MainPower)
         return 0;
     if (Panel_Turn < 1 || Panel_Turn > Gauges)
         return 0;
@@ -256,7 +256,7 @@ int32_t TMonitorPanelModel::Update(const std::array<int32_t, Gauges> &selectors,
 
 uint16_t Drive_Status_Word()
 {
-    const TSimulation_State &s = S();
+    const TSimulation_State &s = State();
     if (!s.MainPower)
         return 0;
     uint16_t w = 0;

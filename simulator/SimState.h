@@ -212,6 +212,8 @@ struct TSimulation_State {
 
 // The module state of the simulator.
 extern TSimulation_State Simulation_State;
+// The short name by which the model's files reach it.
+inline TSimulation_State &S() { return Simulation_State; }
 
 // Clears the state at start-up and at every change of the main power switch.
 // The panel inputs and the window fields are kept.

@@ -12,11 +12,6 @@
 
 namespace {
 
-TSimulation_State &S()
-{
-    return Simulation_State;
-}
-
 std::optional<double> Value(Prm_Code code)
 {
     double v = 0;
@@ -35,7 +30,7 @@ int32_t Rounded(double v)
     return std::isfinite(v) ? RoundHalfAway(std::clamp(v, -2.0e9, 2.0e9)) : 0;
 }
 
-bool Run_Present()
+bool Run_Command_Present()
 {
     return S().Run_Forward || S().Run_Reverse;
 }
@@ -171,7 +166,7 @@ bool Output_Function(int16_t setting)
     const double fa = std::fabs(s.Output_Frequency);
     const double fr = std::fabs(s.Speed_Reference);
     const double width = s.Speed_Agree_Width;
-    const bool run = Run_Present();
+    const bool run = Run_Command_Present();
     auto within = [](double lo, double x, double hi) { return lo <= x && x <= hi; };
     switch (setting) {
     case 0x00: return run;

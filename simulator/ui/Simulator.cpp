@@ -45,11 +45,6 @@ std::function<bool(const QUrl &)> TSimForm2::Open_Url = [](const QUrl &url) { re
 
 namespace {
 
-TSimulation_State &S()
-{
-    return Simulation_State;
-}
-
 qint64 Now_Ms()
 {
     return QDateTime::currentMSecsSinceEpoch();

@@ -14,9 +14,9 @@
 
 namespace {
 
-const int Count = 40;
+const int Fuzz_Parameters = 40;
 
-bool Build(int32_t slot) { return Build_Test_Drive(slot, Count); }
+bool Build(int32_t slot) { return Build_Test_Drive(slot, Fuzz_Parameters); }
 
 QByteArray Mutate(const QByteArray &seed, std::mt19937 &rng)
 {
@@ -78,11 +78,11 @@ TEST(ProjectFileFuzz, MutatedFilesNeverHarmTheOpenProject)
     Active_Database = QStringLiteral("STD.SIMDATA");
     Set_Drive_Data_Builder(Build);
     Drive_Prm_Array &d = *Drive_Slot(1);
-    Fill_Test_Drive(d, Count);
+    Fill_Test_Drive(d, Fuzz_Parameters);
     d.SeriesIndex = 1, d.VersionIndex = 1, d.ModelIndex = 2, d.ControlMethodIndex = 2, d.InitModeIndex = 1;
     Drives.ProjectName = QStringLiteral("seed");
     Drives.ProjectNotes = QStringLiteral("{\\rtf1\\ansi\r\n{\\fonttbl{\\f0 Arial;}}\r\n\\par Notes\r\n}");
-    for (int i = 1; i <= Count; ++i)
+    for (int i = 1; i <= Fuzz_Parameters; ++i)
         Init_Scriptable_Integer(d.Parameters[i]->Value, 3 * i);
     const QByteArray seedFile = Project_File_Content(Drives);
 
@@ -121,7 +121,7 @@ TEST(ProjectFileFuzz, MutatedFilesNeverHarmTheOpenProject)
         ASSERT_FALSE(guard.Dialogs.Messages.empty()) << "a refused file is always explained; seed " << seed;
         ASSERT_EQ(Drives.ProjectName, QStringLiteral("open")) << "seed " << seed << " run " << runs;
         ASSERT_TRUE(Project_Active);
-        ASSERT_EQ(Drive_Slot(1)->ParameterCount, Count);
+        ASSERT_EQ(Drive_Slot(1)->ParameterCount, Fuzz_Parameters);
         ASSERT_EQ(Drive_Slot(1)->Parameters[1]->Value.Committed, 777);
     }
     Set_Drive_Data_Builder(nullptr);

@@ -3,7 +3,7 @@
 #include "operator_fixture.h"
 
 namespace {
-QString Blanks(int n) { return QString(n, QLatin1Char(' ')); }
+QString Spaces(int n) { return QString(n, QLatin1Char(' ')); }
 } // namespace
 
 TEST_F(OperatorTest, ParameterValuesAreLaidOutInTheEditLine)
@@ -26,19 +26,19 @@ TEST_F(OperatorTest, ParameterValuesAreLaidOutInTheEditLine)
         {"reference edit shows U1-01", Spec("d1-01", 0, 40000, 6000, 0.01, 2, 0, 1, "Hz"),
          {}, 3, 6000, "U1-01", "06000", 2, "Hz    "},
         {"hexadecimal width 2", Spec("H1-01", 0, 0xFF, 10, 1, 0, 5, 2),
-         {}, 1, 0, "H1-01", " A   ", 0, Blanks(6)},
+         {}, 1, 0, "H1-01", " A   ", 0, Spaces(6)},
         {"hexadecimal width 4", Spec("H1-01", 0, 0xFFFF, 10, 1, 0, 5, 2),
-         {}, 1, 0, "H1-01", "   A ", 0, Blanks(6)},
+         {}, 1, 0, "H1-01", "   A ", 0, Spaces(6)},
         {"negative shown", Spec("E1-01", -1000, 1000, -125, 0.1, 1),
-         {}, 1, 0, "E1-01", " -125", 1, Blanks(6)},
+         {}, 1, 0, "E1-01", " -125", 1, Spaces(6)},
         {"negative edited", Spec("E1-01", -1000, 1000, -125, 0.1, 1),
-         {}, 2, -125, "E1-01", "-0125", 1, Blanks(6)},
+         {}, 2, -125, "E1-01", "-0125", 1, Spaces(6)},
         {"register reference without a target", Spec("A2-01", 0, 0xFFFF, 0, 1, 0, 2005, 3),
-         {}, 1, 0, "A2-01", "-----", 0, Blanks(6)},
+         {}, 1, 0, "A2-01", "-----", 0, Spaces(6)},
         {"list entry marks the stored value", Spec("b1-01", 0, 4, 1, 1, 0, 0, 2, "Hz"),
          {{0, "Operator"}, {1, "Terminals"}}, 1, 0, "b1-01", " 1   ", 0, "*1*Hz "},
         {"list value outside the entries", Spec("b1-01", 0, 4, 3, 1, 0, 0, 2),
-         {{0, "Operator"}, {1, "Terminals"}}, 1, 0, "b1-01", " 3   ", 0, Blanks(6)},
+         {{0, "Operator"}, {1, "Terminals"}}, 1, 0, "b1-01", " 3   ", 0, Spaces(6)},
     };
     for (const Case &c : cases) {
         TearDown();
