@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential g++ cmake ninja-build pkg-config git python3
+  build-essential g++ cmake ninja-build pkg-config git python3 lld
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-serialport-dev
   qt6-charts-dev libqt6opengl6-dev qt6-svg-dev qt6-image-formats-plugins
   libgl-dev
