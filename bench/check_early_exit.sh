@@ -3,12 +3,12 @@
 # leaves no process and no temporary file behind. The processes of a run are
 # found by a mark in their environment, which every child inherits.
 # Usage: check_early_exit.sh PROGRAM...
+# One grep reads every environment: two processes for each of the machine's
+# processes took minutes on a busy machine.
 marked() {
-    for env in /proc/[0-9]*/environ; do
-        if { tr '\0' '\n' < "$env"; } 2>/dev/null | grep -qx "K9_BENCH_EXIT_MARK=$1"; then
-            pid=${env#/proc/}
-            echo "${pid%/environ}"
-        fi
+    grep -lzxF "K9_BENCH_EXIT_MARK=$1" /proc/[0-9]*/environ 2>/dev/null | while read -r env; do
+        pid=${env#/proc/}
+        echo "${pid%/environ}"
     done
 }
 status=0
