@@ -93,6 +93,23 @@ public:
     using TDatabaseError::TDatabaseError;
 };
 
+// A monitor or alarm row that cannot be read, with what the user is told:
+// the row as a parameter row is named (its number in reading order and its
+// code), with the table and the field.
+class TRowError : public TDatabaseError {
+public:
+    TRowError(const QString &kind, int row, const QString &code, const QString &table, const TFieldError &e)
+        : TDatabaseError(e.what()),
+          Text(QStringLiteral("The drive data could not be loaded: %1 row %2 (%3) cannot be read (table %4, field %5).")
+                   .arg(kind)
+                   .arg(row)
+                   .arg(code.isEmpty() ? QStringLiteral("?") : Quoted_Text(code), table,
+                        QString::fromStdString(e.Field)))
+    {
+    }
+    QString Text;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -220,6 +237,10 @@ bool TDDB::Load_Drive_Parameters(int32_t slot)
         Load_Monitors(*d, *series);
         Load_Alarms(*d, *series);
         Process_Messages();
+    } catch (const TRowError &e) {
+        qCInfo(lcTrace).noquote() << "loading the drive:" << e.what();
+        Database_Message(e.Text);
+        return false;
     } catch (const TDatabaseError &e) {
         qCInfo(lcTrace).noquote() << "loading the drive:" << e.what();
         Database_Message(QStringLiteral("Database unavailable!"));
@@ -494,53 +515,63 @@ void TDDB::Load_Monitors(Drive_Prm_Array &drive, const Drive_Series_Rec &series)
     static const QRegularExpression code(QStringLiteral("^U[1-9]-[0-9][0-9]$"));
 
     TRawQuery r(Connection(), QStringLiteral("SELECT * FROM %1 ORDER BY [Constant] COLLATE NOCASE, [MonitorID]").arg(table));
-    while (r.Next()) {
-        Step_Progress();
-        if (drive.MonitorCount >= Drive_Prm_Array::MaxMonitors)
-            continue;
-        const int idx = drive.MonitorCount + 1;
-        drive.Monitors.Set(idx, std::make_unique<MON_Rec>());
-        MON_Rec &m = *drive.Monitors[idx];
-        drive.MonitorCount = idx;
-        m.MonitorNo = idx;
-        m.Constant = r.Text("Constant");
-        m.MonName = r.Text("MonName");
-        m.OperatorText = r.Text("OperatorText");
-        m.UnitName = r.Text("UnitName");
-        m.GroupID = m.GroupID2 = r.Int("GroupID");
-        m.fixed_id = r.Int("fixed_id");
-        m.BitPosition = r.Int("BitPosition");
-        Init_Scriptable_Integer(m.UnitID, r.Int("UnitID"));
-        m.PrmUnitID = r.Int("PrmUnitID");
-        m.Address = r.Int("Address");
-        m.NewAddress = r.Int("NewAddress");
-        m.EditType = r.Int("EditType");
-        Init_Scriptable_Float(m.UnitCoef, r.Float("UnitCoef"));
-        m.Size = r.Int("Size");
-        m.MinTag = r.Text("MinTag");
-        m.MaxTag = r.Text("MaxTag");
-        m.MaxActualTag = r.Text("MaxActualTag");
-        m.MinRange = r.Int("MinRange");
-        m.MaxRange = r.Int("MaxRange");
-        m.ControlDisp = r.Text("ControlDisp");
-        m.DispType = r.Int("DispType");
-        Init_Scriptable_Integer(m.UnitDigit, r.Int("UnitDigit"));
-        drive.Set_Monitor_Position(m.fixed_id, idx);
-        m.MinTagIndex = link(m.MinTag);
-        m.MaxTagIndex = link(m.MaxTag);
-        m.MaxActualTagIndex = link(m.MaxActualTag);
-        if (m.MinRange == 0 && m.MaxRange == 0 && m.MinTag.isEmpty() && m.MaxTag.isEmpty() && m.MaxActualTag.isEmpty())
-            m.MaxRange = m.DispType == 6 ? 1 : 1000;
-        if (code.match(m.Constant).hasMatch() && Has_Display_Class(m.ControlDisp)) {
-            m.CodeLetter = QLatin1Char('U');
-            m.CodeDigit = m.Constant[1];
-            m.CodeNumber = static_cast<int16_t>(m.Constant.mid(3, 2).toInt());
-            m.Available = m.Available2 = 1;
-        } else {
-            m.CodeLetter = m.CodeDigit = QLatin1Char('-');
-            m.CodeNumber = 0;
-            m.Available = m.Available2 = 0;
+    // A field that cannot be read fails the load naming the row, as a
+    // parameter row does.
+    int row = 0;
+    QString constant;
+    try {
+        while (r.Next()) {
+            ++row;
+            Step_Progress();
+            if (drive.MonitorCount >= Drive_Prm_Array::MaxMonitors)
+                continue;
+            const int idx = drive.MonitorCount + 1;
+            drive.Monitors.Set(idx, std::make_unique<MON_Rec>());
+            MON_Rec &m = *drive.Monitors[idx];
+            drive.MonitorCount = idx;
+            m.MonitorNo = idx;
+            constant = r.Text("Constant");
+            m.Constant = constant;
+            m.MonName = r.Text("MonName");
+            m.OperatorText = r.Text("OperatorText");
+            m.UnitName = r.Text("UnitName");
+            m.GroupID = m.GroupID2 = r.Int("GroupID");
+            m.fixed_id = r.Int("fixed_id");
+            m.BitPosition = r.Int("BitPosition");
+            Init_Scriptable_Integer(m.UnitID, r.Int("UnitID"));
+            m.PrmUnitID = r.Int("PrmUnitID");
+            m.Address = r.Int("Address");
+            m.NewAddress = r.Int("NewAddress");
+            m.EditType = r.Int("EditType");
+            Init_Scriptable_Float(m.UnitCoef, r.Float("UnitCoef"));
+            m.Size = r.Int("Size");
+            m.MinTag = r.Text("MinTag");
+            m.MaxTag = r.Text("MaxTag");
+            m.MaxActualTag = r.Text("MaxActualTag");
+            m.MinRange = r.Int("MinRange");
+            m.MaxRange = r.Int("MaxRange");
+            m.ControlDisp = r.Text("ControlDisp");
+            m.DispType = r.Int("DispType");
+            Init_Scriptable_Integer(m.UnitDigit, r.Int("UnitDigit"));
+            drive.Set_Monitor_Position(m.fixed_id, idx);
+            m.MinTagIndex = link(m.MinTag);
+            m.MaxTagIndex = link(m.MaxTag);
+            m.MaxActualTagIndex = link(m.MaxActualTag);
+            if (m.MinRange == 0 && m.MaxRange == 0 && m.MinTag.isEmpty() && m.MaxTag.isEmpty() && m.MaxActualTag.isEmpty())
+                m.MaxRange = m.DispType == 6 ? 1 : 1000;
+            if (code.match(m.Constant).hasMatch() && Has_Display_Class(m.ControlDisp)) {
+                m.CodeLetter = QLatin1Char('U');
+                m.CodeDigit = m.Constant[1];
+                m.CodeNumber = static_cast<int16_t>(m.Constant.mid(3, 2).toInt());
+                m.Available = m.Available2 = 1;
+            } else {
+                m.CodeLetter = m.CodeDigit = QLatin1Char('-');
+                m.CodeNumber = 0;
+                m.Available = m.Available2 = 0;
+            }
         }
+    } catch (const TFieldError &e) {
+        throw TRowError(QStringLiteral("monitor"), row, constant, drive.TableNames[tbMonitor], e);
     }
 }
 
@@ -553,13 +584,19 @@ void TDDB::Load_Alarms(Drive_Prm_Array &drive, const Drive_Series_Rec &series)
     QSqlQuery q = Open_Query(Connection(),
                              QStringLiteral("SELECT * FROM %1 ORDER BY [AlarmID]").arg(Version_Table(drive, tbAlarm)));
     TRow r(q);
+    int row = 0;
     while (q.next()) {
+        ++row;
         if (drive.AlarmCount >= Drive_Prm_Array::MaxAlarms)
             continue;
         auto a = std::make_unique<ALARM_Rec>();
-        a->AlarmID = r.Int("AlarmID");
-        a->AlarmName = r.Text("AlarmName");
         a->AlarmCode = r.Text("AlarmCode");
+        try {
+            a->AlarmID = r.Int("AlarmID");
+        } catch (const TFieldError &e) {
+            throw TRowError(QStringLiteral("alarm"), row, a->AlarmCode, drive.TableNames[tbAlarm], e);
+        }
+        a->AlarmName = r.Text("AlarmName");
         drive.Alarms.Set(++drive.AlarmCount, std::move(a));
     }
 }

@@ -81,7 +81,12 @@ int32_t TRawQuery::Int(int column) const
     case SQLITE_INTEGER: return static_cast<int32_t>(sqlite3_value_int64(v));
     case SQLITE_FLOAT: return static_cast<int32_t>(sqlite3_value_double(v));
     case SQLITE_NULL: return 0;
-    default: return To_Int(Value(column));
+    default:
+        try {
+            return To_Int(Value(column));
+        } catch (const TDatabaseError &e) {
+            throw TFieldError(sqlite3_column_name(st_, column), e.what());
+        }
     }
 }
 

@@ -29,6 +29,17 @@ inline QString Quote(const QString &name)
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
+// A read of one field that failed: the column is missing, or its value is not
+// of the column's kind (a text where a number belongs). Field names the column.
+class TFieldError : public TDatabaseError {
+public:
+    TFieldError(const std::string &field, const std::string &what)
+        : TDatabaseError(field + ": " + what), Field(field)
+    {
+    }
+    std::string Field;
+};
+
 // Prepares and runs a query with bound values; throws TDatabaseError on failure.
 inline QSqlQuery Open_Query(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {})
 {
@@ -76,7 +87,7 @@ private:
     static int Checked(const char *name, int i, bool required)
     {
         if (i < 0 && required)
-            throw TDatabaseError(std::string("no column ") + name);
+            throw TFieldError(name, "no such column");
         return i;
     }
     struct TName {
@@ -97,7 +108,15 @@ public:
         const QVariant v = Self().Value(name);
         return v.isNull() || v.toString().isEmpty();
     }
-    int32_t Int(const char *name) const { return To_Int(Self().Value(name)); }
+    int32_t Int(const char *name) const
+    {
+        const QVariant v = Self().Value(name);
+        try {
+            return To_Int(v);
+        } catch (const TDatabaseError &e) {
+            throw TFieldError(name, e.what());
+        }
+    }
     double Float(const char *name) const { return Self().Value(name).toDouble(); }
     QString Text(const char *name) const
     {

@@ -162,13 +162,15 @@ bool Outside_Limits(const PRM_Rec &p, int32_t value)
     return (value < p.MinVal.Committed && p.EditType % 1000 != 3) || value > p.MaxVal.Committed;
 }
 
+// The lower limit is tested first: with MinVal above MaxVal a value below
+// the minimum is refused as such, also when it is above the maximum too.
 static int32_t Check_Limits(const PRM_Rec &p, int32_t &value)
 {
     if (p.MinVal.Committed < 0)
         value = Sign_Extend_Register(value, p.Size);
     if (!Outside_Limits(p, value))
         return SET_OK;
-    return value > p.MaxVal.Committed ? SET_ABOVE_MAX : SET_BELOW_MIN;
+    return value < p.MinVal.Committed && p.EditType % 1000 != 3 ? SET_BELOW_MIN : SET_ABOVE_MAX;
 }
 
 static bool In_Selection_List(const PRM_Rec &p, int32_t value)

@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QTextLayout>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -57,27 +58,89 @@ QTextCharFormat Red_Bold_Format()
     return f;
 }
 
-// Lays text out in width and paints it at origin when a painter is given;
-// returns the height it takes.
-double Text_Block(QPainter *painter, const QString &text, const QFont &font, const QPointF &origin, double width,
-                  const QList<QTextLayout::FormatRange> &formats = {})
+// The most characters of a text that a block width wide and maxHeight high
+// can show: its lines, each of no more characters than the width holds at an
+// eighth of the font's size each (no glyph in use is narrower). A longer text
+// is cut there before it is laid out: a megabyte takes minutes to lay out,
+// and a page shows a few thousand characters.
+qsizetype Characters_That_Can_Show(const QFont &font, double width, double maxHeight)
 {
-    QTextLayout layout(text, font);
+    const double lines = std::floor(maxHeight / QFontMetricsF(font).height()) + 1;
+    const double perLine = std::ceil(width / (font.pixelSize() / 8.0)) + 1;
+    return static_cast<qsizetype>(lines * perLine);
+}
+
+const QString Ellipsis = QString(QChar(0x2026));
+
+// Lays text out in width, at most maxHeight high, and paints it at origin
+// when a painter is given; returns the height it takes and, in laidOut, the
+// characters laid out. A text that does not fit ends at the last line that
+// does, in an ellipsis, so that the cut shows.
+double Text_Block(QPainter *painter, const QString &text, const QFont &font, const QPointF &origin, double width,
+                  double maxHeight, const QList<QTextLayout::FormatRange> &formats = {}, qsizetype *laidOut = nullptr)
+{
+    qsizetype shown = std::min(text.size(), Characters_That_Can_Show(font, width, maxHeight));
+    if (shown < text.size() && shown > 0 && text.at(shown - 1).isHighSurrogate())
+        --shown;
+    bool cut = shown < text.size();
+    if (laidOut)
+        *laidOut = shown;
+    QTextLayout layout(cut ? text.left(shown) : text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
-    layout.setFormats(formats);
+    QList<QTextLayout::FormatRange> kept;
+    for (QTextLayout::FormatRange range : formats)
+        if (range.start < shown) {
+            range.length = static_cast<int>(std::min<qsizetype>(range.length, shown - range.start));
+            kept << range;
+        }
+    layout.setFormats(kept);
     layout.setCacheEnabled(true);
     double y = 0;
+    int lines = 0;
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);
+        if (lines > 0 && y + line.height() > maxHeight) {
+            cut = true;
+            break;
+        }
         line.setPosition(QPointF(0, y));
         y += line.height();
+        ++lines;
     }
     layout.endLayout();
-    if (painter)
-        layout.draw(painter, origin);
+    const double mark = QFontMetricsF(font).horizontalAdvance(Ellipsis);
+    if (cut && lines > 0) {
+        // The same lines again, the last one shorter by the ellipsis.
+        layout.clearLayout();
+        y = 0;
+        layout.beginLayout();
+        for (int i = 0; i < lines; ++i) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid()) {
+                lines = i;
+                break;
+            }
+            line.setLineWidth(i + 1 < lines ? width : std::max(0.0, width - mark));
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+        }
+        layout.endLayout();
+    }
+    if (painter) {
+        for (int i = 0; i < lines; ++i)
+            layout.lineAt(i).draw(painter, origin);
+        if (cut && lines > 0) {
+            const QTextLine last = layout.lineAt(lines - 1);
+            painter->save();
+            painter->setFont(font);
+            painter->drawText(origin + QPointF(std::min(last.naturalTextWidth(), width - mark), last.y() + last.ascent()),
+                              Ellipsis);
+            painter->restore();
+        }
+    }
     return std::max(y, QFontMetricsF(font).height());
 }
 
@@ -261,18 +324,32 @@ std::vector<double> TReportLayout::Column_Widths() const
     return w;
 }
 
-double TReportLayout::Row_Height(const Report_Row &row) const
+double TReportLayout::Row_Room() const
+{
+    // A whole number of points, so that a row of the whole room fits under
+    // the column header of a page whatever the rounding.
+    return std::floor(page_.height() - 2 * Margin - Footer_Height - Column_Header_Height);
+}
+
+TReportLayout::Row_Extent TReportLayout::Measure_Row(const Report_Row &row) const
 {
     if (row.Heading)
-        return Heading_Row_Height;
+        return {Heading_Row_Height, 0};
     const Row_Cells cells = Cells_Of(row);
     const std::vector<double> widths = Column_Widths();
+    const double room = Row_Room() - 2 * Cell_Pad;
+    Row_Extent e;
     double h = 0;
-    for (int c = 0; c < 5; ++c)
-        if (!cells.Text[c].isEmpty())
-            h = std::max(h, Text_Block(nullptr, cells.Text[c], Body_Font(), QPointF(), widths[c] - 2 * Cell_Pad,
-                                       cells.Formats[c]));
-    return std::max(h, QFontMetricsF(Body_Font()).height()) + 2 * Cell_Pad;
+    for (int c = 0; c < 5; ++c) {
+        if (cells.Text[c].isEmpty())
+            continue;
+        qsizetype laidOut = 0;
+        h = std::max(h, Text_Block(nullptr, cells.Text[c], Body_Font(), QPointF(), widths[c] - 2 * Cell_Pad, room,
+                                   cells.Formats[c], &laidOut));
+        e.Laid_Out += laidOut;
+    }
+    e.Height = std::max(h, QFontMetricsF(Body_Font()).height()) + 2 * Cell_Pad;
+    return e;
 }
 
 void TReportLayout::Paginate()
@@ -299,7 +376,7 @@ void TReportLayout::Paginate()
               false);
     y += 8;
     // The header stays with at least the first row.
-    const double first = rows_.empty() ? 0 : Row_Height(rows_.front());
+    const double first = rows_.empty() ? 0 : Measure_Row(rows_.front()).Height;
     if (y + Column_Header_Height + first > bottom) {
         pages_.emplace_back();
         y = Margin;
@@ -307,7 +384,7 @@ void TReportLayout::Paginate()
     pages_.back().Blocks.push_back({Block::ColumnHeader, 0, Column_Header_Height});
     y += Column_Header_Height;
     for (size_t r = 0; r < rows_.size(); ++r)
-        place({Block::Row, static_cast<int>(r), r == 0 ? first : Row_Height(rows_[r])}, true);
+        place({Block::Row, static_cast<int>(r), r == 0 ? first : Measure_Row(rows_[r]).Height}, true);
 }
 
 void TReportLayout::Paint_Page(QPainter &painter, int page, const QRectF &target) const
@@ -432,11 +509,14 @@ void TReportLayout::Paint_Row(QPainter &p, const Report_Row &row, double y, doub
     p.setPen(Ink);
     const Row_Cells cells = Cells_Of(row);
     const std::vector<double> widths = Column_Widths();
+    // The cells laid out as they were measured, so each shows the lines its
+    // row's height was found for.
+    const double room = Row_Room() - 2 * Cell_Pad;
     double x = left;
     for (int c = 0; c < 5; ++c) {
         if (!cells.Text[c].isEmpty())
             Text_Block(&p, cells.Text[c], Body_Font(), QPointF(x + Cell_Pad, y + Cell_Pad), widths[c] - 2 * Cell_Pad,
-                       cells.Formats[c]);
+                       room, cells.Formats[c]);
         x += widths[c];
     }
 }

@@ -64,6 +64,18 @@ public:
     // Column captions, as the report heads its columns.
     static QStringList Column_Captions();
 
+    // The room of a row on a page, under the column header: no row is
+    // higher, a text that needs more is cut there.
+    double Row_Room() const;
+    // A row's band: its height (the tallest of its cells, at most the room)
+    // and the characters of its cells laid out to find it, which stay near
+    // what a page can show however long the texts are.
+    struct Row_Extent {
+        double Height = 0;
+        qsizetype Laid_Out = 0;
+    };
+    Row_Extent Measure_Row(const Report_Row &row) const;
+
 private:
     struct Block {
         enum Kind { TitleBlock, NoteLine, ColumnHeader, Row } Kind;
@@ -74,7 +86,6 @@ private:
         std::vector<Block> Blocks;
     };
     void Paginate();
-    double Row_Height(const Report_Row &row) const;
     void Paint_Block(QPainter &p, const Block &b, double y) const;
     void Paint_Row(QPainter &p, const Report_Row &row, double y, double height, bool odd) const;
     void Paint_Footer(QPainter &p, int page) const;

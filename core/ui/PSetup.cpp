@@ -4,7 +4,9 @@
 #include "WindowConventions.h"
 
 #include <QCheckBox>
+#include <QFontInfo>
 #include <QFileDialog>
+#include <algorithm>
 
 TPSetup *PSetup = nullptr;
 
@@ -18,12 +20,20 @@ TPSetup::TPSetup(QWidget *parent) : QDialog(parent)
     Load();
 }
 
+namespace {
+// The description of a database shows in at most this many lines.
+constexpr int Description_Lines = 5;
+} // namespace
+
 void TPSetup::Build_Form()
 {
     if (ui)
         return;
     ui = new Ui::TPSetup;
     ui->setupUi(this);
+    // The description takes the window's width and a few lines, never more:
+    // the window keeps its size whatever a database says of itself.
+    ui->DBInfo->setMaximumHeight(ui->DBInfo->fontMetrics().lineSpacing() * Description_Lines);
     ui->SetupTabs->setCurrentIndex(0);
     Fill_Database_List();
     connect(ui->CtrlOK, &QPushButton::clicked, this, &TPSetup::SaveClick);
@@ -65,9 +75,7 @@ void TPSetup::Fill_Database_List()
     const int item = Database_Item_For(Active_DB);
     ui->Database_Selection->setCurrentIndex(item);
     ui->Database_Selection->blockSignals(false);
-    const Database_Record *r = Database_For_Item(item);
-    ui->DBInfo->setText(r ? r->Description : QString());
-    ui->VersionLabel->setText(r ? r->Revision_Number : QString());
+    Show_Database(Database_For_Item(item));
 }
 
 QString TPSetup::Database_Selection_Text() const
@@ -113,8 +121,21 @@ void TPSetup::FormShow()
 
 void TPSetup::Database_SelectionChange(int item)
 {
-    const Database_Record *r = Database_For_Item(item);
-    ui->DBInfo->setText(r ? r->Description : QString());
+    Show_Database(Database_For_Item(item));
+}
+
+void TPSetup::Show_Database(const Database_Record *r)
+{
+    // A description longer than its lines can show is cut before the label
+    // lays it out: at most the lines' width in characters of an eighth of
+    // the font's size each (no glyph in use is narrower).
+    const QString description = r ? r->Description : QString();
+    const int em = std::max(QFontInfo(ui->DBInfo->font()).pixelSize(), 1);
+    const qsizetype limit = qsizetype(Description_Lines + 1) * (width() * 8 / em + 1);
+    qsizetype shown = std::min(description.size(), limit);
+    if (shown < description.size() && shown > 0 && description.at(shown - 1).isHighSurrogate())
+        --shown;
+    ui->DBInfo->setText(description.left(shown));
     ui->VersionLabel->setText(r ? r->Revision_Number : QString());
 }
 

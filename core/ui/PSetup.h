@@ -47,6 +47,8 @@ private:
     void Build_Form();
     void Fill_Database_List();
     void Database_SelectionChange(int item);
+    // The description and revision of the database chosen (none: empty).
+    void Show_Database(const Database_Record *r);
     void Connect_Services();
 
     Ui::TPSetup *ui = nullptr; // built by Build_Form

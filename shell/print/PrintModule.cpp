@@ -3,11 +3,15 @@
 #include "ReportPrinting.h"
 
 #include <QApplication>
+#include <QGraphicsView>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <algorithm>
+#include <optional>
 
 namespace {
 // The report on the default printer, A4 portrait.
@@ -69,13 +73,56 @@ struct TPreview_Printer {
     QPrinter Printer{QPrinter::HighResolution};
 };
 
+// The preview opens with the focus on the page, where Page Up, Page Down,
+// Home and End turn to the previous, next, first and last page, as the
+// toolbar's page buttons do.
 class TReport_Preview : private TPreview_Printer, public QPrintPreviewDialog {
 public:
-    TReport_Preview(IReport_Document &document, QWidget *parent) : QPrintPreviewDialog(&Printer, parent)
+    TReport_Preview(IReport_Document &document, QWidget *parent)
+        : QPrintPreviewDialog(&Printer, parent), pages_(findChild<QPrintPreviewWidget *>()),
+          view_(pages_ ? pages_->findChild<QGraphicsView *>() : nullptr)
     {
         connect(this, &QPrintPreviewDialog::paintRequested, this,
                 [&document](QPrinter *target) { Print_Or_Tell(*target, document); });
+        if (view_) {
+            view_->setFocusPolicy(Qt::StrongFocus);
+            view_->installEventFilter(this);
+        }
     }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QPrintPreviewDialog::showEvent(event);
+        if (view_)
+            view_->setFocus(Qt::OtherFocusReason);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == view_ && event->type() == QEvent::KeyPress && pages_->viewMode() != QPrintPreviewWidget::AllPagesView) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            const int page = pages_->currentPage(), last = std::max(pages_->pageCount(), 1);
+            const bool plain = key->modifiers() == Qt::NoModifier;
+            std::optional<int> to;
+            if (key->matches(QKeySequence::MoveToPreviousPage))
+                to = page - 1;
+            else if (key->matches(QKeySequence::MoveToNextPage))
+                to = page + 1;
+            else if (key->key() == Qt::Key_Home && plain)
+                to = 1;
+            else if (key->key() == Qt::Key_End && plain)
+                to = last;
+            if (to) {
+                pages_->setCurrentPage(std::clamp(*to, 1, last));
+                return true;
+            }
+        }
+        return QPrintPreviewDialog::eventFilter(watched, event);
+    }
+
+private:
+    QPrintPreviewWidget *pages_;
+    QGraphicsView *view_;
 };
 
 class TReport_Printing : public IReport_Printing {

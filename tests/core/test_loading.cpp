@@ -293,6 +293,37 @@ TEST_F(LoadingTest, UnreadableParameterRowFailsTheLoadNamingIt)
     EXPECT_TRUE(messages_[0].contains(QStringLiteral("row 5"))) << messages_[0].toStdString();
 }
 
+// A text where a number belongs fails the load, naming the row as a bad
+// parameter row is named, with its table and field.
+TEST_F(LoadingTest, UnreadableMonitorOrAlarmRowFailsTheLoadNamingIt)
+{
+    struct Case {
+        const char *change, *message;
+    } cases[] = {
+        {"UPDATE K9300_Monitor SET MaxRange = 'ten' WHERE MonitorID = 5;\n",
+         "The drive data could not be loaded: monitor row 5 (\"U1-05\") cannot be read "
+         "(table K9300_1030_Monitor, field MaxRange)."},
+        {"UPDATE K9300_Alarm SET AlarmID = 'two' WHERE AlarmCode = 'ov';\n",
+         "The drive data could not be loaded: alarm row 4 (\"ov\") cannot be read "
+         "(table K9300_1030_Alarm, field AlarmID)."},
+    };
+    int revision = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.change);
+        // A file of its own revision each time, so no table cache of the
+        // case before is taken.
+        ddb_.reset();
+        messages_.clear();
+        QFile::remove(Path(QStringLiteral("STD.SIMDATA")));
+        Make(QStringLiteral("STD.SIMDATA"), Sample_Scripts(QStringLiteral("7.%1").arg(++revision))
+                                                << QString::fromLatin1(c.change));
+        ASSERT_TRUE(Open());
+        Select_Drive(3);
+        EXPECT_FALSE(ddb_->Create_Drive_Data(1, false));
+        EXPECT_EQ(messages_, QStringList{QString::fromLatin1(c.message)});
+    }
+}
+
 TEST_F(LoadingTest, CategoryTextFallsBackToVersionThenKey)
 {
     Make_Sample();

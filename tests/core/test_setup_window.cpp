@@ -147,6 +147,46 @@ TEST_F(SetupWindowTest, ControlsAreBuiltWhenTheWindowFirstShows)
     EXPECT_FALSE(w.Show_Startup_Selection);
 }
 
+// A database that says a megabyte of itself leaves the window its size: the
+// description wraps or is cut within its lines, and the version and the note
+// under it keep their places.
+TEST_F(SetupWindowTest, ALongDescriptionKeepsTheWindowsSize)
+{
+    struct Shown {
+        QSize window;
+        QRect version, note;
+    };
+    const auto show = [](const QString &description) {
+        Database_List[3]->Description = description;
+        TPSetup w;
+        Show_Active(&w);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w, Test_Wait_Ms));
+        auto *tabs = w.findChild<QTabWidget *>("SetupTabs");
+        tabs->setCurrentIndex(tabs->count() - 1);
+        const QWidget *page = tabs->currentWidget();
+        const QWidget *version = w.findChild<QLabel *>("VersionLabel"), *note = w.findChild<QLabel *>("DataNote");
+        EXPECT_TRUE(Wait_Until([&] { return version->isVisible() && note->isVisible(); }));
+        return Shown{w.size(), QRect(version->mapTo(page, QPoint()), version->size()),
+                     QRect(note->mapTo(page, QPoint()), note->size())};
+    };
+    reg.WriteString("PRG", "ACTIVE_DB", "ext.simdata");
+    const Shown normal = show("Extended drive database.");
+    const struct {
+        const char *what;
+        QString description;
+    } cases[] = {
+        {"without blanks", QString("x").repeated(1024 * 1024)},
+        {"of words", QString("word ").repeated(200 * 1024)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Shown big = show(c.description);
+        EXPECT_EQ(big.window, normal.window);
+        EXPECT_EQ(big.version.size(), normal.version.size());
+        EXPECT_EQ(big.note, normal.note);
+    }
+}
+
 TEST_F(SetupWindowTest, CancelWritesNothing)
 {
     TPSetup w;

@@ -116,6 +116,8 @@ TEST_F(DriveValue, StoresWithinLimitsWithoutMarks)
         {2, 10, 100, 0, 5, 1, 0},
         {2, 10, 100, 1003, 5, 0, 5},    // edit kind 3 has no lower limit
         {2, 10, 100, 1003, 101, 2, 0},
+        {2, 100, 10, 0, 50, 1, 0},      // limits the wrong way round: the minimum first
+        {2, 100, 10, 1003, 50, 2, 0},
     };
     for (const Case &c : cases) {
         Param_Spec s;

@@ -57,6 +57,29 @@ TEST_F(SetValue, OrderOfTheChecks)
         EXPECT_EQ(Set_Parameter_Value(1, Drive(), bad, 1, false, false), SET_NO_PARAMETER) << bad;
 }
 
+// The minimum is tested before the maximum, also for limits the wrong way
+// round, where a value can be below the one and above the other.
+TEST_F(SetValue, LowerLimitIsTestedFirst)
+{
+    struct Case {
+        int32_t min, max, editType, value, result;
+    } cases[] = {
+        {10, 100, 0, 5, SET_BELOW_MIN},  {10, 100, 0, 50, SET_OK},        {10, 100, 0, 200, SET_ABOVE_MAX},
+        {100, 10, 0, 5, SET_BELOW_MIN},  {100, 10, 0, 50, SET_BELOW_MIN}, {100, 10, 0, 200, SET_ABOVE_MAX},
+        {100, 10, 1003, 50, SET_ABOVE_MAX}, // edit kind 3 has no lower limit
+    };
+    for (const Case &c : cases) {
+        Param_Spec s;
+        s.Min = c.min;
+        s.Max = c.max;
+        s.EditType = c.editType;
+        s.Value = 7;
+        const int32_t i = Add_Param(s);
+        EXPECT_EQ(Set_Parameter_Value(1, Drive(), i, c.value, false, false), c.result)
+            << c.min << ".." << c.max << " edit kind " << c.editType << ": " << c.value;
+    }
+}
+
 TEST_F(SetValue, AcceptedValueIsStoredAndMarked)
 {
     const int32_t i = Plain(0, 100, 0);

@@ -105,6 +105,43 @@ TEST_F(ReportExport, PdfReadsBackWithTitlesCodesValuesAndPageMarks)
     EXPECT_EQ(text.count(QStringLiteral("\f")), layout.Page_Count());
 }
 
+// A row is at most a page: a megabyte in one cell is laid out only as far as
+// a page can show it, its last line ends in an ellipsis, and the rows around
+// it print whole.
+TEST_F(ReportExport, ARowOfAMegabyteIsCutAtAPage)
+{
+    const QString ellipsis = QString(QChar(0x2026));
+    struct Case {
+        const char *what;
+        QString Report_Row::*cell;
+        QString text;
+    } cases[] = {
+        {"a title of words", &Report_Row::Title, QStringLiteral("word ").repeated(200 * 1024)},
+        {"information without blanks", &Report_Row::Information, QStringLiteral("x").repeated(1024 * 1024)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Report_Row_Set big = rows;
+        big[5].*c.cell = c.text; // b1-05
+        const TReportLayout layout(header, big);
+        const TReportLayout::Row_Extent row = layout.Measure_Row(big[5]);
+        EXPECT_LE(row.Height, layout.Row_Room());
+        EXPECT_GT(row.Height, layout.Row_Room() * 0.9) << "a page of the text shows";
+        EXPECT_LT(row.Laid_Out, c.text.size() / 10);
+
+        const QString file = File(QStringLiteral("big.pdf"));
+        ASSERT_TRUE(Export_Report(header, big, Report_Format::PDF, file).Ok);
+        const QString text = Run_Tool("pdftotext", {"-layout", file, "-"});
+        EXPECT_EQ(text.count(ellipsis), 1) << "the cut shows, in that cell alone";
+        for (const QString &whole : {QStringLiteral("b1-04"), QStringLiteral("Setting 4 of group 1"),
+                                     QStringLiteral("b1-06"), QStringLiteral("Setting 7 of group 1 [M]"),
+                                     QStringLiteral("Multi-Step Speed 40")})
+            EXPECT_TRUE(text.contains(whole)) << whole.toStdString();
+        EXPECT_EQ(text.count(QStringLiteral("\f")), layout.Page_Count());
+        EXPECT_LE(layout.Page_Count(), TReportLayout(header, rows).Page_Count() + 2);
+    }
+}
+
 TEST_F(ReportExport, EveryFormatOpensInARealReader)
 {
     const TReportLayout layout(header, rows);

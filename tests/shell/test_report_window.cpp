@@ -6,6 +6,7 @@
 #include "Main.h"
 #include "OutlookMail.h"
 #include "TestSupport.h"
+#include "WindowTestSupport.h"
 #include "PSetup.h"
 #include "ReportExport.h"
 #include "core/test_database_fixture.h"
@@ -220,6 +221,31 @@ TEST_F(ReportWindow, PrintPreviewShowsTheReport)
     form->findChild<QPushButton *>(QStringLiteral("PreviewReportButton"))->click();
     EXPECT_GT(pages, 1);
     EXPECT_TRUE(dialogs.Messages.empty()) << dialogs.Texts().toStdString();
+}
+
+// The preview opens with the focus on the page: without a click, Page Down
+// turns to the next page, End to the last, Page Up back and Home to the first.
+TEST_F(ReportWindow, PreviewPagesWithTheKeysAtOnce)
+{
+    TMainform1::Report_Preview_Hook = [&](QDialog *preview) {
+        Show_Active(preview);
+        auto *view = preview->findChild<QPrintPreviewWidget *>();
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(Wait_Until([view] { return view->pageCount() > 2; }));
+        ASSERT_EQ(view->currentPage(), 1);
+        const struct {
+            Qt::Key key;
+            int page;
+        } steps[] = {{Qt::Key_PageDown, 2}, {Qt::Key_End, view->pageCount()}, {Qt::Key_PageUp, view->pageCount() - 1},
+                     {Qt::Key_Home, 1}, {Qt::Key_PageUp, 1}};
+        for (const auto &step : steps) {
+            Key(preview, step.key);
+            EXPECT_TRUE(Wait_Until([&] { return view->currentPage() == step.page; }))
+                << "key " << step.key << ": page " << view->currentPage() << ", not " << step.page;
+        }
+        preview->close();
+    };
+    form->findChild<QPushButton *>(QStringLiteral("PreviewReportButton"))->click();
 }
 
 // Printing is a module beside the program, opened at the first preview or
