@@ -235,19 +235,17 @@ int Link_Engine::Check_Response(const Transaction &t, uint32_t &value)
         const int length = frame_length();
         return length > 0 && Receive_Count >= length;
     };
-    // Each wait is bounded by the watchdog, reset when the wait begins; a
-    // condition that already holds needs neither. The medium's own wait
+    // One watchdog period covers the reply, its first byte and its end alike:
+    // a drive that stays silent costs one period, not one for each wait. A
+    // reply that is complete already needs none. The medium's own wait
     // sleeps on its descriptor (a socket) and reads the reply from there, up
     // to the watchdog's deadline.
-    const auto wait = [this, &t](Predicate_Ref done) {
-        if (done())
-            return;
+    if (!complete())
         Reset_Watchdog();
-        while (!t.Medium->Wait_Until(done, static_cast<int>(watchdog_.remainingTime())))
-            if (watchdog_.hasExpired()) {
+    const auto wait = [this, &t](Predicate_Ref done) {
+        while (!done() && !Response_Timeout)
+            if (!t.Medium->Wait_Until(done, static_cast<int>(watchdog_.remainingTime())) && watchdog_.hasExpired())
                 Response_Timeout = true;
-                return;
-            }
     };
     const auto received = [this] { return Data_Received; };
     wait(received);
