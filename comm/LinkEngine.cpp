@@ -275,15 +275,21 @@ int Link_Engine::Check_Response(const Transaction &t, uint32_t &value)
 namespace {
 
 // Opens a dropped link again with its own settings, as long as the user
-// answers Retry to its failure; false on Abort. A link on another medium
+// answers Retry to its failure; false on Abort, in the error report or in
+// the window of the work that waits for the link. A link on another medium
 // than the transaction's is not the transaction's to open.
 bool Reconnect(Link_Engine &link, int32_t medium)
 {
     if (link.Active_Comm_Setup.Medium != medium)
         return false;
+    const auto aborted = [&link] { return link.Abort_Requested && link.Abort_Requested(); };
     for (int suppressed = 0;;) {
+        if (aborted())
+            return false;
         if (link.Open_Link())
             return true;
+        if (aborted())
+            return false;
         const int r = link.Report(QString(), 0, 7, QString());
         if (r != Result_Send_Again && (r != Result_Not_Shown || ++suppressed > Link_Engine::Suppressed_Repeat_Limit))
             return false;
