@@ -235,19 +235,17 @@ int Link_Engine::Check_Response(const Transaction &t, uint32_t &value)
         const int length = frame_length();
         return length > 0 && Receive_Count >= length;
     };
-    // Each wait is bounded by the watchdog, reset when the wait begins; a
-    // condition that already holds needs neither. The medium's own wait
+    // One watchdog period covers the reply, its first byte and its end alike:
+    // a drive that stays silent costs one period, not one for each wait. A
+    // reply that is complete already needs none. The medium's own wait
     // sleeps on its descriptor (a socket) and reads the reply from there, up
     // to the watchdog's deadline.
-    const auto wait = [this, &t](Predicate_Ref done) {
-        if (done())
-            return;
+    if (!complete())
         Reset_Watchdog();
-        while (!t.Medium->Wait_Until(done, static_cast<int>(watchdog_.remainingTime())))
-            if (watchdog_.hasExpired()) {
+    const auto wait = [this, &t](Predicate_Ref done) {
+        while (!done() && !Response_Timeout)
+            if (!t.Medium->Wait_Until(done, static_cast<int>(watchdog_.remainingTime())) && watchdog_.hasExpired())
                 Response_Timeout = true;
-                return;
-            }
     };
     const auto received = [this] { return Data_Received; };
     wait(received);
@@ -277,15 +275,21 @@ int Link_Engine::Check_Response(const Transaction &t, uint32_t &value)
 namespace {
 
 // Opens a dropped link again with its own settings, as long as the user
-// answers Retry to its failure; false on Abort. A link on another medium
+// answers Retry to its failure; false on Abort, in the error report or in
+// the window of the work that waits for the link. A link on another medium
 // than the transaction's is not the transaction's to open.
 bool Reconnect(Link_Engine &link, int32_t medium)
 {
     if (link.Active_Comm_Setup.Medium != medium)
         return false;
+    const auto aborted = [&link] { return link.Abort_Requested && link.Abort_Requested(); };
     for (int suppressed = 0;;) {
+        if (aborted())
+            return false;
         if (link.Open_Link())
             return true;
+        if (aborted())
+            return false;
         const int r = link.Report(QString(), 0, 7, QString());
         if (r != Result_Send_Again && (r != Result_Not_Shown || ++suppressed > Link_Engine::Suppressed_Repeat_Limit))
             return false;

@@ -93,6 +93,11 @@ public:
     // message, mode, kind, detail -> result. Replaceable for tests.
     std::function<int(const QString &, int, int, const QString &)> Report;
 
+    // The user asked to stop the work the link serves (Abort in the "Data
+    // Transfer" window): a dropped link is not dialled again. Empty: nobody
+    // can ask.
+    std::function<bool()> Abort_Requested;
+
     // The transport of a medium; tests may put their own in place.
     Link_Transport *Transport(int32_t medium) const;
     void Set_Transport(int32_t medium, std::unique_ptr<Link_Transport> transport);

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <algorithm>
 #include <QThread>
+#include <utility>
 
 namespace {
 
@@ -29,6 +30,24 @@ void Pause(int ms)
         QThread::msleep(static_cast<unsigned long>(qMin<qint64>(10, qMax<qint64>(0, ms - t.elapsed()))));
     }
 }
+
+// While the "Data Transfer" window shows, its Abort also keeps the link from
+// dialling a dropped drive again: the transfer stops after that transaction
+// all the same.
+class Abort_Heard {
+public:
+    Abort_Heard(Link_Engine &link, const Transfer_Progress &progress)
+        : link_(link), before_(std::exchange(link.Abort_Requested, [&progress] { return progress.Aborted(); }))
+    {
+    }
+    ~Abort_Heard() { link_.Abort_Requested = std::move(before_); }
+    Abort_Heard(const Abort_Heard &) = delete;
+    Abort_Heard &operator=(const Abort_Heard &) = delete;
+
+private:
+    Link_Engine &link_;
+    std::function<bool()> before_;
+};
 
 } // namespace
 
@@ -168,6 +187,7 @@ bool Parameter_Transfer::Read_All(int32_t slot, const Found &f, const QString &t
         count += Readable(d, i) ? 1 : 0;
     progress_.SetBar(0);
     progress_.Open_Status(count, text, false);
+    const Abort_Heard heard(link_, progress_);
     int32_t done = 0;
     for (int32_t i = 1; i <= d.ParameterCount; ++i) {
         if (!Readable(d, i))
@@ -400,6 +420,7 @@ bool Parameter_Transfer::Write_Single_Parameter(int32_t slot, int32_t index, uin
     if (!Check_Drive_Ready(slot, f.Name))
         return false;
     progress_.Open_Status(1, QStringLiteral("Writing parameter to the ") + f.Series->SeriesName, false);
+    const Abort_Heard heard(link_, progress_);
     if (!link_.Write_Parameter_Value(slot, index, value, 2) || progress_.Aborted()) {
         progress_.Close_Status();
         return false;
@@ -608,8 +629,9 @@ bool Parameter_Transfer::Write_List(int32_t slot, const Found &f, const std::vec
     progress_.SetBar(0);
     int32_t counter = 0;
     int32_t kept = 0;
+    progress_.Open_Status(autoMode ? n + 2 : n, text, false);
+    const Abort_Heard heard(link_, progress_);
     if (autoMode) {
-        progress_.Open_Status(n + 2, text, false);
         if (!link_.Read_Drive_Register(slot, s.Autodependency_address, kept, 2))
             return fail();
         progress_.SetBar(++counter);
@@ -619,8 +641,6 @@ bool Parameter_Transfer::Write_List(int32_t slot, const Found &f, const std::vec
         progress_.SetBar(++counter);
         if (!Enter(f, s.EnterVolatile))
             return fail();
-    } else {
-        progress_.Open_Status(n, text, false);
     }
     for (const Write_List_Item &item : planned) {
         // An Abort pressed while the bar moved is heard before the next

@@ -84,7 +84,7 @@ class Modbus_Peer {
 public:
     // options: those of the server program (--set REG=VALUE, --record FILE,
     // --silent, --busy, --running, --fault, --delay MS, --mute-once REG,
-    // --drop-after N).
+    // --drop-after N, --gone-after N).
     static std::unique_ptr<Modbus_Peer> Rtu(const QString &device, int address, const QStringList &options = {})
     {
         auto p = std::unique_ptr<Modbus_Peer>(new Modbus_Peer);

@@ -566,6 +566,77 @@ TEST(LinkEngine, TriesRetryIgnoreAbort)
     }
 }
 
+namespace {
+
+// A medium as it is, noting how long each wait for a reply may last: what a
+// transaction asks of its watchdog, whatever a loaded machine makes of it.
+class Noting_Transport : public Link_Transport {
+public:
+    explicit Noting_Transport(std::unique_ptr<Link_Transport> medium) : medium_(std::move(medium))
+    {
+        medium_->Set_Data_Handler([this] { Data_Arrived(); });
+        connect(medium_.get(), &Link_Transport::Status_Line, this, &Link_Transport::Status_Line);
+        connect(medium_.get(), &Link_Transport::Dropped, this, &Link_Transport::Dropped);
+    }
+    Medium_Framing Framing() const override { return medium_->Framing(); }
+    bool Open(const comm_setup_record &setup) override { return medium_->Open(setup); }
+    void Close() override { medium_->Close(); }
+    bool Is_Open() const override { return medium_->Is_Open(); }
+    void Discard_Input() override { medium_->Discard_Input(); }
+    bool Send(const uint8_t *data, int length) override { return medium_->Send(data, length); }
+    int Bytes_Waiting() const override { return medium_->Bytes_Waiting(); }
+    int Take(uint8_t *buffer, int capacity) override { return medium_->Take(buffer, capacity); }
+    bool Wait_For(int count, int ms) override { return medium_->Wait_For(count, ms); }
+    bool Wait_Until(Predicate_Ref done, int ms) override
+    {
+        Allowed_Ms += ms;
+        return medium_->Wait_Until(done, ms);
+    }
+    qint64 Allowed_Ms = 0;
+
+private:
+    std::unique_ptr<Link_Transport> medium_;
+};
+
+} // namespace
+
+// A drive that never answers holds a transaction for one watchdog period, on
+// RTU as on TCP: the wait for the reply's first byte and the wait for its
+// end share the period. The waits' limits are added up rather than timed, so
+// that load can neither fake nor hide a second period; the transaction still
+// waits the whole period out.
+TEST(LinkEngine, SilentDriveTakesOneWatchdogPeriod)
+{
+    Pty_Pair pty;
+    ASSERT_TRUE(pty.Ready);
+    Raw_Pty_Peer rtu(pty.B, [](const QByteArray &) { return QByteArray(); });
+    Raw_Tcp_Peer tcp([](const QByteArray &) { return QByteArray(); });
+    comm_setup_record serial = Serial_Setup(pty.A);
+    serial.RespDelay = 1; // the serial line's own wait before the check, kept short
+    const struct {
+        const char *name;
+        comm_setup_record setup;
+        std::function<std::unique_ptr<Link_Transport>()> medium;
+    } cases[] = {{"RTU", serial, [] { return std::make_unique<Serial_Transport>(); }},
+                 {"TCP", Tcp_Setup(tcp.Port()), [] { return std::make_unique<Tcp_Transport>(); }}};
+    for (const auto &c : cases) {
+        Engine e(c.setup);
+        e.link.Set_Watchdog_Interval(Test_Response_Delay_Ms);
+        const int period = 10 * e.link.Watchdog_Interval();
+        auto noting = std::make_unique<Noting_Transport>(c.medium());
+        const Noting_Transport &waits = *noting;
+        e.link.Set_Transport(c.setup.Medium, std::move(noting));
+        ASSERT_TRUE(e.link.Open_Link()) << c.name;
+        QElapsedTimer clock;
+        clock.start();
+        uint16_t v = 0;
+        EXPECT_FALSE(e.link.Read_Register(c.setup, 0x0020, v, "Drive", 1, true)) << c.name;
+        EXPECT_GE(clock.elapsed(), period) << c.name;
+        EXPECT_LE(waits.Allowed_Ms, period + period / 2) << c.name << ": one period, not two";
+        EXPECT_EQ(e.Reports, QStringList{"Timeout: No message received from the Drive!"}) << c.name;
+    }
+}
+
 TEST(LinkEngine, TcpOddReplies)
 {
     int n = 0;

@@ -211,6 +211,47 @@ TEST_F(TransferTest, RetryOverTcpDialsAgainAndResumes)
     EXPECT_TRUE(link.Link_Open);
 }
 
+// The drive drops its Modbus TCP connection in the middle of a read of all
+// parameters and refuses to be dialled again. Abort in "Data Transfer" while
+// the link dials ends the read there, as aborted: no further dial and no
+// question about the failed one, whether the user answered Retry to the lost
+// reply or the option to ignore communication errors kept the questions back.
+TEST_F(TransferTest, AbortStopsTheRedialOfADroppedDrive)
+{
+    const struct {
+        const char *what;
+        int lost, redial; // the answers to the lost reply and to a failed dial
+    } cases[] = {{"Retry", k9link::Result_Send_Again, k9link::Result_Failed},
+                 {"not shown", k9link::Result_Not_Shown, k9link::Result_Not_Shown}};
+    QList<int> kinds;
+    for (const auto &c : cases) {
+        scans.clear();
+        notices.clear();
+        kinds.clear();
+        ASSERT_NO_FATAL_FAILURE(Start_Tcp_Drive({"--gone-after", "40"}));
+        link.Report = [&kinds, c](const QString &, int, int kind, const QString &) {
+            kinds << kind;
+            return kind == 7 ? c.redial : c.lost;
+        };
+        int dials = 0;
+        const QMetaObject::Connection dialling =
+            QObject::connect(&link, &Link_Engine::Status_Line, [&](const QString &line) {
+                if (line.startsWith("Connecting to")) {
+                    ++dials;
+                    progress.Abort();
+                }
+            });
+        EXPECT_FALSE(transfer.Read_Drive_Parameters(1)) << c.what;
+        QObject::disconnect(dialling);
+        EXPECT_EQ(dials, 1) << c.what;
+        EXPECT_EQ(kinds, QList<int>{1}) << c.what << ": only the lost reply is reported";
+        EXPECT_TRUE(notices.value(notices.size() - 1).startsWith(Parameter_Transfer::Read_Aborted))
+            << c.what << ": " << notices.join('\n').toStdString();
+        EXPECT_FALSE(progress.Open) << c.what;
+        link.Close_Link();
+    }
+}
+
 // One reply lost on the way over Modbus TCP, that of the drive's control
 // method: a link failure, reported with Retry (then the compare goes on), or
 // the user's Abort (then it stops there) - never an unsupported drive.

@@ -30,7 +30,7 @@ inline int32_t Index_Of(const Drive_Prm_Array &d, const QString &code)
 inline int32_t Index_Of(const QString &code) { return Index_Of(*Drive_Slot(1), code); }
 
 // The "Data Transfer" window without a window: counts its steps and says
-// Abort once the bar has reached abortAt.
+// Abort once the bar has reached abortAt, or when the test presses Abort.
 class Headless_Progress : public Transfer_Progress {
 public:
     void Open_Status(int32_t maximum, const QString &text, bool) override
@@ -49,6 +49,7 @@ public:
     }
     void Close_Status() override { Open = false; }
     bool Aborted() const override { return aborted_; }
+    void Abort() { aborted_ = true; }
     int32_t Abort_At = 0;
     int32_t Maximum = 100;
     int32_t Last = 0;

@@ -20,6 +20,9 @@
  *   --drop-after N    TCP: closes the connection on the Nth request instead
  *                     of answering it (a drive that went away), then takes
  *                     the next connection as before (the drive is back)
+ *   --gone-after N    TCP: closes the connection on the Nth request and takes
+ *                     no other: a redial is refused (a drive that went away
+ *                     and stays away)
  * The status word is the drive's register 0x0020: register 0x0020 over RTU,
  * 0x001F over TCP, where the program addresses every register one lower.
  * Prints "READY" (RTU) or "PORT <n>" (TCP) once it serves, and runs until it
@@ -38,7 +41,7 @@
 
 struct options {
     int silent, busy, running, fault;
-    long delay_ms, mute_reg, drop_after;
+    long delay_ms, mute_reg, drop_after, gone_after;
     long requests;
     FILE *record;
     int set_count;
@@ -117,6 +120,8 @@ static int read_options(int argc, char **argv, int first)
             opt.mute_reg = strtol(argv[++i], NULL, 0);
         else if (strcmp(argv[i], "--drop-after") == 0 && i + 1 < argc)
             opt.drop_after = strtol(argv[++i], NULL, 0);
+        else if (strcmp(argv[i], "--gone-after") == 0 && i + 1 < argc)
+            opt.gone_after = strtol(argv[++i], NULL, 0);
         else if (strcmp(argv[i], "--record") == 0 && i + 1 < argc) {
             opt.record = fopen(argv[++i], "a");
             if (!opt.record)
@@ -180,7 +185,13 @@ static int serve_tcp(void)
             break;
         for (;;) {
             int rc = modbus_receive(ctx, query);
-            if (rc > 0 && opt.drop_after > 0 && ++opt.requests == opt.drop_after)
+            if (rc > 0 && ++opt.requests == opt.gone_after) {
+                modbus_close(ctx);
+                close(server);
+                for (;;)
+                    pause();
+            }
+            if (rc > 0 && opt.requests == opt.drop_after)
                 break;
             if (rc > 0)
                 serve(ctx, query, rc, map);
