@@ -256,6 +256,7 @@ int Link_Engine::Check_Response(const Transaction &t, uint32_t &value)
         count = std::min(count, frame_length());
     const uint8_t *b = Receive_Buffer.data();
     const Reply_Check check = Check_Reply(t.Request, b, count, t.Echo, t.Name);
+    Last_Unanswered = !check.Good && Receive_Count <= t.Echo;
     if (check.Good) {
         value = check.Value;
         return Result_Good;
@@ -308,6 +309,7 @@ bool Link_Engine::Transact(const comm_setup_record &setup, uint8_t function, uin
     Data_Received = false;
     Reply_Failures = 0;
     Last_Ignored = false;
+    Last_Unanswered = false;
     const bool read = function == Fn_Read || function == Fn_Read32;
     const auto finish = [this](bool ok) {
         Link_Busy = false;

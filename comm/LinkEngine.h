@@ -80,6 +80,10 @@ public:
     // The last transaction ended by the user's Ignore: a read gave back the
     // value it was handed, not the drive's.
     bool Last_Ignored = false;
+    // The last request the last transaction sent got no byte of a reply
+    // (before the user's Retry, Ignore or Abort): a write may have reached
+    // the drive or not.
+    bool Last_Unanswered = false;
     bool USB_Drive_Present = false;
     CpUsbDevice USB_Device;
     // Lines of the Ethernet status list.

@@ -600,25 +600,41 @@ bool Parameter_Transfer::Write_List(int32_t slot, const Found &f, const std::vec
         planned.push_back({autodependency, 0});
 
     size_t sent = 0;
-    bool switched = false;  // the automatic dependencies are off in the drive
-    bool restored = false;  // ... and back as they were (or as the list sets them)
-    // A write that stops says what reached the drive and what did not.
+    bool unanswered = false; // the write that stopped got no reply: it may have been taken
+    bool switched = false;   // the automatic dependencies are off in the drive
+    bool restored = false;   // ... and back as they were (or as the list sets them)
+    // A write that stops says what reached the drive, what may have and what
+    // did not.
     const auto fail = [&] {
         progress_.Close_Status();
-        QStringList done, left;
+        QStringList done, unconfirmed, left;
         for (size_t i = 0; i < planned.size(); ++i)
-            (i < sent ? done : left) << d.Parameters[planned[i].Index]->Constant;
+            (i < sent ? done : i == sent && unanswered ? unconfirmed : left)
+                << d.Parameters[planned[i].Index]->Constant;
         QString text = progress_.Aborted() ? Read_Aborted : Write_Failed;
-        if (done.isEmpty())
-            text += QStringLiteral("\n\nNo parameter was written to the drive.");
-        else
-            text += QStringLiteral("\n\nWritten to the drive: %1.").arg(done.join(QStringLiteral(", ")));
-        if (!left.isEmpty() && !done.isEmpty())
-            text += QStringLiteral("\nNot written: %1.").arg(left.join(QStringLiteral(", ")));
-        if (switched && !restored)
-            text += QStringLiteral("\n\n") + s.Autodependency_ID +
-                    QStringLiteral(" was switched off in the drive for the transfer and was not set back.");
+        const QString comma = QStringLiteral(", ");
+        QStringList lines;
         if (!done.isEmpty())
+            lines << QStringLiteral("Written to the drive: %1.").arg(done.join(comma));
+        if (!unconfirmed.isEmpty())
+            lines << QStringLiteral("Not confirmed: %1.").arg(unconfirmed.join(comma));
+        if (lines.isEmpty())
+            lines << QStringLiteral("No parameter was written to the drive.");
+        else if (!left.isEmpty())
+            lines << QStringLiteral("Not written: %1.").arg(left.join(comma));
+        text += QStringLiteral("\n\n") + lines.join(QLatin1Char('\n'));
+        if (switched && !restored) {
+            // The switch is a register of the drive; the database may know
+            // it as a parameter.
+            const QString reg = QStringLiteral("0x%1").arg(
+                QString::number(s.Autodependency_address, 16).toUpper(), 4, QLatin1Char('0'));
+            const int32_t at = Find_Parameter_By_Address(d, s.Autodependency_address);
+            const QString item = at > 0 ? d.Parameters[at]->Constant + QStringLiteral(" (register ") + reg + ')'
+                                        : QStringLiteral("Register ") + reg;
+            text += QStringLiteral("\n\n") + item +
+                    QStringLiteral(" was switched off in the drive for the transfer and was not set back.");
+        }
+        if (!done.isEmpty() || !unconfirmed.isEmpty())
             text += QStringLiteral("\n\nThe drive did not receive the final enter commands: it may not keep the "
                                    "values written.");
         Tell(Notice_Kind::Warning, text);
@@ -648,17 +664,16 @@ bool Parameter_Transfer::Write_List(int32_t slot, const Found &f, const std::vec
         if (progress_.Aborted())
             return fail();
         const PRM_Rec &p = *d.Parameters[item.Index];
-        bool ok;
-        if (allPath || item.Index == autodependency) {
-            ok = link_.Write_Parameter(slot, item.Index, 2) &&
-                 (item.Index == autodependency || !Has_Volatile_Enter(p) || Enter(f, s.EnterVolatile));
-        } else {
-            ok = link_.Write_Parameter_Value(slot, item.Index, p.Value.Committed & 0xFFFF, 2);
-            if (ok && item.Enter == 1)
-                ok = Enter(f, s.EnterVolatile);
-            else if (ok && item.Enter == 2)
-                ok = Enter(f, s.EnterNonVolatile);
-        }
+        const bool whole = allPath || item.Index == autodependency;
+        bool ok = whole ? link_.Write_Parameter(slot, item.Index, 2)
+                        : link_.Write_Parameter_Value(slot, item.Index, p.Value.Committed & 0xFFFF, 2);
+        unanswered = !ok && link_.Last_Unanswered;
+        if (ok && whole)
+            ok = item.Index == autodependency || !Has_Volatile_Enter(p) || Enter(f, s.EnterVolatile);
+        else if (ok && item.Enter == 1)
+            ok = Enter(f, s.EnterVolatile);
+        else if (ok && item.Enter == 2)
+            ok = Enter(f, s.EnterNonVolatile);
         if (!ok)
             return fail();
         ++sent;

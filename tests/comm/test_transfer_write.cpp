@@ -113,15 +113,16 @@ TEST_F(WriteTest, AbortSendsNoEnterCommands)
     const QString told = notices.last();
     EXPECT_TRUE(told.startsWith(Parameter_Transfer::Read_Aborted)) << told.toStdString();
     for (const QString &part : {P(run).Constant + ".", "Not written: " + P(locked).Constant + ".",
-                                s->Autodependency_ID + " was switched off"})
+                                QStringLiteral("Register 0x0920 was switched off")})
         EXPECT_TRUE(told.contains(part)) << part.toStdString() << " in " << told.toStdString();
 }
 
-// A drive that answers as the fake drive but refuses one register.
+// A drive that answers as the fake drive but refuses one register: it says
+// it wrote no register, or keeps silent (the write may have been taken).
 class Refusing_Drive {
 public:
-    Refusing_Drive(const QString &device, std::map<int, uint16_t> regs, int refused)
-        : regs_(std::move(regs)), refused_(refused),
+    Refusing_Drive(const QString &device, std::map<int, uint16_t> regs, int refused, bool silent)
+        : regs_(std::move(regs)), refused_(refused), silent_(silent),
           peer_(device, [this](const QByteArray &rq) { return Answer(rq); })
     {
     }
@@ -140,22 +141,31 @@ private:
         } else if (fn == 0x10) {
             const uint16_t v = static_cast<uint16_t>((static_cast<uint8_t>(rq[7]) << 8) | static_cast<uint8_t>(rq[8]));
             Requests << TransferTest::Rq(0x10, reg, v);
-            if (reg == refused_)
-                return {};
+            if (reg == refused_) // no register written
+                return silent_ ? QByteArray() : With_Crc(rq.left(4) + char(0) + char(0));
             regs_[reg] = v;
             reply = rq.left(6);
         } else {
             return {};
         }
+        return With_Crc(reply);
+    }
+    static QByteArray With_Crc(const QByteArray &reply)
+    {
         const uint16_t crc = k9link::Calc_CRC16(reinterpret_cast<const uint8_t *>(reply.constData()),
                                                 static_cast<int>(reply.size()));
         return reply + char(crc >> 8) + char(crc & 0xFF);
     }
     std::map<int, uint16_t> regs_;
     int refused_;
+    bool silent_;
     Raw_Pty_Peer peer_;
 };
 
+// A write that stops tells what reached the drive, what was sent without a
+// reply and what was not sent, and names the automatic-dependency switch it
+// left off by the database's parameter at the switch's register, else by the
+// register.
 TEST_F(WriteTest, FailuresReportFailure)
 {
     const Drive_Prm_Array &d = *Drive_Slot(1);
@@ -168,23 +178,43 @@ TEST_F(WriteTest, FailuresReportFailure)
         {s->Initmode_address, s->InitModes[d.InitModeIndex]->VerMin},
         {Status, 0x40},
     };
+    const int32_t other = Index_Of("b1-02"); // written by none of the cases
+    ASSERT_GT(other, 0);
+    ASSERT_TRUE(P(other).Available);
+    const QString failed = "Writing the parameters to the drive failed.\n\n";
+    const QString left_off = "\n\nRegister 0x0920 was switched off in the drive for the transfer and was not set back.";
+    const QString enters =
+        "\n\nThe drive did not receive the final enter commands: it may not keep the values written.";
     struct Case {
         const char *what;
         int refused;
-        QStringList tail; // what follows the status reads and the switch
-        QStringList told; // in the notice after the write
+        bool silent;
+        bool switch_parameter; // the database has parameter `other` at the switch's register
+        QStringList tail;      // what follows the status reads and the switch
+        QString told;          // the notice after the write
     };
-    const QString runCode = P(run).Constant, lockedCode = P(locked).Constant;
     const Case cases[] = {
-        {"a parameter in mid-list: the rest and the enters are not sent", P(locked).Address, {W(run), W(locked)},
-         {"Written to the drive: " + runCode + ".", "Not written: " + lockedCode + "."}},
-        {"the final non-volatile enter", NonVolatile, QStringList{W(run), W(locked)} + Auto_Back() + Enters(),
-         {"Written to the drive: " + runCode + ", " + lockedCode + ".", "final enter commands"}},
-        {"the autodependency enter", Volatile, {},
-         {"No parameter was written to the drive.", s->Autodependency_ID + " was switched off"}},
+        {"a parameter in mid-list refused: the rest and the enters are not sent", P(locked).Address, false, false,
+         {W(run), W(locked)}, failed + "Written to the drive: A1-00.\nNot written: b1-01." + left_off + enters},
+        {"a parameter in mid-list unanswered", P(locked).Address, true, false, {W(run), W(locked)},
+         failed + "Written to the drive: A1-00.\nNot confirmed: b1-01." + left_off + enters},
+        {"the first parameter unanswered", P(run).Address, true, false, {W(run)},
+         failed + "Not confirmed: A1-00.\nNot written: b1-01." + left_off + enters},
+        {"the final non-volatile enter", NonVolatile, false, false,
+         QStringList{W(run), W(locked)} + Auto_Back() + Enters(),
+         failed + "Written to the drive: A1-00, b1-01." + enters},
+        {"the autodependency enter", Volatile, false, false, {},
+         failed + "No parameter was written to the drive." + left_off},
+        {"the autodependency enter, the switch a parameter", Volatile, false, true, {},
+         failed + "No parameter was written to the drive.\n\nb1-02 (register 0x0920) was switched off in the drive "
+                  "for the transfer and was not set back."},
     };
+    ASSERT_EQ(P(run).Constant, "A1-00");
+    ASSERT_EQ(P(locked).Constant, "b1-01");
+    const int32_t other_address = P(other).Address;
     for (const Case &c : cases) {
-        Refusing_Drive drive(pty.B, regs, c.refused);
+        P(other).Address = c.switch_parameter ? Auto : other_address;
+        Refusing_Drive drive(pty.B, regs, c.refused, c.silent);
         ASSERT_TRUE(link.Open_Link());
         reports.clear();
         notices.clear();
@@ -203,13 +233,10 @@ TEST_F(WriteTest, FailuresReportFailure)
         expected.removeDuplicates();
         EXPECT_EQ(sent, expected) << c.what;
         EXPECT_FALSE(reports.isEmpty()) << c.what;
-        const QString told = notices.value(notices.size() - 1);
-        EXPECT_TRUE(told.startsWith("Writing the parameters to the drive failed."))
-            << c.what << ": " << told.toStdString();
-        for (const QString &part : c.told)
-            EXPECT_TRUE(told.contains(part)) << c.what << ": " << part.toStdString() << " in " << told.toStdString();
+        EXPECT_EQ(notices.value(notices.size() - 1).toStdString(), c.told.toStdString()) << c.what;
         link.Close_Link();
     }
+    P(other).Address = other_address;
 }
 
 // A control method the drive does not tell is no reason to initialize it.
