@@ -114,6 +114,8 @@ protected:
                 to = last;
             if (to) {
                 pages_->setCurrentPage(std::clamp(*to, 1, last));
+                // The toolbar's page number and buttons follow the page.
+                emit pages_->previewChanged();
                 return true;
             }
         }

@@ -301,10 +301,10 @@ TEST_F(LoadingTest, UnreadableMonitorOrAlarmRowFailsTheLoadNamingIt)
         const char *change, *message;
     } cases[] = {
         {"UPDATE K9300_Monitor SET MaxRange = 'ten' WHERE MonitorID = 5;\n",
-         "The drive data could not be loaded: monitor row 5 (\"U1-05\") cannot be read "
+         "The drive data could not be loaded: monitor row 5 (U1-05) cannot be read "
          "(table K9300_1030_Monitor, field MaxRange)."},
         {"UPDATE K9300_Alarm SET AlarmID = 'two' WHERE AlarmCode = 'ov';\n",
-         "The drive data could not be loaded: alarm row 4 (\"ov\") cannot be read "
+         "The drive data could not be loaded: alarm row 4 (ov) cannot be read "
          "(table K9300_1030_Alarm, field AlarmID)."},
     };
     int revision = 0;
@@ -320,7 +320,7 @@ TEST_F(LoadingTest, UnreadableMonitorOrAlarmRowFailsTheLoadNamingIt)
         ASSERT_TRUE(Open());
         Select_Drive(3);
         EXPECT_FALSE(ddb_->Create_Drive_Data(1, false));
-        EXPECT_EQ(messages_, QStringList{QString::fromLatin1(c.message)});
+        EXPECT_EQ(messages_.join('\n').toStdString(), c.message);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "core/test_database_fixture.h"
 #include "test_project_support.h"
 
+#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -242,6 +243,12 @@ TEST_F(ReportWindow, PreviewPagesWithTheKeysAtOnce)
             Key(preview, step.key);
             EXPECT_TRUE(Wait_Until([&] { return view->currentPage() == step.page; }))
                 << "key " << step.key << ": page " << view->currentPage() << ", not " << step.page;
+            // The toolbar's page number (its edit takes whole numbers) shows it too.
+            QStringList numbers;
+            for (const QLineEdit *edit : preview->findChildren<QLineEdit *>())
+                if (qobject_cast<const QIntValidator *>(edit->validator()))
+                    numbers << edit->text();
+            EXPECT_EQ(numbers, QStringList{QString::number(step.page)}) << "key " << step.key;
         }
         preview->close();
     };
