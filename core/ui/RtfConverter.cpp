@@ -679,8 +679,10 @@ void Keep_Notes_Wrap_Fitting(QTextDocument &doc)
                     return;
                 }
         } else {
-            // Cut or broken by a space, the run may be gone.
-            Set_Notes_Wrap(*d, Has_Long_Run(d->toPlainText()));
+            // Cut or broken by a space, the run may be gone. The raw text,
+            // as the paragraphs hold it: the plain text makes no-break spaces
+            // spaces, and the mode would flip back and forth at every key.
+            Set_Notes_Wrap(*d, Has_Long_Run(d->toRawText()));
         }
     });
 }

@@ -7,6 +7,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -369,6 +370,37 @@ TEST(RtfConverter, EditsKeepTheLineBreakingFitting)
     c.setPosition(c.block().position() + c.block().length() / 2);
     c.insertText(QStringLiteral(" "));
     EXPECT_EQ(doc.defaultTextOption().wrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
+
+// A no-break space binds the words on either side into one run, the same
+// for notes read, typed and edited: the line breaking stays as it is while
+// keys are typed (it flipped at every key, laying out the notes again).
+TEST(RtfConverter, NoBreakSpacesKeepARunWhileEdited)
+{
+    const qsizetype words = Notes_Long_Run / 3 + 1; // "ab" and a no-break space each
+    const struct {
+        const char *name;
+        std::function<void(QTextDocument &)> put;
+    } cases[] = {
+        {"read", [&](QTextDocument &doc) { Rtf_To_Document(Rtf(QByteArray("ab\\~").repeated(words).constData()), doc); }},
+        {"typed", [&](QTextDocument &doc) { QTextCursor(&doc).insertText(QStringLiteral("ab\u00a0").repeated(words)); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTextDocument doc;
+        auto *layout = new TWrapLayout(&doc);
+        doc.setDocumentLayout(layout);
+        Keep_Notes_Wrap_Fitting(doc);
+        c.put(doc);
+        EXPECT_EQ(doc.defaultTextOption().wrapMode(), QTextOption::WrapAnywhere);
+        layout->Modes.clear();
+        QTextCursor cursor(&doc);
+        cursor.setPosition(doc.characterCount() / 2);
+        cursor.insertText(QStringLiteral("x"));
+        cursor.deletePreviousChar();
+        EXPECT_FALSE(layout->Modes.isEmpty());
+        EXPECT_EQ(layout->Modes, QList<QTextOption::WrapMode>(layout->Modes.size(), QTextOption::WrapAnywhere));
+    }
 }
 
 // Qt's format collection hashes a list of font families as nothing: formats
