@@ -860,6 +860,13 @@ public:
                 // pictures and control characters are no text of the notes
             } else if (u < 0x80) {
                 out += c;
+            } else if (u == 0x00A0) {
+                // As RTF writers spell them, and as short as the reader
+                // counts them: notes read within the size limit stay within
+                // it when written back.
+                out += QLatin1String("\\~");
+            } else if (u == 0x2011) {
+                out += QLatin1String("\\_");
             } else if (const int b = Windows1252_Byte(c); b >= 0) {
                 out += QStringLiteral("\\'%1").arg(b, 2, 16, QLatin1Char('0'));
             } else {

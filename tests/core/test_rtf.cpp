@@ -81,6 +81,8 @@ const std::vector<RtfCase> &Cases()
         {"nested groups", Rtf("a{\\b b{\\i c}d}e\\par"), "L:a|b{b}|c{b,i}|d{b}|e"},
         {"unknown groups", Rtf("{\\*\\unknown hidden {x}}a{\\info{\\title t}}{\\stylesheet{\\s0 Normal;}}b\\par"), "L:ab"},
         {"symbols", Rtf("\\\\\\{\\}\\tab x\\line y\\~z\\emdash\\par"), "L:\\{}\tx\u2028y\u00a0z—"},
+        // The Windows program may spell them either way.
+        {"no-break spaces and hyphens", Rtf("a\\~b\\'a0c\\_d\\par"), "L:a\u00a0b\u00a0c\u2011d"},
         {"symbol font", Rtf("\\f2 \\'61\\par"), "L:a{f=Symbol,cs2}"},
         // The code page's characters of 0x80-0x9F, not C1 controls, so that
         // what the editor holds is written back as the same bytes.
@@ -400,6 +402,34 @@ TEST(RtfConverter, NoBreakSpacesKeepARunWhileEdited)
         cursor.deletePreviousChar();
         EXPECT_FALSE(layout->Modes.isEmpty());
         EXPECT_EQ(layout->Modes, QList<QTextOption::WrapMode>(layout->Modes.size(), QTextOption::WrapAnywhere));
+    }
+}
+
+// No-break spaces and hyphens are written as short as the reader counts
+// them: notes read within the size limit, with one letter typed, grow by
+// that letter (they grew by half or more, beyond the limit).
+TEST(RtfConverter, ALetterTypedGrowsTheNotesWrittenByThatLetter)
+{
+    const auto typed = [](const QString &rtf) {
+        QTextDocument doc;
+        Rtf_To_Document(rtf, doc);
+        QTextCursor(&doc).insertText(QStringLiteral("x"));
+        return Document_To_Rtf(doc);
+    };
+    const qsizetype empty = typed(Rtf("")).size() - Rtf("").size();
+    const struct {
+        const char *body;
+        const char *spelled;
+    } cases[] = {
+        {"wo\\~rd ", "\\~"},
+        {"wo\\_rd ", "\\_"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.body);
+        const QString rtf = Rtf(QByteArray(c.body).repeated(500).constData());
+        const QString written = typed(rtf);
+        EXPECT_EQ(written.size() - rtf.size(), empty) << written.toStdString();
+        EXPECT_EQ(written.count(QLatin1String(c.spelled)), 500);
     }
 }
 
