@@ -269,6 +269,39 @@ TEST(RtfConverter, NotesBeyondTheLimitsAreRefusedWithTheirSize)
     }
 }
 
+// A character takes its font's width, not half its size: "W" is nearly its
+// size wide, a three-em dash two or three times (counted as three where no
+// font shows it). Such notes beyond the pages are refused where they were
+// let in and laid out for hours (354,000 "W" of 100 points make 11,800
+// pages); words of as many bytes at 10 points are read.
+TEST(RtfConverter, WideCharactersCountTheirWidthTowardsThePages)
+{
+    const auto notes = [](const char *size, const char *text, qsizetype count) {
+        return Rtf((QString::fromLatin1(size) + QString::fromLatin1(text).repeated(count)).toUtf8().constData());
+    };
+    const struct {
+        const char *name;
+        QString notes;
+        bool refused;
+    } cases[] = {
+        {"W of 100 points", notes("\\fs200 ", "W", 354000), true},
+        {"words of 10 points, as many bytes", notes("", "word ", 354000 / 5), false},
+        {"three-em dashes of 100 points", notes("\\fs200 ", "\\u11835?", 200000), true},
+        {"words of 10 points, as many bytes as the dashes", notes("", "word ", 200000 * 8 / 5), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString refusal = Notes_Refusal(c.notes);
+        if (!c.refused) {
+            EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(refusal.startsWith("The notes are about ")) << refusal.toStdString();
+        EXPECT_TRUE(refusal.endsWith(" pages long, more than the 6000 pages project notes may hold."))
+            << refusal.toStdString();
+    }
+}
+
 // The size named differs from the limit, however little the notes are over.
 TEST(RtfConverter, TheSizeRefusalTellsTheSizeFromTheLimit)
 {
