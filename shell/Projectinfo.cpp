@@ -361,7 +361,18 @@ void TProject_Information::Color_Click()
 bool TProject_Information::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ui->info_rtf && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
+        const auto *keyEvent = static_cast<QKeyEvent *>(event);
+        // The style keys press their toolbar buttons, in the notes only: in
+        // a name field they would change notes the user does not look at.
+        for (const auto &[keys, button] : {std::pair{QKeySequence::Bold, ui->btnBold},
+                                           std::pair{QKeySequence::Italic, ui->btnItalic},
+                                           std::pair{QKeySequence::Underline, ui->BtnUnderline}}) {
+            if (keyEvent->matches(keys)) {
+                button->click();
+                return true;
+            }
+        }
+        const int key = keyEvent->key();
         if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)
             AutoCorrect_Word_Before_Caret();
     } else if (watched == ui->cmbFontSize || watched == ui->cmbFontSize->lineEdit()) {

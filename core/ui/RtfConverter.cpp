@@ -4,6 +4,8 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QList>
 #include <QTextBlock>
@@ -11,7 +13,11 @@
 #include <QTextDocument>
 #include <QTextFragment>
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
 #include <optional>
+#include <tuple>
 
 bool Is_Rtf_Text(const QString &text)
 {
@@ -48,21 +54,109 @@ bool Is_Skipped_Destination(const QString &word)
 // The height notes take, estimated while they are read: a text document
 // laid out to millions of pixels makes Qt's layout crawl (hours), and a
 // few thousand empty paragraphs of a large font reach that. A character
-// takes about half its size in width and 1.2 times in height, on a line of
-// about a report's width; a paragraph takes at least one line.
+// takes its font's advance in width and 1.2 times its size in height, on a
+// line of about a report's width; a paragraph takes at least one line.
 constexpr double Notes_Page_Points = 720;
 constexpr double Notes_Line_Points = 500;
+// A character no font here can show may be drawn elsewhere, where the notes
+// are opened too, as wide as the widest dashes.
+constexpr double Notes_Unknown_Glyph_Ems = 3;
 
-double Notes_Area(int halfPoints)
+// The width a character of `points` takes of the lines: they hold whole
+// characters, so that one wider than half a line leaves the rest of its
+// line empty.
+double Notes_Width(double ems, double points)
+{
+    const double width = ems * points;
+    if (width <= 0)
+        return 0;
+    if (width >= Notes_Line_Points)
+        return Notes_Line_Points;
+    return Notes_Line_Points / std::floor(Notes_Line_Points / width);
+}
+
+double Notes_Area(double ems, int halfPoints)
 {
     const double size = halfPoints / 2.0;
-    return 0.5 * size * 1.2 * size;
+    return Notes_Width(ems, size) * 1.2 * size;
 }
 
 double Notes_Paragraph_Height(int halfPoints, double area)
 {
     return std::max(1.2 * halfPoints / 2.0, area / Notes_Line_Points);
 }
+
+// The advances of one font's characters, in ems, each measured once: the
+// estimate lays nothing out, and notes use few characters over and over.
+class Notes_Face {
+public:
+    explicit Notes_Face(const QFont &font) : metrics_(At_Reference_Size(font)) { latin_.fill(-1); }
+
+    // The advance of c; previous is the character before it, whose pair
+    // with c is measured as one (the first half of a pair takes nothing).
+    double Ems(QChar c, QChar previous)
+    {
+        const char16_t u = c.unicode();
+        if (u < latin_.size()) {
+            if (latin_[u] < 0)
+                latin_[u] = Measure(u);
+            return latin_[u];
+        }
+        if (c.isHighSurrogate())
+            return 0;
+        const char32_t code = c.isLowSurrogate() && previous.isHighSurrogate() ? QChar::surrogateToUcs4(previous, c) : u;
+        auto i = other_.constFind(code);
+        if (i == other_.constEnd())
+            i = other_.insert(code, Measure(code));
+        return *i;
+    }
+
+private:
+    // Advances scale with the size: measured once at a size of this many
+    // pixels, which stand for as many points, whatever the screen.
+    static constexpr int Reference_Pixels = 100;
+
+    static QFont At_Reference_Size(QFont font)
+    {
+        font.setPixelSize(Reference_Pixels);
+        return font;
+    }
+
+    float Measure(char32_t code) const
+    {
+        if (!metrics_.inFontUcs4(code))
+            return Notes_Unknown_Glyph_Ems;
+        const qreal advance = metrics_.horizontalAdvance(QString::fromUcs4(&code, 1));
+        return static_cast<float>(std::max<qreal>(0, advance) / Reference_Pixels);
+    }
+
+    QFontMetricsF metrics_;
+    std::array<float, 256> latin_;
+    QHash<char32_t, float> other_;
+};
+
+// The faces of the fonts notes use, by name (empty: the document's default
+// font), bold and italic; each stays where it is while the notes are read.
+class Notes_Faces {
+public:
+    Notes_Face &Face(const QString &family, bool bold, bool italic)
+    {
+        const auto key = std::make_tuple(family, bold, italic);
+        auto i = faces_.find(key);
+        if (i == faces_.end()) {
+            QFont font;
+            if (!family.isEmpty())
+                font.setFamilies({family});
+            font.setBold(bold);
+            font.setItalic(italic);
+            i = faces_.try_emplace(key, font).first;
+        }
+        return i->second;
+    }
+
+private:
+    std::map<std::tuple<QString, bool, bool>, Notes_Face> faces_;
+};
 
 // Characters that end a line in the document: a paragraph mark or a line
 // break, however the notes wrote them.
@@ -187,14 +281,14 @@ private:
         case Destination::Skip:
             return;
         case Destination::FontTable:
-            formats_.clear(); // the formats name the fonts
+            Tables_Changed();
             if (c == QLatin1Char(';'))
                 fontName_ = true; // the name is complete; more text belongs to no font
             else if (!fontName_)
                 fonts_[fontNumber_].name += c;
             return;
         case Destination::ColorTable:
-            formats_.clear();
+            Tables_Changed();
             if (c == QLatin1Char(';')) {
                 colors_.append(colorSeen_ ? std::optional<QColor>(QColor(red_, green_, blue_)) : std::nullopt);
                 red_ = green_ = blue_ = 0;
@@ -218,7 +312,27 @@ private:
         if (Is_Line_End(c))
             End_Line(); // a line of its own, however short
         else
-            lineArea_ += Notes_Area(g_.chr.halfPoints);
+            lineArea_ += Notes_Area(Face().Ems(c, previous_), g_.chr.halfPoints);
+        previous_ = c;
+    }
+
+    // The face of the characters read now.
+    Notes_Face &Face()
+    {
+        if (!face_ || !(faceState_ == g_.chr)) {
+            const QTextCharFormat f = Format(g_.chr);
+            face_ = &faces_.Face(f.stringProperty(Rtf_Font_Name_Property), g_.chr.bold, g_.chr.italic);
+            faceState_ = g_.chr;
+        }
+        return *face_;
+    }
+
+    // The font or colour table changed: the formats name their entries,
+    // the faces the fonts.
+    void Tables_Changed()
+    {
+        formats_.clear();
+        face_ = nullptr;
     }
 
     // The line ends: its height counts, at least its largest character's.
@@ -468,7 +582,7 @@ private:
             } else if (w == QLatin1String("fcharset")) {
                 fonts_[fontNumber_].charset = p;
             }
-            formats_.clear();
+            Tables_Changed();
             return;
         }
         if (g_.dest == Destination::ColorTable) {
@@ -530,7 +644,7 @@ private:
             c.color = std::max(0, *param);
         else if (w == QLatin1String("deff") && param) {
             defaultFont_ = *param;
-            formats_.clear();
+            Tables_Changed();
         }
     }
 
@@ -563,6 +677,11 @@ private:
     std::optional<Qt::Alignment> blockAlign_;
     std::optional<CharState> blockChar_;
     QHash<CharState, QTextCharFormat> formats_;
+    // The widths of the characters read, for the height estimate.
+    Notes_Faces faces_;
+    Notes_Face *face_ = nullptr; // the face of faceState_
+    CharState faceState_;
+    QChar previous_;
     bool needBlock_ = false; // a paragraph mark was read; the next text opens a paragraph
     QString run_;
     CharState runState_;
@@ -619,9 +738,18 @@ Notes_Measure Measure_Notes(const QString &notes)
     if (!Is_Rtf_Text(notes)) {
         const QString plain = Plain_Notes(notes);
         // Lines of the document's font at 12 points or less.
-        const auto lines = std::count_if(plain.cbegin(), plain.cend(), Is_Line_End) + 1;
-        const double height = static_cast<double>(lines) * Notes_Paragraph_Height(24, 0) +
-                              static_cast<double>(plain.size()) * Notes_Area(24) / Notes_Line_Points;
+        Notes_Face face{QFont()};
+        qsizetype lines = 1;
+        double area = 0;
+        QChar previous;
+        for (const QChar c : plain) {
+            if (Is_Line_End(c))
+                ++lines;
+            else
+                area += Notes_Area(face.Ems(c, previous), 24);
+            previous = c;
+        }
+        const double height = static_cast<double>(lines) * Notes_Paragraph_Height(24, 0) + area / Notes_Line_Points;
         if (height > Notes_Page_Limit * Notes_Page_Points)
             m.Refusal = Too_Long_Text(height);
         m.Long_Run = Has_Long_Run(plain);
@@ -679,8 +807,10 @@ void Keep_Notes_Wrap_Fitting(QTextDocument &doc)
                     return;
                 }
         } else {
-            // Cut or broken by a space, the run may be gone.
-            Set_Notes_Wrap(*d, Has_Long_Run(d->toPlainText()));
+            // Cut or broken by a space, the run may be gone. The raw text,
+            // as the paragraphs hold it: the plain text makes no-break spaces
+            // spaces, and the mode would flip back and forth at every key.
+            Set_Notes_Wrap(*d, Has_Long_Run(d->toRawText()));
         }
     });
 }
@@ -858,6 +988,13 @@ public:
                 // pictures and control characters are no text of the notes
             } else if (u < 0x80) {
                 out += c;
+            } else if (u == 0x00A0) {
+                // As RTF writers spell them, and as short as the reader
+                // counts them: notes read within the size limit stay within
+                // it when written back.
+                out += QLatin1String("\\~");
+            } else if (u == 0x2011) {
+                out += QLatin1String("\\_");
             } else if (const int b = Windows1252_Byte(c); b >= 0) {
                 out += QStringLiteral("\\'%1").arg(b, 2, 16, QLatin1Char('0'));
             } else {

@@ -70,8 +70,8 @@ void Keep_Notes_Wrap_Fitting(QTextDocument &doc);
 bool Rtf_To_Document(const QString &rtf, QTextDocument &doc, bool *closed = nullptr, QString *refusal = nullptr);
 
 // The whole document as RTF text for the project file: Windows-1252 with
-// "\'hh", other characters as "\uN" with a "?" for readers without Unicode,
-// CR LF after each paragraph.
+// "\'hh", no-break spaces and hyphens as "\~" and "\_", other characters as
+// "\uN" with a "?" for readers without Unicode, CR LF after each paragraph.
 QString Document_To_Rtf(const QTextDocument &doc);
 
 // The font table (name and character set; RTF number = index) and the colour

@@ -7,6 +7,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -80,6 +81,8 @@ const std::vector<RtfCase> &Cases()
         {"nested groups", Rtf("a{\\b b{\\i c}d}e\\par"), "L:a|b{b}|c{b,i}|d{b}|e"},
         {"unknown groups", Rtf("{\\*\\unknown hidden {x}}a{\\info{\\title t}}{\\stylesheet{\\s0 Normal;}}b\\par"), "L:ab"},
         {"symbols", Rtf("\\\\\\{\\}\\tab x\\line y\\~z\\emdash\\par"), "L:\\{}\tx\u2028y\u00a0z—"},
+        // The Windows program may spell them either way.
+        {"no-break spaces and hyphens", Rtf("a\\~b\\'a0c\\_d\\par"), "L:a\u00a0b\u00a0c\u2011d"},
         {"symbol font", Rtf("\\f2 \\'61\\par"), "L:a{f=Symbol,cs2}"},
         // The code page's characters of 0x80-0x9F, not C1 controls, so that
         // what the editor holds is written back as the same bytes.
@@ -266,6 +269,39 @@ TEST(RtfConverter, NotesBeyondTheLimitsAreRefusedWithTheirSize)
     }
 }
 
+// A character takes its font's width, not half its size: "W" is nearly its
+// size wide, a three-em dash two or three times (counted as three where no
+// font shows it). Such notes beyond the pages are refused where they were
+// let in and laid out for hours (354,000 "W" of 100 points make 11,800
+// pages); words of as many bytes at 10 points are read.
+TEST(RtfConverter, WideCharactersCountTheirWidthTowardsThePages)
+{
+    const auto notes = [](const char *size, const char *text, qsizetype count) {
+        return Rtf((QString::fromLatin1(size) + QString::fromLatin1(text).repeated(count)).toUtf8().constData());
+    };
+    const struct {
+        const char *name;
+        QString notes;
+        bool refused;
+    } cases[] = {
+        {"W of 100 points", notes("\\fs200 ", "W", 354000), true},
+        {"words of 10 points, as many bytes", notes("", "word ", 354000 / 5), false},
+        {"three-em dashes of 100 points", notes("\\fs200 ", "\\u11835?", 200000), true},
+        {"words of 10 points, as many bytes as the dashes", notes("", "word ", 200000 * 8 / 5), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString refusal = Notes_Refusal(c.notes);
+        if (!c.refused) {
+            EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(refusal.startsWith("The notes are about ")) << refusal.toStdString();
+        EXPECT_TRUE(refusal.endsWith(" pages long, more than the 6000 pages project notes may hold."))
+            << refusal.toStdString();
+    }
+}
+
 // The size named differs from the limit, however little the notes are over.
 TEST(RtfConverter, TheSizeRefusalTellsTheSizeFromTheLimit)
 {
@@ -369,6 +405,65 @@ TEST(RtfConverter, EditsKeepTheLineBreakingFitting)
     c.setPosition(c.block().position() + c.block().length() / 2);
     c.insertText(QStringLiteral(" "));
     EXPECT_EQ(doc.defaultTextOption().wrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
+
+// A no-break space binds the words on either side into one run, the same
+// for notes read, typed and edited: the line breaking stays as it is while
+// keys are typed (it flipped at every key, laying out the notes again).
+TEST(RtfConverter, NoBreakSpacesKeepARunWhileEdited)
+{
+    const qsizetype words = Notes_Long_Run / 3 + 1; // "ab" and a no-break space each
+    const struct {
+        const char *name;
+        std::function<void(QTextDocument &)> put;
+    } cases[] = {
+        {"read", [&](QTextDocument &doc) { Rtf_To_Document(Rtf(QByteArray("ab\\~").repeated(words).constData()), doc); }},
+        {"typed", [&](QTextDocument &doc) { QTextCursor(&doc).insertText(QStringLiteral("ab\u00a0").repeated(words)); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTextDocument doc;
+        auto *layout = new TWrapLayout(&doc);
+        doc.setDocumentLayout(layout);
+        Keep_Notes_Wrap_Fitting(doc);
+        c.put(doc);
+        EXPECT_EQ(doc.defaultTextOption().wrapMode(), QTextOption::WrapAnywhere);
+        layout->Modes.clear();
+        QTextCursor cursor(&doc);
+        cursor.setPosition(doc.characterCount() / 2);
+        cursor.insertText(QStringLiteral("x"));
+        cursor.deletePreviousChar();
+        EXPECT_FALSE(layout->Modes.isEmpty());
+        EXPECT_EQ(layout->Modes, QList<QTextOption::WrapMode>(layout->Modes.size(), QTextOption::WrapAnywhere));
+    }
+}
+
+// No-break spaces and hyphens are written as short as the reader counts
+// them: notes read within the size limit, with one letter typed, grow by
+// that letter (they grew by half or more, beyond the limit).
+TEST(RtfConverter, ALetterTypedGrowsTheNotesWrittenByThatLetter)
+{
+    const auto typed = [](const QString &rtf) {
+        QTextDocument doc;
+        Rtf_To_Document(rtf, doc);
+        QTextCursor(&doc).insertText(QStringLiteral("x"));
+        return Document_To_Rtf(doc);
+    };
+    const qsizetype empty = typed(Rtf("")).size() - Rtf("").size();
+    const struct {
+        const char *body;
+        const char *spelled;
+    } cases[] = {
+        {"wo\\~rd ", "\\~"},
+        {"wo\\_rd ", "\\_"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.body);
+        const QString rtf = Rtf(QByteArray(c.body).repeated(500).constData());
+        const QString written = typed(rtf);
+        EXPECT_EQ(written.size() - rtf.size(), empty) << written.toStdString();
+        EXPECT_EQ(written.count(QLatin1String(c.spelled)), 500);
+    }
 }
 
 // Qt's format collection hashes a list of font families as nothing: formats

@@ -376,6 +376,49 @@ TEST_F(ProjectInfoTest, FontSizeBoxAppliesOnEnterAndOnLeaving)
     window->hide();
 }
 
+// Ctrl+B, Ctrl+I and Ctrl+U in the notes do what their toolbar buttons do:
+// on the selection, then on what is typed next, the buttons following; in a
+// name field they leave the notes alone.
+TEST_F(ProjectInfoTest, StyleKeysInTheNotesPressTheirToolbarButtons)
+{
+    Show_Active(window.get());
+    window->Set_Project_Info("Pump station", "J. Doe", "{\\rtf1 notes}");
+    const struct {
+        Qt::Key key;
+        const char *button;
+        std::function<bool(const QTextCharFormat &)> has;
+    } cases[] = {
+        {Qt::Key_B, "btnBold", [](const QTextCharFormat &f) { return f.fontWeight() >= QFont::DemiBold; }},
+        {Qt::Key_I, "btnItalic", [](const QTextCharFormat &f) { return f.fontItalic(); }},
+        {Qt::Key_U, "BtnUnderline", [](const QTextCharFormat &f) { return f.fontUnderline(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.button);
+        QToolButton *button = W<QToolButton>(c.button);
+        editor()->setFocus();
+        editor()->selectAll();
+        for (const bool on : {true, false}) {
+            QTest::keyClick(editor(), c.key, Qt::ControlModifier);
+            EXPECT_EQ(c.has(editor()->textCursor().charFormat()), on);
+            EXPECT_EQ(button->isChecked(), on);
+        }
+        editor()->moveCursor(QTextCursor::End);
+        QTest::keyClick(editor(), c.key, Qt::ControlModifier);
+        EXPECT_TRUE(button->isChecked());
+        QTest::keyClicks(editor(), "x");
+        EXPECT_TRUE(c.has(editor()->textCursor().charFormat()));
+        EXPECT_EQ(editor()->toPlainText(), "notesx");
+        editor()->textCursor().deletePreviousChar();
+
+        const QString notes = Document_To_Rtf(*editor()->document());
+        editor()->selectAll();
+        W("ProjectName_Edit")->setFocus();
+        QTest::keyClick(W("ProjectName_Edit"), c.key, Qt::ControlModifier);
+        EXPECT_EQ(Document_To_Rtf(*editor()->document()), notes);
+    }
+    window->hide();
+}
+
 TEST_F(ProjectInfoTest, ClipboardButtonsWorkInTheFocusedField)
 {
     Show_Active(window.get());
