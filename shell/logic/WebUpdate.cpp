@@ -403,24 +403,42 @@ bool Plain_Part(const QString &name)
            !name.contains(QLatin1Char('/'));
 }
 
+// The plan is read as this version writes it: a plan of another version or
+// a damaged one (a key missing or of another type), or one that is no plain
+// file, is not used, and its folder is kept as it is. Read loosely, an entry
+// without its "backup" would take an old file for a new one and delete it.
 bool Read_Plan(const QString &path, Install_Plan &plan)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const int fd = ::open(Local_Path(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
         return false;
-    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    struct stat st {};
+    QFile file;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return false;
+    const QJsonObject root = doc.object();
     if (!root.value(QStringLiteral("files")).isArray() || !root.value(QStringLiteral("folders")).isArray())
         return false;
     for (const QJsonValue v : root.value(QStringLiteral("files")).toArray()) {
         const QJsonObject o = v.toObject();
-        Install_Plan::Entry e{o.value(QStringLiteral("name")).toString(), o.value(QStringLiteral("local")).toString(),
-                              o.value(QStringLiteral("backup")).toString()};
+        const QJsonValue name = o.value(QStringLiteral("name")), local = o.value(QStringLiteral("local")),
+                         backup = o.value(QStringLiteral("backup"));
+        if (!v.isObject() || !name.isString() || !local.isString() || !backup.isString())
+            return false;
+        Install_Plan::Entry e{name.toString(), local.toString(), backup.toString()};
         if (!Safe_Update_Name(e.Name) || !Plain_Part(e.Local) || (!e.Backup.isEmpty() && !Plain_Part(e.Backup)))
             return false;
         plan.Files.push_back(e);
     }
     for (const QJsonValue v : root.value(QStringLiteral("folders")).toArray()) {
-        if (!Safe_Update_Name(v.toString()))
+        if (!v.isString() || !Safe_Update_Name(v.toString()))
             return false;
         plan.Folders << v.toString();
     }
@@ -614,12 +632,16 @@ bool TWebUpdate::Recover_Install(const QString &appFolder, QString &detail)
     if (base.isEmpty())
         return true;
     QStringList kept;
-    const QStringList found =
-        QDir(base).entryList({Work_Prefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    // Symbolic links are listed too: one is never followed, but the user
+    // hears of it.
+    const QStringList found = QDir(base).entryList({Work_Prefix + QLatin1Char('*')},
+                                                   QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &name : found) {
         const QString work = base + QLatin1Char('/') + name;
-        if (Node_Kind(work) != Node::Folder)
+        if (Node_Kind(work) != Node::Folder) {
+            kept << QStringLiteral("%1 is no plain folder; it is left as it is").arg(work);
             continue;
+        }
         // Without a plan nothing was changed yet (a download), or the install
         // was complete: what is left only goes.
         const QString planPath = work + QLatin1Char('/') + Plan_File;
@@ -627,7 +649,9 @@ bool TWebUpdate::Recover_Install(const QString &appFolder, QString &detail)
             Install_Plan plan;
             QString why;
             if (!Read_Plan(planPath, plan)) {
-                kept << QStringLiteral("the plan of an interrupted update in %1 cannot be read").arg(work);
+                kept << QStringLiteral("the plan of an interrupted update in %1 cannot be read; the folder is kept as "
+                                       "it is")
+                            .arg(work);
                 continue;
             }
             if (!Undo_Plan(base, work, plan, why)) {

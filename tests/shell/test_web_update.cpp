@@ -407,6 +407,58 @@ TEST_F(WebUpdateTest, LeftoversOfADownloadAreRemovedAtTheNextStart)
     EXPECT_EQ(Read_File(app + "/k9300sim"), "old program");
 }
 
+// A plan this version did not write as it stands (a key missing or of another
+// type), or a plan or private folder reached through a symbolic link: the
+// next start changes nothing, inside the program folder or outside it, keeps
+// the folder and says so.
+TEST_F(WebUpdateTest, AnUnreadablePlanChangesNothing)
+{
+    const QString outside = folder.path() + "/outside";
+    const QString work = app + "/.k9update-AbC123";
+    // Both files new by this plan: undone, they would be deleted.
+    const QByteArray asNew = R"({"files": [{"name": "k9300sim", "local": "0", "backup": ""},
+                                           {"name": "STD.SIMDATA", "local": "1", "backup": ""}], "folders": []})";
+    struct Case {
+        const char *name;
+        std::function<void()> arrange;
+    } cases[] = {
+        {"no backup key", [&] {
+             Write_File(work + "/plan", R"({"files": [{"name": "k9300sim", "local": "0"},
+                                                      {"name": "STD.SIMDATA", "local": "1"}], "folders": []})");
+         }},
+        {"a backup that is no text", [&] {
+             Write_File(work + "/plan", R"({"files": [{"name": "k9300sim", "local": "0", "backup": 1},
+                                                      {"name": "STD.SIMDATA", "local": "1", "backup": null}],
+                                            "folders": []})");
+         }},
+        {"a plan that is a symbolic link", [&] {
+             Write_File(outside + "/plan", asNew);
+             QDir().mkpath(work);
+             QFile::link(outside + "/plan", work + "/plan");
+         }},
+        {"a private folder that is a symbolic link", [&] {
+             Write_File(outside + "/work/plan", asNew);
+             QFile::link(outside + "/work", work);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(app).removeRecursively();
+        QDir(outside).removeRecursively();
+        Write_File(app + "/k9300sim", "old program");
+        Write_File(app + "/STD.SIMDATA", "old database");
+        Write_File(outside + "/other", "outside");
+        c.arrange();
+        const auto before = Tree(app);
+        const auto beforeOutside = Tree(outside);
+        QString detail;
+        EXPECT_FALSE(TWebUpdate::Recover_Install(app, detail));
+        EXPECT_TRUE(detail.contains(work)) << detail.toStdString();
+        EXPECT_EQ(Tree(app), before);
+        EXPECT_EQ(Tree(outside), beforeOutside);
+    }
+}
+
 // A symbolic link in the program folder (a folder, a file, a dangling one)
 // or a folder where the control file names a file: the update is refused
 // before anything is written, inside the program folder or outside it.
