@@ -5,11 +5,13 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cerrno>
@@ -369,6 +371,10 @@ struct Install_Plan {
 };
 
 const QString Plan_File = QStringLiteral("plan");
+// Takes the plan's place once nothing in the program folder needs the
+// private folder any more (the install is complete, or undone): the folder
+// only goes then, whatever it holds.
+const QString Done_File = QStringLiteral("done");
 const QString Work_Prefix = QStringLiteral(".k9update-");
 
 QByteArray Local_Path(const QString &path) { return QFile::encodeName(path); }
@@ -403,24 +409,42 @@ bool Plain_Part(const QString &name)
            !name.contains(QLatin1Char('/'));
 }
 
+// The plan is read as this version writes it: a plan of another version or
+// a damaged one (a key missing or of another type), or one that is no plain
+// file, is not used, and its folder is kept as it is. Read loosely, an entry
+// without its "backup" would take an old file for a new one and delete it.
 bool Read_Plan(const QString &path, Install_Plan &plan)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const int fd = ::open(Local_Path(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
         return false;
-    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    struct stat st {};
+    QFile file;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return false;
+    const QJsonObject root = doc.object();
     if (!root.value(QStringLiteral("files")).isArray() || !root.value(QStringLiteral("folders")).isArray())
         return false;
     for (const QJsonValue v : root.value(QStringLiteral("files")).toArray()) {
         const QJsonObject o = v.toObject();
-        Install_Plan::Entry e{o.value(QStringLiteral("name")).toString(), o.value(QStringLiteral("local")).toString(),
-                              o.value(QStringLiteral("backup")).toString()};
+        const QJsonValue name = o.value(QStringLiteral("name")), local = o.value(QStringLiteral("local")),
+                         backup = o.value(QStringLiteral("backup"));
+        if (!v.isObject() || !name.isString() || !local.isString() || !backup.isString())
+            return false;
+        Install_Plan::Entry e{name.toString(), local.toString(), backup.toString()};
         if (!Safe_Update_Name(e.Name) || !Plain_Part(e.Local) || (!e.Backup.isEmpty() && !Plain_Part(e.Backup)))
             return false;
         plan.Files.push_back(e);
     }
     for (const QJsonValue v : root.value(QStringLiteral("folders")).toArray()) {
-        if (!Safe_Update_Name(v.toString()))
+        if (!v.isString() || !Safe_Update_Name(v.toString()))
             return false;
         plan.Folders << v.toString();
     }
@@ -483,6 +507,24 @@ bool Keep_Old(const QString &target, const QString &backup)
 bool Rename(const QString &from, const QString &to)
 {
     return ::rename(Local_Path(from).constData(), Local_Path(to).constData()) == 0;
+}
+
+// Removes a private folder with its mark last: a removal cut short leaves
+// the mark, or nothing that could be an earlier install's only copy of a
+// file.
+bool Remove_Work(const QString &work)
+{
+    bool ok = true;
+    QDirIterator it(work, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const Node kind = Node_Kind(path);
+        if (it.fileName() != Done_File || kind != Node::File)
+            ok = (kind == Node::Folder ? QDir(path).removeRecursively() : QFile::remove(path)) && ok;
+    }
+    const QString done = work + QLatin1Char('/') + Done_File;
+    return ok && Sync_Path(work) && (Node_Kind(done) == Node::Missing || QFile::remove(done)) &&
+           ::rmdir(Local_Path(work).constData()) == 0;
 }
 } // namespace
 
@@ -591,7 +633,8 @@ bool TWebUpdate::Install(const std::vector<std::pair<TUpdate_File, QString>> &fi
             return fail(QStringLiteral("cannot replace ") + e.Name);
     }
     // Every new file is in; once the folders holding them are on disk the
-    // plan goes, and with it the way back.
+    // plan gives way to the mark of a complete install, and with it goes the
+    // way back.
     QStringList synced;
     for (const Install_Plan::Entry &e : plan.Files) {
         const QString parent = QFileInfo(base + QLatin1Char('/') + e.Name).absolutePath();
@@ -599,14 +642,54 @@ bool TWebUpdate::Install(const std::vector<std::pair<TUpdate_File, QString>> &fi
             synced << parent;
     }
     next();
-    if (!QFile::remove(folder + QLatin1Char('/') + Plan_File))
+    if (!Rename(folder + QLatin1Char('/') + Plan_File, folder + QLatin1Char('/') + Done_File))
         return fail(QStringLiteral("cannot finish the install in ") + folder);
     Sync_Path(folder);
     next();
+    Remove_Work(folder);
     for (const Install_Plan::Entry &e : plan.Files)
         installed_ << base + QLatin1Char('/') + e.Name;
     return true;
 }
+
+namespace {
+// The files of a private folder without a plan that the program folder has
+// no file of that name for, relative to the folder. A download (named by its
+// number) and a plan being written are no program file's only copy.
+QStringList Missing_From(const QString &base, const QString &work)
+{
+    QStringList missing;
+    QDirIterator it(work, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = path.mid(work.size() + 1);
+        static const QRegularExpression own(QStringLiteral("^(\\d+|plan\\.new)$"));
+        if (Node_Kind(path) != Node::File || own.match(name).hasMatch())
+            continue;
+        if (Node_Kind(base + QLatin1Char('/') + name) != Node::File)
+            missing << name;
+    }
+    missing.sort();
+    return missing;
+}
+
+// Moves a private folder that is kept out of the way of later starts, under
+// a name the user can see beside it (an earlier one is never replaced), and
+// says where it is: the next start does not find it, and says nothing more.
+QString Keep_Aside(const QString &base, const QString &work, const QStringList &missing)
+{
+    QString place = base + QLatin1Char('/') + QFileInfo(work).fileName().mid(1) + QStringLiteral(".kept");
+    for (int n = 2; Node_Kind(place) != Node::Missing; ++n)
+        place = base + QLatin1Char('/') + QFileInfo(work).fileName().mid(1) + QStringLiteral(".kept") +
+                QString::number(n);
+    if (!Rename(work, place))
+        place = work;
+    return QStringLiteral("the folder %1 left by an earlier update holds files the program folder lacks (%2); it is "
+                          "kept as %3")
+        .arg(work, missing.join(QStringLiteral(", ")), place);
+}
+} // namespace
 
 bool TWebUpdate::Recover_Install(const QString &appFolder, QString &detail)
 {
@@ -614,30 +697,47 @@ bool TWebUpdate::Recover_Install(const QString &appFolder, QString &detail)
     if (base.isEmpty())
         return true;
     QStringList kept;
-    const QStringList found =
-        QDir(base).entryList({Work_Prefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    // Symbolic links are listed too: one is never followed, but the user
+    // hears of it.
+    const QStringList found = QDir(base).entryList({Work_Prefix + QLatin1Char('*')},
+                                                   QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &name : found) {
         const QString work = base + QLatin1Char('/') + name;
-        if (Node_Kind(work) != Node::Folder)
+        if (Node_Kind(work) != Node::Folder) {
+            kept << QStringLiteral("%1 is no plain folder; it is left as it is").arg(work);
             continue;
-        // Without a plan nothing was changed yet (a download), or the install
-        // was complete: what is left only goes.
+        }
+        // With the mark of a complete (or undone) install and no plan, what
+        // is left only goes.
         const QString planPath = work + QLatin1Char('/') + Plan_File;
-        if (Node_Kind(planPath) != Node::Missing) {
+        const QString done = work + QLatin1Char('/') + Done_File;
+        if (Node_Kind(planPath) == Node::Missing && Node_Kind(done) != Node::File) {
+            // Without a plan nothing was changed yet (a download); but an
+            // earlier version's install kept the old files here by other
+            // names and wrote no plan, so a file the program folder lacks may
+            // be the only copy of one of its files.
+            if (const QStringList missing = Missing_From(base, work); !missing.isEmpty()) {
+                kept << Keep_Aside(base, work, missing);
+                continue;
+            }
+        } else if (Node_Kind(planPath) != Node::Missing) {
             Install_Plan plan;
             QString why;
             if (!Read_Plan(planPath, plan)) {
-                kept << QStringLiteral("the plan of an interrupted update in %1 cannot be read").arg(work);
+                kept << QStringLiteral("the plan of an interrupted update in %1 cannot be read; the folder is kept as "
+                                       "it is")
+                            .arg(work);
                 continue;
             }
             if (!Undo_Plan(base, work, plan, why)) {
                 kept << why;
                 continue;
             }
-            QFile::remove(planPath);
+            if (!Rename(planPath, done))
+                QFile::remove(planPath);
             Sync_Path(work);
         }
-        if (!QDir(work).removeRecursively())
+        if (!Remove_Work(work))
             kept << QStringLiteral("%1 could not be removed").arg(work);
     }
     detail = kept.join(QStringLiteral("; "));

@@ -94,7 +94,9 @@ public:
     // was killed, the power failed) and removes what downloads and installs
     // left in the program folder. Run at start-up, before anything of the
     // folder is used; false with the reason when something could not be put
-    // back (it is then kept for the next start).
+    // back, or a plan cannot be read (it is then kept for the next start).
+    // A folder an earlier install left without a plan that holds a file the
+    // program folder lacks is kept under a name of its own, said once.
     static bool Recover_Install(const QString &appFolder, QString &detail);
     // Whether the update may write name below the program folder base: no
     // symbolic link or other odd entry on the way, no folder in the file's

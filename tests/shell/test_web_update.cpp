@@ -393,18 +393,121 @@ TEST_F(WebUpdateTest, AKilledInstallIsUndoneAtTheNextStart)
     EXPECT_GE(killed, 8);
 }
 
-// A download cut short leaves its private folder, and an install whose plan
-// was dropped (it was complete) leaves what was still to be removed: the next
-// start removes both; a folder of another name stays.
+// A download cut short leaves its private folder, and a complete install
+// whose removal was cut short leaves its mark and what was still to be
+// removed: the next start removes both; a folder of another name stays.
 TEST_F(WebUpdateTest, LeftoversOfADownloadAreRemovedAtTheNextStart)
 {
     Write_File(app + "/.k9update-AbC123/0", "half a down");
     Write_File(app + "/.k9update-xYz789/old1", "old program");
+    Write_File(app + "/.k9update-xYz789/done", "");
     Write_File(app + "/.k9other/file", "kept");
     QString detail;
     EXPECT_TRUE(TWebUpdate::Recover_Install(app, detail)) << detail.toStdString();
     EXPECT_EQ(Folder_Entries(), QStringList({".k9other", "STD.SIMDATA", "k9300sim"}));
     EXPECT_EQ(Read_File(app + "/k9300sim"), "old program");
+}
+
+// A private folder without a plan is removed only when nothing in it can be
+// the last copy of a program file: an earlier install kept the old files
+// there by other names and wrote no plan. One that is kept stays whole, and
+// the user hears once where it is.
+TEST_F(WebUpdateTest, ALeftoverHoldingWhatTheProgramFolderLacksIsKept)
+{
+    struct Case {
+        const char *name;
+        std::vector<std::pair<QString, QByteArray>> files; // in the private folder
+        bool kept;
+    } cases[] = {
+        {"an earlier install cut short", {{"old1", "old program"}, {"0", "new program"}}, true},
+        {"a file the program folder lacks", {{"data/notes.txt", "notes"}}, true},
+        {"files all in the program folder", {{"k9300sim", "a program"}, {"STD.SIMDATA", "a database"}}, false},
+        {"a download cut short", {{"0", "half a down"}, {"plan.new", "{"}}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(app).removeRecursively();
+        Write_File(app + "/k9300sim", "old program");
+        Write_File(app + "/STD.SIMDATA", "old database");
+        for (const auto &[file, content] : c.files)
+            Write_File(app + "/.k9update-AbC123/" + file, content);
+        const auto left = Tree(app + "/.k9update-AbC123");
+        QString detail;
+        EXPECT_EQ(TWebUpdate::Recover_Install(app, detail), !c.kept) << detail.toStdString();
+        EXPECT_EQ(Read_File(app + "/k9300sim"), "old program");
+        EXPECT_EQ(Read_File(app + "/STD.SIMDATA"), "old database");
+        QStringList others = Folder_Entries();
+        others.removeAll("k9300sim");
+        others.removeAll("STD.SIMDATA");
+        if (!c.kept) {
+            EXPECT_TRUE(detail.isEmpty()) << detail.toStdString();
+            EXPECT_TRUE(others.isEmpty()) << others.join(' ').toStdString();
+            continue;
+        }
+        EXPECT_EQ(others.size(), 1) << others.join(' ').toStdString();
+        if (others.size() != 1)
+            continue;
+        const QString place = app + "/" + others[0];
+        EXPECT_EQ(Tree(place), left);
+        EXPECT_TRUE(detail.contains(place)) << detail.toStdString();
+        // The next start says nothing more and keeps it.
+        detail.clear();
+        EXPECT_TRUE(TWebUpdate::Recover_Install(app, detail)) << detail.toStdString();
+        EXPECT_TRUE(detail.isEmpty()) << detail.toStdString();
+        EXPECT_EQ(Tree(place), left);
+    }
+}
+
+// A plan this version did not write as it stands (a key missing or of another
+// type), or a plan or private folder reached through a symbolic link: the
+// next start changes nothing, inside the program folder or outside it, keeps
+// the folder and says so.
+TEST_F(WebUpdateTest, AnUnreadablePlanChangesNothing)
+{
+    const QString outside = folder.path() + "/outside";
+    const QString work = app + "/.k9update-AbC123";
+    // Both files new by this plan: undone, they would be deleted.
+    const QByteArray asNew = R"({"files": [{"name": "k9300sim", "local": "0", "backup": ""},
+                                           {"name": "STD.SIMDATA", "local": "1", "backup": ""}], "folders": []})";
+    struct Case {
+        const char *name;
+        std::function<void()> arrange;
+    } cases[] = {
+        {"no backup key", [&] {
+             Write_File(work + "/plan", R"({"files": [{"name": "k9300sim", "local": "0"},
+                                                      {"name": "STD.SIMDATA", "local": "1"}], "folders": []})");
+         }},
+        {"a backup that is no text", [&] {
+             Write_File(work + "/plan", R"({"files": [{"name": "k9300sim", "local": "0", "backup": 1},
+                                                      {"name": "STD.SIMDATA", "local": "1", "backup": null}],
+                                            "folders": []})");
+         }},
+        {"a plan that is a symbolic link", [&] {
+             Write_File(outside + "/plan", asNew);
+             QDir().mkpath(work);
+             QFile::link(outside + "/plan", work + "/plan");
+         }},
+        {"a private folder that is a symbolic link", [&] {
+             Write_File(outside + "/work/plan", asNew);
+             QFile::link(outside + "/work", work);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(app).removeRecursively();
+        QDir(outside).removeRecursively();
+        Write_File(app + "/k9300sim", "old program");
+        Write_File(app + "/STD.SIMDATA", "old database");
+        Write_File(outside + "/other", "outside");
+        c.arrange();
+        const auto before = Tree(app);
+        const auto beforeOutside = Tree(outside);
+        QString detail;
+        EXPECT_FALSE(TWebUpdate::Recover_Install(app, detail));
+        EXPECT_TRUE(detail.contains(work)) << detail.toStdString();
+        EXPECT_EQ(Tree(app), before);
+        EXPECT_EQ(Tree(outside), beforeOutside);
+    }
 }
 
 // A symbolic link in the program folder (a folder, a file, a dangling one)
