@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QSaveFile>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QThread>
 #include <memory>
 #include <sys/stat.h>
@@ -44,11 +46,61 @@ struct TFile_Stamp {
 struct TStore {
     QMutex Lock;
     std::unique_ptr<QSettings> Settings; // every write is on disk at once
+    QString File;                        // the settings file
+    // Set while the file has lines that would swallow the lines after them:
+    // Settings then reads a copy of the file without those lines, kept here.
+    std::unique_ptr<QTemporaryDir> Read_Copy;
     TFile_Stamp Seen;
     bool Told_No_Copy = false;
 };
 
 TSettingsMessageHook g_settingsMessageHook;
+
+QByteArray File_Bytes(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Whether Qt's reader goes on with a line into the next one: a quote left
+// open, or a backslash just before the line's end (a Windows path typed by
+// hand, "Folder=C:\Projects\"). Qt reads the two as one line and says
+// nothing, so the line after is lost without a word; read as Qt does: a
+// backslash takes the next character, a ';' outside quotes starts a comment.
+bool Goes_On(QByteArrayView line)
+{
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line[i] == '\\') {
+            if (++i == line.size())
+                return true;
+        } else if (line[i] == '"') {
+            quoted = !quoted;
+        } else if (line[i] == ';' && !quoted) {
+            return false;
+        }
+    }
+    return quoted;
+}
+
+// The text of a settings file without its lines that go on into the next
+// ones; false when it has none.
+bool Without_Lines_That_Go_On(const QByteArray &text, QByteArray &kept)
+{
+    bool found = false;
+    for (qsizetype start = 0; start < text.size();) {
+        qsizetype end = start;
+        while (end < text.size() && text[end] != '\n' && text[end] != '\r')
+            ++end;
+        const qsizetype next = std::min(end + 1, text.size());
+        if (Goes_On(QByteArrayView(text).sliced(start, end - start)))
+            found = true;
+        else
+            kept += QByteArrayView(text).sliced(start, next - start);
+        start = next;
+    }
+    return found;
+}
 
 TStore &Store_Of(bool currentUser)
 {
@@ -62,10 +114,22 @@ QSettings &Opened(TStore &store, bool currentUser)
         store.Settings = std::make_unique<QSettings>(QSettings::IniFormat,
                                                      currentUser ? QSettings::UserScope : QSettings::SystemScope,
                                                      QStringLiteral("VELMORA"), QStringLiteral("K9300SIM"));
+        store.File = store.Settings->fileName();
+        // A line that would swallow the lines after it costs only itself:
+        // the store reads a copy without it, until a write replaces the file.
+        QByteArray kept;
+        if (Without_Lines_That_Go_On(File_Bytes(store.File), kept)) {
+            auto copy = std::make_unique<QTemporaryDir>();
+            QFile f(copy->filePath(QStringLiteral("settings.ini")));
+            if (copy->isValid() && f.open(QIODevice::WriteOnly) && f.write(kept) == kept.size() && f.flush()) {
+                store.Settings = std::make_unique<QSettings>(f.fileName(), QSettings::IniFormat);
+                store.Read_Copy = std::move(copy);
+            }
+        }
         // Whichever thread reads first, the store belongs to the program.
         if (QCoreApplication *app = QCoreApplication::instance())
             store.Settings->moveToThread(app->thread());
-        store.Seen = TFile_Stamp::Of(store.Settings->fileName());
+        store.Seen = TFile_Stamp::Of(store.File);
     }
     return *store.Settings;
 }
@@ -79,6 +143,7 @@ void Drop(TStore &store)
         store.Settings.reset();
     else
         store.Settings.release()->deleteLater();
+    store.Read_Copy.reset();
 }
 
 // The store with what the file holds now. A file another copy of the program
@@ -86,12 +151,12 @@ void Drop(TStore &store)
 // for its life, the file's own now.
 QSettings &Current(TStore &store, bool currentUser, bool *changedElsewhere = nullptr)
 {
-    const bool changed = store.Settings && !(TFile_Stamp::Of(store.Settings->fileName()) == store.Seen);
+    const bool changed = store.Settings && !(TFile_Stamp::Of(store.File) == store.Seen);
     if (changed)
         Drop(store);
     QSettings &settings = Opened(store, currentUser);
     settings.sync();
-    store.Seen = TFile_Stamp::Of(settings.fileName());
+    store.Seen = TFile_Stamp::Of(store.File);
     if (changedElsewhere)
         *changedElsewhere = changed;
     return settings;
@@ -157,21 +222,22 @@ void TCustomRegistry::Put(const QString &key, const QString *value) const
         // too quick for the store to see.
         bool changedElsewhere = false;
         QSettings &settings = Current(store, CurrentUser, &changedElsewhere);
-        if (!settings.isWritable() ||
+        const bool writable = store.Read_Copy ? QFileInfo(store.File).isWritable() : settings.isWritable();
+        if (!writable ||
             (!changedElsewhere &&
              (value ? settings.contains(key) && settings.value(key) == *value : !settings.contains(key))))
             return {};
         // Every section read, so that a line that is no setting is found
         // before the file is replaced, not while it is.
         settings.allKeys();
-        const bool unreadable = settings.status() == QSettings::FormatError;
-        const QString file = QDir::toNativeSeparators(settings.fileName());
+        const bool unreadable = store.Read_Copy || settings.status() == QSettings::FormatError;
+        const QString file = QDir::toNativeSeparators(store.File);
         QString copy;
         if (unreadable) {
             // The settings that could be read are kept; the file as it was
             // is kept beside it before the write replaces it.
-            copy = Free_Copy_Name(settings.fileName());
-            if (!QFile::copy(settings.fileName(), copy)) {
+            copy = Free_Copy_Name(store.File);
+            if (!QFile::copy(store.File, copy)) {
                 if (store.Told_No_Copy)
                     return {};
                 store.Told_No_Copy = true;
@@ -185,7 +251,14 @@ void TCustomRegistry::Put(const QString &key, const QString *value) const
         else
             settings.remove(key);
         settings.sync();
-        store.Seen = TFile_Stamp::Of(settings.fileName());
+        if (store.Read_Copy) {
+            // The copy, written by Qt with the new value, replaces the file.
+            QSaveFile replaced(store.File);
+            const QByteArray text = File_Bytes(settings.fileName());
+            if (replaced.open(QIODevice::WriteOnly) && replaced.write(text) == text.size())
+                replaced.commit();
+        }
+        store.Seen = TFile_Stamp::Of(store.File);
         if (!unreadable)
             return {};
         // A store opened anew starts without the read error.
@@ -320,9 +393,10 @@ TReg::Ini_Place TReg::Place_In_File(const QString &section, const QString &name)
 
 QString TReg::Store_File() const
 {
-    QString file;
-    With_Store([&file](QSettings &store) { file = store.fileName(); });
-    return file;
+    TStore &store = Store_Of(CurrentUser);
+    QMutexLocker lock(&store.Lock);
+    Opened(store, CurrentUser);
+    return store.File;
 }
 
 void TReg::Refresh()

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextDocument>
+#include <QScopeGuard>
 #include <QTemporaryFile>
 #include <algorithm>
 #include <cerrno>
@@ -21,8 +22,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <memory>
+#include <vector>
 
 #include "ExportLibraries.h"
 
@@ -159,24 +162,91 @@ public:
 
 private:
     // The finished export into the existing target, which keeps its
-    // permissions; the temporary file goes.
+    // permissions; the temporary file goes. With no room for a second file
+    // in the folder, the target itself is rewritten: only when the disk has
+    // room for the export, and with its older content put back when the
+    // write fails all the same. The reason given is the system's for the
+    // step that failed.
     bool Copy_In_Place(QString &error)
     {
-        QFile from(temp_.fileName());
-        const int out = ::open(QFile::encodeName(target_).constData(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
-        bool ok = out >= 0 && from.open(QIODevice::ReadOnly);
-        while (ok && !from.atEnd()) {
-            const QByteArray chunk = from.read(1 << 20);
-            ok = !chunk.isEmpty() && ::write(out, chunk.constData(), static_cast<size_t>(chunk.size())) == chunk.size();
+        const auto failed = [&](int code, bool incomplete) {
+            error = QStringLiteral("The file %1 could not be written: %2%3")
+                        .arg(target_, QString::fromLocal8Bit(std::strerror(code)),
+                             incomplete ? QStringLiteral("; it is incomplete") : QString());
+            return false;
+        };
+        const int from = ::open(QFile::encodeName(temp_.fileName()).constData(), O_RDONLY | O_CLOEXEC);
+        if (from < 0)
+            return failed(errno, false);
+        const auto closeFrom = qScopeGuard([from] { ::close(from); });
+        const QByteArray target = QFile::encodeName(target_);
+        int out = ::open(target.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        const bool readable = out >= 0;
+        if (!readable && errno == EACCES)
+            out = ::open(target.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (out < 0)
+            return failed(errno, false);
+        // The older content, to put back; a file that may not be read has
+        // the room check only.
+        QByteArray older;
+        const bool kept = readable && Read_Chunks(out, [&older](const char *data, ssize_t size) {
+                                          older.append(data, size);
+                                          return 0;
+                                      }) == 0;
+        struct stat made {}, now {};
+        struct statvfs disk {};
+        if (::fstat(from, &made) == 0 && ::fstat(out, &now) == 0 && ::fstatvfs(out, &disk) == 0 &&
+            disk.f_blocks > 0) {
+            // Rewritten, the target gives up the blocks it holds now.
+            const qint64 room = qint64(disk.f_bavail) * qint64(disk.f_frsize) + qint64(now.st_blocks) * 512;
+            if (made.st_size > room) {
+                ::close(out);
+                return failed(ENOSPC, false);
+            }
         }
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        if (out >= 0 && ::close(out) != 0)
-            ok = false;
-        if (ok)
-            return true;
-        error = out < 0 ? QStringLiteral("The file %1 could not be written: %2").arg(target_, reason)
-                        : QStringLiteral("The file %1 could not be written: %2; it is incomplete").arg(target_, reason);
-        return false;
+        const auto emptied = [out] { return ::ftruncate(out, 0) == 0 && ::lseek(out, 0, SEEK_SET) == 0 ? 0 : errno; };
+        int code = emptied();
+        if (code == 0)
+            code = Read_Chunks(from, [out](const char *data, ssize_t size) { return Write_All(out, data, size); });
+        bool incomplete = false;
+        if (code != 0)
+            incomplete = !kept || emptied() != 0 || Write_All(out, older.constData(), older.size()) != 0;
+        if (::close(out) != 0 && code == 0) {
+            code = errno;
+            incomplete = true;
+        }
+        return code == 0 || failed(code, incomplete);
+    }
+
+    // 0, or the system's reason for the call that failed.
+    static int Write_All(int fd, const char *data, qint64 size)
+    {
+        while (size > 0) {
+            const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
+            if (n < 0 && errno != EINTR)
+                return errno;
+            if (n > 0) {
+                data += n;
+                size -= n;
+            }
+        }
+        return 0;
+    }
+    // Hands every chunk of fd from where it stands to its end to take, which
+    // returns 0 or the reason to stop with; 0, or the reason.
+    static int Read_Chunks(int fd, const std::function<int(const char *, ssize_t)> &take)
+    {
+        std::vector<char> chunk(1 << 16);
+        for (;;) {
+            const ssize_t n = ::read(fd, chunk.data(), chunk.size());
+            if (n == 0)
+                return 0;
+            if (n < 0 && errno != EINTR)
+                return errno;
+            if (n > 0)
+                if (const int code = take(chunk.data(), n))
+                    return code;
+        }
     }
 
     QString target_;

@@ -307,9 +307,10 @@ private:
 enum class TProbe_Result { Answers, Silent, Unreachable };
 
 // Greets the bus as every client does (authentication, then Hello), then
-// pings its daemon; the bus answers when the ping is answered. A bus that
-// refuses the greeting answers too: the keychain library greets it in its own
-// ways, and hears its refusal at once.
+// pings its daemon; the bus answers when Hello and then the ping are
+// answered, as the keychain library's connection waits for Hello before it
+// asks anything. A bus that refuses the greeting answers too: the keychain
+// library greets it in its own ways, and hears its refusal at once.
 TProbe_Result Probe(const TBus_Address &a, Clock::time_point deadline)
 {
     TProbe_Socket s(deadline);
@@ -323,14 +324,17 @@ TProbe_Result Probe(const TBus_Address &a, Clock::time_point deadline)
         return TProbe_Result::Silent;
     if (!line.startsWith("OK "))
         return TProbe_Result::Answers;
-    constexpr quint32 ping = 2;
-    if (!s.Send("BEGIN\r\n" + Method_Call(1, "org.freedesktop.DBus", "Hello") +
-                Method_Call(ping, "org.freedesktop.DBus.Peer", "Ping")))
+    constexpr quint32 hello = 1, ping = 2;
+    const auto answered = [&s](quint32 serial) {
+        for (QByteArray m; s.Message(m);)
+            if (Reply_Serial(m) == serial)
+                return true;
+        return false;
+    };
+    if (!s.Send("BEGIN\r\n" + Method_Call(hello, "org.freedesktop.DBus", "Hello")) || !answered(hello) ||
+        !s.Send(Method_Call(ping, "org.freedesktop.DBus.Peer", "Ping")) || !answered(ping))
         return TProbe_Result::Silent;
-    for (QByteArray m; s.Message(m);)
-        if (Reply_Serial(m) == ping)
-            return TProbe_Result::Answers;
-    return TProbe_Result::Silent;
+    return TProbe_Result::Answers;
 }
 
 struct TProbe_State {

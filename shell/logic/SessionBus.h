@@ -7,7 +7,8 @@
 
 #include <QString>
 
-// Sends the bus a ping (after the greeting a bus wants) and waits at most
-// limitMs for the answer, the message queue of the calling thread pumped
-// meanwhile. False with the reason, in plain words, when no bus answered.
+// Greets the bus as its clients do (its Hello answered first), then sends it
+// a ping, and waits at most limitMs in all for the answers, the message
+// queue of the calling thread pumped meanwhile. False with the reason, in
+// plain words, when no bus answered.
 bool Session_Bus_Answers(int limitMs, QString &why);

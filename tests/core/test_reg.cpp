@@ -216,6 +216,20 @@ TEST(Reg, AFileWithLinesThatAreNoSettingsIsReadAndKeptBeforeItIsReplaced)
          "[SOFTWARE]\nVELMORA\\K9300SIM\\TESTS\\Bad\\after=kept too\n",
          true},
         {"nothing but garbage", "\x01\x02\xff\xfe garbage\n<<<<>>>>\n\x7f\x80\x81\n", false},
+        // Qt's reader goes on with these lines into the next ones, and says
+        // nothing of it.
+        {"a Windows path ending in a backslash",
+         "[SOFTWARE]\nVELMORA\\K9300SIM\\TESTS\\Bad\\before=kept\nVELMORA\\K9300SIM\\TESTS\\Bad\\Folder=C:\\Projects\\\n"
+         "VELMORA\\K9300SIM\\TESTS\\Bad\\after=kept too\n",
+         true},
+        {"the same with lines ending CR LF",
+         "[SOFTWARE]\r\nVELMORA\\K9300SIM\\TESTS\\Bad\\before=kept\r\n"
+         "VELMORA\\K9300SIM\\TESTS\\Bad\\Folder=C:\\Projects\\\r\nVELMORA\\K9300SIM\\TESTS\\Bad\\after=kept too\r\n",
+         true},
+        {"a quote left open, a section after it",
+         "[SOFTWARE]\nVELMORA\\K9300SIM\\TESTS\\Bad\\before=kept\nVELMORA\\K9300SIM\\TESTS\\Bad\\Name=\"Fan 1\n"
+         "[SOFTWARE]\nVELMORA\\K9300SIM\\TESTS\\Bad\\after=kept too\n",
+         true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -14,6 +14,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <cstring>
@@ -337,19 +338,42 @@ TEST_F(ReportExport, TargetNamesUpToTheLongestValidNameAreWritten)
     EXPECT_TRUE(QDir(dir.path()).entryList({"*.part"}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
+namespace {
+// A file system of 8 KiB mounted on a folder while the object lives (root
+// only): the disk an export fills up.
+class Small_Disk {
+public:
+    explicit Small_Disk(const QString &folder) : path_(QFile::encodeName(folder))
+    {
+        if (QDir().mkpath(folder) && ::mount("tmpfs", path_.constData(), "tmpfs", 0, "size=8k") == 0)
+            Mounted = true;
+        else
+            Why = QString::fromLocal8Bit(strerror(errno));
+    }
+    ~Small_Disk()
+    {
+        if (Mounted)
+            ::umount2(path_.constData(), MNT_DETACH);
+    }
+    Small_Disk(const Small_Disk &) = delete;
+    Small_Disk &operator=(const Small_Disk &) = delete;
+    bool Mounted = false;
+    QString Why;
+
+private:
+    QByteArray path_;
+};
+} // namespace
+
 // A disk that fills up during an export: the system's reason, for every
 // format the program writes itself, and no file left behind. A small file
 // system mounted for the test is the full disk (root only).
 TEST_F(ReportExport, AFullDiskGivesTheSystemsReason)
 {
     const QString disk = File("disk");
-    ASSERT_TRUE(QDir().mkpath(disk));
-    if (mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=8k") != 0)
-        GTEST_SKIP() << "a small file system cannot be mounted here: " << strerror(errno);
-    struct Unmount {
-        QByteArray Path;
-        ~Unmount() { umount2(Path.constData(), MNT_DETACH); }
-    } unmount{QFile::encodeName(disk)};
+    const Small_Disk small(disk);
+    if (!small.Mounted)
+        GTEST_SKIP() << "a small file system cannot be mounted here: " << small.Why.toStdString();
     for (const Report_Format_Info &info : Report_Formats()) {
         if (info.Format == Report_Format::XLS)
             continue; // the spreadsheet library reports its own zip error
@@ -469,6 +493,41 @@ TEST_F(ReportExport, AWritableFileInAFolderThatIsNotIsWrittenInPlace)
     EXPECT_TRUE(missing.Error.contains("the folder " + locked + " may not be written")) << missing.Error.toStdString();
     EXPECT_EQ(QDir(locked).entryList(QDir::Files | QDir::Hidden, QDir::Name),
               QStringList({"fixed.pdf", "kept.pdf", "r.pdf"}));
+}
+
+// A writable file in a folder that may not be written, on a disk without room
+// for the export: the older file stays whole, and the message gives the
+// system's reason.
+TEST_F(ReportExport, AnExportInPlaceThatDoesNotFitKeepsTheOlderFile)
+{
+    const Small_Disk small(File("disk"));
+    if (!small.Mounted)
+        GTEST_SKIP() << "a small file system cannot be mounted here: " << small.Why.toStdString();
+    const QString locked = File("disk/locked");
+    ASSERT_TRUE(QDir().mkpath(locked));
+    {
+        QFile f(locked + "/r.pdf");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("older export");
+    }
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const auto unlock = qScopeGuard([&] {
+        QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    });
+    Report_Export_Result r;
+    {
+        Folder_Permissions_Apply apply;
+        if (!apply.Active())
+            GTEST_SKIP() << "root's power over folders cannot be given up here";
+        r = Export_Report(header, rows, Report_Format::PDF, locked + "/r.pdf");
+    }
+    EXPECT_FALSE(r.Ok);
+    EXPECT_EQ(r.Error.toStdString(), QStringLiteral("The file %1/r.pdf could not be written: %2")
+                                         .arg(locked, QString::fromLocal8Bit(strerror(ENOSPC)))
+                                         .toStdString());
+    QFile kept(locked + "/r.pdf");
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("older export"));
 }
 
 // The notes are laid out once per report: a long paragraph took a minute to

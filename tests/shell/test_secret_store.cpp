@@ -1,9 +1,13 @@
 // The desktop's keyring behind a session bus that does not answer: a keyring
 // call never holds the program's window still.
 #include "SecretStore.h"
+#include "SessionBus.h"
 #include "TestSupport.h"
 
 #include <QElapsedTimer>
+#include <QHash>
+#include <QSet>
+#include <QtEndian>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
@@ -122,6 +126,78 @@ TEST(KeyringStore, ASilentBusSocketHoldsNothingStill)
     const Read_Outcome r = Read_Proxy_Password();
     Expect_No_Answer_Without_A_Wait(r);
     EXPECT_FALSE(taken.isEmpty()) << "the socket was reached";
+}
+
+namespace {
+// A bus that takes the greeting and answers every ping, but never the Hello
+// each client sends first: the keyring library's connection waits for that
+// answer.
+class Ping_Only_Bus {
+public:
+    explicit Ping_Only_Bus(const QString &path)
+    {
+        QObject::connect(&server_, &QLocalServer::newConnection, [this] {
+            while (QLocalSocket *s = server_.nextPendingConnection())
+                QObject::connect(s, &QLocalSocket::readyRead, s, [this, s] { Read(s); });
+        });
+        Listening = server_.listen(path);
+    }
+    bool Listening = false;
+    bool Hello_Asked = false;
+
+private:
+    void Read(QLocalSocket *s)
+    {
+        QByteArray &in = buffers_[s];
+        in += s->readAll();
+        if (!begun_.contains(s)) {
+            if (in.contains("AUTH") && in.endsWith("\r\n") && !in.contains("BEGIN")) {
+                s->write("OK 0123456789abcdef0123456789abcdef\r\n");
+                in.clear();
+            }
+            if (!in.startsWith("BEGIN\r\n"))
+                return;
+            in.remove(0, 7);
+            begun_ << s;
+        }
+        // The program writes little-endian.
+        const auto u32 = [&in](int at) { return qFromLittleEndian<quint32>(in.constData() + at); };
+        while (in.size() >= 16) {
+            const qsizetype size = ((16 + qsizetype(u32(12)) + 7) & ~qsizetype(7)) + qsizetype(u32(4));
+            if (in.size() < size)
+                return;
+            Hello_Asked = Hello_Asked || in.left(size).contains("Hello");
+            if (in.left(size).contains("Ping")) {
+                // A method return, no body, whose one header field is the
+                // serial it answers.
+                QByteArray reply("l\2\0\1", 4);
+                for (const quint32 v : {0u, 1u, 8u, 0x00750105u, u32(8)}) {
+                    const quint32 le = qToLittleEndian(v);
+                    reply += QByteArray(reinterpret_cast<const char *>(&le), 4);
+                }
+                s->write(reply);
+            }
+            in.remove(0, size);
+        }
+    }
+    QLocalServer server_;
+    QHash<QLocalSocket *, QByteArray> buffers_;
+    QSet<QLocalSocket *> begun_;
+};
+} // namespace
+
+// The keyring library would wait for that Hello with the window held still:
+// the bus check asks as the library does, and gives up within its limit.
+TEST(KeyringStore, ABusThatAnswersAPingButNeverHelloFailsTheBusCheck)
+{
+    QTemporaryDir dir;
+    Ping_Only_Bus server(dir.filePath("bus"));
+    ASSERT_TRUE(server.Listening);
+    const Bus_Address_Guard bus("unix:path=" + dir.filePath("bus"));
+    QString why;
+    EXPECT_FALSE(Session_Bus_Answers(1000, why));
+    EXPECT_EQ(why.toStdString(), "the desktop's session bus does not answer");
+    EXPECT_TRUE(server.Hello_Asked) << "the check got as far as its Hello";
 }
 
 // A real bus daemon, stopped: then going on again, with no keyring on it.

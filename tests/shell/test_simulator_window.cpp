@@ -341,8 +341,13 @@ TEST_F(SimulatorWindow, HiddenPagesDrawNothingAndShowTheLatestValuesWhenTurnedTo
     Run_At_30_Hz(opened, [&] {
         Ui::TSimForm2 &ui = *SimForm2->ui;
         TTrendChart *chart = SimForm2->OSC1;
-        // At the reference, so that every page shows the same 30 Hz.
-        ASSERT_TRUE(Wait_Until([] { return std::fabs(Simulation_State.Output_Frequency - 30) < 0.001; }));
+        // At the reference, so that every page shows the same 30 Hz. The
+        // ramp moves by ticks, which a busy machine runs late: the test runs
+        // them, far more than the ramp takes.
+        const auto atReference = [] { return std::fabs(Simulation_State.Output_Frequency - 30) < 0.001; };
+        for (int n = 0; n < 10000 && !atReference(); ++n)
+            SimForm2->Sim.Tick();
+        ASSERT_TRUE(atReference());
 
         int ticks = 0;
         const QMetaObject::Connection counting =
