@@ -544,8 +544,9 @@ TEST_F(ReportExport, ALongParagraphOfNotesExportsInAboutASecond)
     const Report_Export_Result r = Export_Report(header, rows, Report_Format::PDF, File("long.pdf"));
     const qint64 ms = Test_Cpu_Ms() - start;
     ASSERT_TRUE(r.Ok) << r.Error.toStdString();
-    if (!Test_Sanitized_Build)
+    if (!Test_Sanitized_Build) {
         EXPECT_LT(ms, 8000);
+    }
     const QString text = Run_Tool("pdftotext", {File("long.pdf"), "-"});
     EXPECT_GT(text.count(QStringLiteral("notes")), 80000);
 }
