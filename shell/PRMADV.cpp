@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTabBar>
 #include <QTabWidget>
 
 TADVPRM *ADVPRM = nullptr;
@@ -26,8 +25,7 @@ TADVPRM::TADVPRM(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TAD
 {
     ui->setupUi(this);
     Prepare_Edit_Dialog(this, {ui->FontLabel, ui->FontCombo, ui->FontEdit});
-    ui->ParameterTabs->tabBar()->hide();
-    ui->ParameterTabs->tabBar()->setFocusPolicy(Qt::NoFocus);
+    Hide_Page_Tabs(ui->ParameterTabs);
     PrmIndex = 1;
     connect(ui->SetButton, &QPushButton::clicked, this, &TADVPRM::SetButtonClick);
     connect(ui->CancelButton, &QPushButton::clicked, this, &TADVPRM::CancelButtonClick);

@@ -13,6 +13,8 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QWindow>
 #include <algorithm>
 #include <vector>
@@ -308,8 +310,19 @@ void Set_Dialog_Keys(QDialog *dialog, QPushButton *defaultButton, std::initializ
         b->setAutoDefault(true);
     if (defaultButton)
         defaultButton->setDefault(true);
-    for (QAbstractItemView *view : dialog->findChildren<QAbstractItemView *>())
+    Set_Tab_Leaves_Grids(dialog);
+}
+
+void Set_Tab_Leaves_Grids(QWidget *window)
+{
+    for (QAbstractItemView *view : window->findChildren<QAbstractItemView *>())
         view->setTabKeyNavigation(false);
+}
+
+void Hide_Page_Tabs(QTabWidget *pages)
+{
+    pages->tabBar()->hide();
+    pages->tabBar()->setFocusPolicy(Qt::NoFocus);
 }
 
 void Set_Tab_Order(std::initializer_list<QWidget *> chain)

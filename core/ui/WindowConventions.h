@@ -14,6 +14,7 @@
 class QAbstractButton;
 class QDialog;
 class QPushButton;
+class QTabWidget;
 class QWidget;
 
 // The program's name for the system. No display name is set: on Linux the
@@ -54,11 +55,16 @@ void Set_Fixed_Dialog(QDialog *dialog, const QString &caption, TTitleButtons but
 //   shown and enabled); every push button of the dialog becomes auto-default.
 // - Escape presses the first shown and enabled of cancelButtons, otherwise it
 //   rejects the dialog.
-// - Grids and lists pass Tab on to the next control instead of moving between
-//   their cells.
+// - Grids and lists pass Tab on to the next control (Set_Tab_Leaves_Grids).
 // Call again after the dialog builds controls of its own at run time.
 void Set_Dialog_Keys(QDialog *dialog, QPushButton *defaultButton,
                      std::initializer_list<QAbstractButton *> cancelButtons);
+
+// Tab in a grid or list of the window (or of the part of it given) moves on
+// to the next control instead of walking the cells, so Tab never stays in
+// one control; the arrow keys walk the cells. Call again for a part built
+// later.
+void Set_Tab_Leaves_Grids(QWidget *window);
 
 // A window that closes from its system menu and its own commands only: the
 // Escape key does nothing there (Return keeps its usual meaning).
@@ -85,6 +91,11 @@ private:
     QPointer<QWidget> home_;
     Qt::WindowFlags flags_;
 };
+
+// A page control whose pages are reached by buttons: its tabs are hidden
+// and are no Tab stop. (The tab bar takes the page control's focus; hidden,
+// it would still be a Tab stop that cannot take the focus, where Tab stays.)
+void Hide_Page_Tabs(QTabWidget *pages);
 
 // Tab order: each widget is followed by the next one of the list.
 void Set_Tab_Order(std::initializer_list<QWidget *> chain);

@@ -5,6 +5,7 @@
 #include "WindowConventions.h"
 #include "WindowTestSupport.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -77,6 +79,26 @@ TEST(WindowConventions, TabLeavesTheGridAndReachesEveryControl)
     s.field->setFocus();
     const QList<QWidget *> chain = Tab_Chain(&s.dialog);
     EXPECT_EQ(chain, (QList<QWidget *>{s.grid, s.ok, s.cancel}));
+}
+
+// Page tabs hidden (the pages are reached by buttons) are passed by Tab,
+// which comes round to the page's control again.
+TEST(WindowConventions, TabPassesHiddenPageTabs)
+{
+    QDialog dialog;
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *pages = new QTabWidget(&dialog);
+    auto *field = new QLineEdit;
+    pages->addTab(field, QStringLiteral("First"));
+    pages->addTab(new QLineEdit, QStringLiteral("Second"));
+    auto *ok = new QPushButton(QStringLiteral("&Accept"), &dialog);
+    layout->addWidget(pages);
+    layout->addWidget(ok);
+    Hide_Page_Tabs(pages);
+    Show_Active(&dialog);
+    field->setFocus();
+    EXPECT_EQ(Tab_Chain(&dialog), QList<QWidget *>{ok});
+    EXPECT_EQ(QApplication::focusWidget(), field) << "Tab comes round to the field";
 }
 
 TEST(WindowConventions, ReturnPressesFocusedOrDefaultAndEscapeCancels)
