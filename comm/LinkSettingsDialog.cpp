@@ -12,6 +12,7 @@
 #include "StatusProgress.h"
 #include "UdevCalls.h"
 #include "UsbCalls.h"
+#include "WindowConventions.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -99,7 +100,7 @@ void TDrive_Select_Serial_Setup::Setup_Link_Controls()
     lblUSBComsetup = ui->lblUSBComsetup;
 
     // The setup page is reached by buttons, not by a tab of its own.
-    MainPage->tabBar()->hide();
+    Hide_Page_Tabs(MainPage);
     for (QComboBox *c : {ui->Comport_Selection, ui->Baudrate_Selection, ui->Parity_Selection}) {
         c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         c->setMinimumContentsLength(16);

@@ -92,7 +92,7 @@ void TDrive_Select_Serial_Setup::FormShow()
     MainPage->setCurrentWidget(DriveSelectionPage);
     Load_Drive_Comm_Setup(Edit_Row);
     SetVexilComport(false);
-    OKButton->setFocus();
+    DriveSeries_Combo->setFocus();
 }
 
 void TDrive_Select_Serial_Setup::OKButtonClick()

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionSlider>
 #include <QStyle>
 #include <QStyleFactory>
@@ -30,7 +31,9 @@ bool Text_Editor(const QWidget *widget)
 // Fusion with two changes. A mark on the control that has the focus where
 // Fusion draws none: a dotted frame inside a focused push or tool button (the
 // default button looks the same with and without the focus otherwise) and a
-// highlighted frame round a focused text editor, as round a focused line edit.
+// highlighted frame round a focused text editor, as round a focused line edit;
+// a focused combo box is framed so as soon as it has the focus, not only once
+// a key has moved the focus in its window (the arrow keys change its value).
 // And a scroll bar's handle darker than its groove: Fusion draws it lighter,
 // which on the light palette reads as a hole rather than the part to drag.
 class TProgramStyle final : public QProxyStyle {
@@ -51,6 +54,13 @@ public:
         const auto *bar = qstyleoption_cast<const QStyleOptionSlider *>(option);
         if (control == CC_ScrollBar && bar && (bar->subControls & SC_ScrollBarSlider)) {
             Draw_Scroll_Bar(bar, painter, widget);
+            return;
+        }
+        const auto *combo = qstyleoption_cast<const QStyleOptionComboBox *>(option);
+        if (control == CC_ComboBox && combo && (combo->state & State_HasFocus)) {
+            QStyleOptionComboBox marked(*combo);
+            marked.state |= State_KeyboardFocusChange;
+            QProxyStyle::drawComplexControl(control, &marked, painter, widget);
             return;
         }
         QProxyStyle::drawComplexControl(control, option, painter, widget);

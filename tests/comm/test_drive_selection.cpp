@@ -10,14 +10,18 @@
 #include "WindowTestSupport.h"
 #include "drive_selection_support.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <deque>
 
 namespace {
@@ -479,4 +483,81 @@ TEST_F(DriveSelection, KeysOfTheWindow)
         EXPECT_EQ(cancelled, c.result == -1 ? 1 : 0) << c.name << ": by the Cancel button";
     }
     EXPECT_TRUE(asked.empty());
+}
+
+// The window opens with the focus on the first drive field, marked; Tab
+// runs from there through every control of the page in the order of the
+// form and round to that field again, Shift+Tab the same way back. Return in
+// any drive field selects the drive (the form's default button) and never
+// scans.
+TEST_F(DriveSelection, TabRunsThroughThePageInTheOrderOfTheForm)
+{
+    Load_Drive();
+    const auto names = [](const QList<QWidget *> &widgets) {
+        QStringList n;
+        for (const QWidget *w : widgets)
+            n << w->objectName();
+        return n.join(QLatin1Char(' ')).toStdString();
+    };
+    When_Shown([&](TDrive_Select_Serial_Setup &d) {
+        Show_Active(&d);
+        EXPECT_EQ(QApplication::focusWidget(), d.DriveSeries_Combo) << "the first focus";
+        // Shown before any key is pressed: the arrow keys change the field.
+        const QImage focused = d.DriveSeries_Combo->grab().toImage();
+        d.OKButton->setFocus();
+        EXPECT_NE(d.DriveSeries_Combo->grab().toImage(), focused) << "the first focus is marked";
+        QList<QWidget *> form;
+        for (const char *name : {"DriveSeries_Combo", "SoftwareVersion_Combo", "ModelRating_Combo", "ControlMethod_Combo",
+                                 "Initialization_Combo", "SER1", "SER2", "SER3", "TestCom", "ConfigureConnection",
+                                 "Scanbutton", "HelpButton", "ScanDrive", "OKButton", "CancelButton"}) {
+            QWidget *w = d.findChild<QWidget *>(QString::fromLatin1(name));
+            ASSERT_NE(w, nullptr) << name;
+            // Of the medium buttons the checked one (the arrow keys choose).
+            const auto *medium = qobject_cast<QRadioButton *>(w);
+            if (w->isVisible() && w->isEnabled() && (!medium || medium->isChecked()))
+                form << w;
+        }
+        ASSERT_EQ(form.first(), d.DriveSeries_Combo);
+        for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            SCOPED_TRACE(key == Qt::Key_Tab ? "Tab" : "Shift+Tab");
+            d.DriveSeries_Combo->setFocus();
+            QList<QWidget *> way;
+            for (qsizetype i = 0; i < form.size(); ++i) {
+                Key(&d, key);
+                way << QApplication::focusWidget();
+            }
+            QList<QWidget *> expected = form.mid(1) << form.first();
+            if (key == Qt::Key_Backtab)
+                std::reverse(expected.begin(), std::prev(expected.end()));
+            EXPECT_EQ(names(way), names(expected));
+        }
+        d.done(QDialog::Rejected);
+    });
+    EXPECT_EQ(dialog->Change_drive_setup(1, false), -1);
+
+    QSignalSpy scans(dialog->Scanbutton, &QPushButton::clicked);
+    QSignalSpy goOnline(dialog->ScanDrive, &QPushButton::clicked);
+    for (QComboBox *field : {dialog->DriveSeries_Combo, dialog->SoftwareVersion_Combo, dialog->ModelRating_Combo,
+                             dialog->ControlMethod_Combo, dialog->Initialization_Combo}) {
+        When_Shown([field](TDrive_Select_Serial_Setup &d) {
+            Show_Active(&d);
+            if (!field->isEnabled()) {
+                d.done(QDialog::Rejected);
+                return;
+            }
+            field->setFocus();
+            Key(&d, Qt::Key_Return);
+            // A key that pressed nothing must not leave the test waiting.
+            QTimer::singleShot(Test_Wait_Ms, &d, [&d] {
+                if (d.isVisible())
+                    d.done(99);
+            });
+        });
+        const int result = dialog->Change_drive_setup(1, false);
+        if (field->isEnabled()) {
+            EXPECT_EQ(result, 2) << field->objectName().toStdString() << ": Return selects the drive";
+        }
+    }
+    EXPECT_EQ(scans.count(), 0);
+    EXPECT_EQ(goOnline.count(), 0);
 }
