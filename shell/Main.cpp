@@ -15,6 +15,7 @@
 #include "TnsAutoUpdate.h"
 #include "uLink.h"
 #include "uReg.h"
+#include "WindowConventions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -326,6 +327,8 @@ void TMainform1::Build_Parameters_Page()
     page_->ParameterSplitter->setSizes({280, 900});
     Setup_Overview_Page();
     Setup_Report_Page();
+    // Tab moves on from the grid to the search field, as in the dialogs.
+    Set_Tab_Leaves_Grids(panel);
 }
 
 void TMainform1::Build_Ribbon()

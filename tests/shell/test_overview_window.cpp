@@ -415,3 +415,33 @@ TEST_F(OverviewWindow, CurrentRowKeepsTheCellColours)
     EXPECT_EQ(colourAt(value), QColor(220, 36, 36)) << "the modified value stays red on the current row";
     EXPECT_NE(colourAt(name), plainName) << "the current row is marked";
 }
+
+// Tab leaves the grid for the search field under it and Shift+Tab for the
+// tree before it, from any cell: Tab never stays in the grid.
+TEST_F(OverviewWindow, TabLeavesTheGrid)
+{
+    Show_Active(form);
+    form->Initialize_parameter_tree(1);
+    form->ParameterOverviewPageShow();
+    Select("All Parameters");
+    QTableView *grid = form->PRMGRID;
+    ASSERT_GT(form->OverviewProxy->rowCount(), 1);
+    struct Case {
+        const char *name;
+        int row;
+        Qt::Key key;
+        QWidget *next;
+    };
+    const Case cases[] = {
+        {"Tab from the first cell", 0, Qt::Key_Tab, form->SearchEdit},
+        {"Tab from the last row", form->OverviewProxy->rowCount() - 1, Qt::Key_Tab, form->SearchEdit},
+        {"Shift+Tab from the first cell", 0, Qt::Key_Backtab, form->ParameterGroupTree},
+    };
+    for (const Case &c : cases) {
+        grid->setCurrentIndex(form->OverviewProxy->index(c.row, ParameterNumber));
+        grid->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), grid) << c.name;
+        Key(form, c.key);
+        EXPECT_EQ(QApplication::focusWidget(), c.next) << c.name;
+    }
+}
