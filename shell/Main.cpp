@@ -119,9 +119,11 @@ QLabel[ribbonCaption="true"] { color: #3e6aaa; }
 #RibbonTabs QToolButton:hover { border: 1px solid #e3c26a; background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #fffbe8, stop:1 #ffe7a2); }
 #RibbonTabs QToolButton:pressed { background: #ffd57a; }
 #RibbonTabs QToolButton:disabled { color: #8ea4c2; }
+#RibbonTabs QToolButton:focus { border: 1px solid palette(highlight); }
 #RibbonTabs #ApplicationButton { border: 1px solid #15428b; border-radius: 13px; padding: 2px 10px; color: white; font-weight: bold;
   background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #5b93d8, stop:1 #1d4f8f); }
 #RibbonTabs #ApplicationButton::menu-indicator { image: none; }
+#RibbonTabs #ApplicationButton:focus { border-color: #ffd57a; }
 #QuickAccess QToolButton { border: 1px solid transparent; border-radius: 2px; }
 #QuickAccess QToolButton:hover { border: 1px solid #e3c26a; background: #fff2c4; }
 #RibbonHelp { border: none; }
@@ -131,6 +133,7 @@ const char *StatusStyle = R"(
 #StatusBar { background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #dbe7f7, stop:1 #b9d0ee); border-top: 1px solid #8db2e3; }
 #StatusBar QToolButton { border: 1px solid transparent; border-radius: 2px; padding: 1px 6px; color: #15428b; }
 #StatusBar QToolButton:hover { border: 1px solid #e3c26a; background: #fff2c4; }
+#StatusBar QToolButton:focus { border: 1px solid palette(highlight); }
 #StatusBar QLabel { color: #15428b; padding: 0 6px; }
 #StatusBar #stFaultLabel { color: white; background: #c8281e; font-weight: bold; border-radius: 2px; }
 #StatusBar #stDriveReady { color: white; background: #2e8b3e; font-weight: bold; border-radius: 2px; }
@@ -197,11 +200,12 @@ TMainform1::TMainform1(QWidget *parent, TParameters_Page page)
     Build_Status_Bar();
 
     // A 1 x 1 button outside the visible area takes the focus while the
-    // window locks, so no control about to be disabled keeps it.
+    // window locks, so no control about to be disabled keeps it. It is given
+    // the focus, never reached by Tab: there it would show nothing.
     Focusbutton = new QToolButton(this);
     Focusbutton->setObjectName(QStringLiteral("Focusbutton"));
     Focusbutton->setGeometry(-10, -10, 1, 1);
-    Focusbutton->setFocusPolicy(Qt::StrongFocus);
+    Focusbutton->setFocusPolicy(Qt::NoFocus);
 
     auto makeTimer = [this](const char *name, int interval, bool singleShot) {
         auto *t = new QTimer(this);
@@ -588,6 +592,7 @@ void TMainform1::Build_Welcome_Page()
     MainMenuBackground->setStyleSheet(QStringLiteral(
         "QToolButton { background: transparent; border: 2px solid transparent; border-radius: 8px; }"
         "QToolButton:hover { border-color: #e3a92a; }"
+        "QToolButton:focus { border-color: palette(highlight); }"
         "QToolButton:pressed { background: rgba(255, 213, 122, 90); }"));
     connect(HotSpots[0], &QToolButton::clicked, ButtonNewProject, &QAction::trigger);
     connect(HotSpots[1], &QToolButton::clicked, OpenButton, &QAction::trigger);

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QGroupBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -19,6 +20,7 @@
 #include <QTest>
 #include <QWidget>
 #include <algorithm>
+#include <string>
 #include <vector>
 #include <gtest/gtest.h>
 
@@ -69,6 +71,46 @@ inline QList<QWidget *> Tab_Chain(QWidget *w, int limit = 40)
         chain << now;
     }
     return chain;
+}
+
+// A control's name for a message: its own, else its class in its parent's.
+inline std::string Control_Name(const QWidget *w)
+{
+    if (!w->objectName().isEmpty())
+        return w->objectName().toStdString();
+    const QWidget *p = w->parentWidget();
+    return std::string(w->metaObject()->className()) + " in " + (p ? Control_Name(p) : std::string("nothing"));
+}
+
+// Every control Tab reaches, from the focused one round to it again, shows
+// the user where the focus is: it lies on the window, big enough to be
+// seen, and is drawn otherwise with the focus than without it.
+inline void Expect_Tab_Stops_Show_The_Focus(QWidget *window, const std::string &where, int limit = 200)
+{
+    SCOPED_TRACE(where);
+    QList<QWidget *> stops;
+    if (QWidget *start = QApplication::focusWidget())
+        stops << start;
+    for (int i = 0; i < limit; ++i) {
+        Key(window, Qt::Key_Tab);
+        QWidget *now = QApplication::focusWidget();
+        if (!now || stops.contains(now))
+            break;
+        stops << now;
+    }
+    ASSERT_GT(stops.size(), 1) << "Tab moves the focus";
+    for (qsizetype i = 0; i < stops.size(); ++i) {
+        QWidget *w = stops[i];
+        const std::string name = Control_Name(w);
+        EXPECT_TRUE(w->isVisible()) << name;
+        EXPECT_TRUE(window->rect().contains(QRect(w->mapTo(window, QPoint()), w->size()))) << name << " lies off the window";
+        EXPECT_GE(std::min(w->width(), w->height()), 8) << name << " is too small to be seen";
+        w->setFocus(Qt::TabFocusReason);
+        const QImage focused = w->grab().toImage();
+        stops[(i + 1) % stops.size()]->setFocus(Qt::TabFocusReason);
+        const QImage unfocused = w->grab().toImage();
+        EXPECT_NE(focused, unfocused) << name << " looks the same with the focus and without";
+    }
 }
 
 // Shows the dialog, puts the focus on focus (when given), sends the key and

@@ -1,5 +1,6 @@
 #include "ProgramLook.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QPainter>
 #include <QProxyStyle>
@@ -23,27 +24,31 @@ void Draw_Focus_Dots(const QStyleOption *option, QPainter *painter, int inset)
     painter->restore();
 }
 
-bool Text_Editor(const QWidget *widget)
+// The controls framed like a line edit, whose frame shows the focus: text
+// editors, and grids, lists and trees (empty, they show no current cell).
+bool Framed_Focus(const QWidget *widget)
 {
-    return qobject_cast<const QTextEdit *>(widget) || qobject_cast<const QPlainTextEdit *>(widget);
+    return qobject_cast<const QTextEdit *>(widget) || qobject_cast<const QPlainTextEdit *>(widget) ||
+           qobject_cast<const QAbstractItemView *>(widget);
 }
 
 // Fusion with two changes. A mark on the control that has the focus where
 // Fusion draws none: a dotted frame inside a focused push or tool button (the
 // default button looks the same with and without the focus otherwise) and a
-// highlighted frame round a focused text editor, as round a focused line edit;
-// a focused combo box is framed so as soon as it has the focus, not only once
-// a key has moved the focus in its window (the arrow keys change its value).
+// highlighted frame round a focused text editor, grid, list or tree, as round
+// a focused line edit; a focused combo box is framed so as soon as it has the
+// focus, not only once a key has moved the focus in its window (the arrow
+// keys change its value).
 // And a scroll bar's handle darker than its groove: Fusion draws it lighter,
 // which on the light palette reads as a hole rather than the part to drag.
 class TProgramStyle final : public QProxyStyle {
 public:
     TProgramStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
 
-    // Text editors get a frame wide enough for a mark that can be seen.
+    // They get a frame wide enough for a mark that can be seen.
     int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
     {
-        if (metric == PM_DefaultFrameWidth && Text_Editor(widget))
+        if (metric == PM_DefaultFrameWidth && Framed_Focus(widget))
             return 2;
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
@@ -78,7 +83,7 @@ public:
             return;
         if (element == CE_PushButton) {
             Draw_Focus_Dots(option, painter, 4);
-        } else if (element == CE_ShapedFrame && Text_Editor(widget)) {
+        } else if (element == CE_ShapedFrame && Framed_Focus(widget)) {
             painter->save();
             painter->setRenderHint(QPainter::Antialiasing, false);
             painter->setPen(QPen(option->palette.color(QPalette::Highlight), 1));

@@ -988,3 +988,36 @@ TEST_F(MainFormTest, RecentProjectsOpenAfterBeingPointedAtEmpty)
     EXPECT_TRUE(pointAtRecent(true)) << "the filled list opens";
     EXPECT_EQ(recent->actions().size(), 1);
 }
+
+// Each control Tab reaches on the main window shows that it has the focus,
+// on every page and under every ribbon tab, with a project open. The button
+// that takes the focus while the window locks is no Tab stop, and still
+// takes the focus from the control that had it.
+TEST_F(MainFormTest, EveryTabStopShowsTheFocus)
+{
+    Make_Drive(2, 0x4040);
+    Project_Active = true;
+    Project_Modified = true;
+    ASSERT_NO_FATAL_FAILURE(Show_Form());
+    Show_Active(form);
+    form->StatusBarInfoUpdateTimer();
+    struct Case {
+        int page;
+        QWidget *ribbonTab;
+    };
+    const Case cases[] = {{0, form->TabHome}, {1, form->TabHome}, {2, form->TabHome},
+                          {3, form->TabHome}, {0, form->TabEdit}, {0, form->TabHelp}};
+    for (const Case &c : cases) {
+        form->ParameterTabs->setCurrentIndex(c.page);
+        form->RibbonTabs->setCurrentWidget(c.ribbonTab);
+        form->ApplicationButton->setFocus(Qt::TabFocusReason);
+        Expect_Tab_Stops_Show_The_Focus(form, "page " + std::to_string(c.page) + ", ribbon tab " +
+                                                  c.ribbonTab->objectName().toStdString());
+    }
+
+    form->ParameterOverviewPageShow();
+    form->ParameterGroupTree->setFocus();
+    form->enable_menu_functions(false);
+    EXPECT_EQ(QApplication::focusWidget(), form->Focusbutton) << "the lock takes the focus from the tree";
+    form->enable_menu_functions(true);
+}
