@@ -257,3 +257,21 @@ TEST(MessageBoxes, ShortTextsKeepTheCaptionWhole)
         box->hide();
     }
 }
+
+// "Save active project?" asks with Yes, No and Abort: each has its own
+// underlined letter, and Alt and the letter answers with that button.
+TEST(MessageBoxes, EveryAnswerOfTheSaveQuestionHasItsLetter)
+{
+    const auto box = Make_Message_Box(nullptr, QMessageBox::Question, Message_Box_Caption(QMessageBox::Question),
+                                      "Save active project?", QMessageBox::Yes | QMessageBox::No | QMessageBox::Abort);
+    Show_Active(box.get());
+    Expect_Accelerators_Work(box.get(), "the save question");
+    box->hide();
+    for (QMessageBox::StandardButton b : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Abort})
+        EXPECT_FALSE(QKeySequence::mnemonic(box->button(b)->text()).isEmpty()) << box->button(b)->text().toStdString();
+    Expect_Key_Results(box.get(), {
+                                      {"Alt+Y saves", nullptr, Qt::Key_Y, Qt::AltModifier, QMessageBox::Yes},
+                                      {"Alt+N goes on without saving", nullptr, Qt::Key_N, Qt::AltModifier, QMessageBox::No},
+                                      {"Alt+A aborts", nullptr, Qt::Key_A, Qt::AltModifier, QMessageBox::Abort},
+                                  });
+}
