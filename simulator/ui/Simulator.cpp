@@ -423,6 +423,7 @@ void TSimForm2::UpdateTrender()
     for (int c = 0; c < TTrendModel::Channels; ++c) {
         const int item = selectors[c]->currentIndex();
         OSC1->Set_Channel_Visible(c, item > 0);
+        OSC1->Set_Channel_Name(c, selectors[c]->currentText());
         trendDue_[c] = Trend_Signal(item);
         percent[c] = trendDue_[c].Percent;
     }

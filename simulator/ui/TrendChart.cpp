@@ -7,7 +7,9 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QVBoxLayout>
+#include <vector>
 
 k9lazy::TLibrary TTrendChart::Plot_Module{K9_CHARTS_MODULE, "the chart module", true};
 
@@ -77,6 +79,17 @@ void TTrendChart::Set_Channel_Visible(int channel, bool on)
 bool TTrendChart::Channel_Visible(int channel) const
 {
     return channel >= 0 && channel < TTrendModel::Channels && visible_[channel];
+}
+
+void TTrendChart::Set_Channel_Name(int channel, const QString &name)
+{
+    if (channel >= 0 && channel < TTrendModel::Channels)
+        names_[channel] = name;
+}
+
+QString TTrendChart::Channel_Name(int channel) const
+{
+    return channel >= 0 && channel < TTrendModel::Channels ? names_[channel] : QString();
 }
 
 QObject *TTrendChart::Chart() const
@@ -182,7 +195,56 @@ QString TTrendChart::Axis_Title_Drawn() const
 
 void TTrendChart::Copy_To_Clipboard()
 {
-    QApplication::clipboard()->setPixmap(plot_ ? plot_->View()->grab() : error_->grab());
+    QApplication::clipboard()->setPixmap(With_Legend(plot_ ? plot_->View()->grab() : error_->grab()));
+}
+
+QPixmap TTrendChart::With_Legend(const QPixmap &chart) const
+{
+    // On the page the selectors beside their colour swatches tell which line
+    // is which signal; the copied picture has to tell it itself. One item
+    // per line shown: its colour and its signal, in rows as wide as the chart.
+    struct Item {
+        QColor colour;
+        QString name;
+        QRect swatch, text;
+    };
+    const QFontMetrics metrics(font());
+    const QSize chartSize = chart.deviceIndependentSize().toSize();
+    const int margin = 8, gap = 16, rowHeight = metrics.height() + 8;
+    const QSize swatchSize(24, 12);
+    std::vector<Item> items;
+    QPoint at(margin, 0);
+    for (int c = 0; c < TTrendModel::Channels; ++c) {
+        if (!visible_[c])
+            continue;
+        const QString name = names_[c];
+        const int width = swatchSize.width() + 6 + metrics.horizontalAdvance(name);
+        if (at.x() > margin && at.x() + width > chartSize.width() - margin)
+            at = QPoint(margin, at.y() + rowHeight);
+        const QRect swatch(QPoint(at.x(), at.y() + (rowHeight - swatchSize.height()) / 2), swatchSize);
+        const QRect text(swatch.right() + 7, at.y(), width - swatchSize.width() - 6, rowHeight);
+        items.push_back({Channel_Colours()[c], name, swatch, text});
+        at.rx() += width + gap;
+    }
+    if (items.empty())
+        return chart;
+    const int legendHeight = at.y() + rowHeight + 4;
+    const qreal ratio = chart.devicePixelRatio();
+    QPixmap out(QSize(chartSize.width(), chartSize.height() + legendHeight) * ratio);
+    out.setDevicePixelRatio(ratio);
+    out.fill(Qt::white);
+    QPainter p(&out);
+    p.drawPixmap(0, 0, chart);
+    p.translate(0, chartSize.height());
+    p.setFont(font());
+    for (const Item &item : items) {
+        p.fillRect(item.swatch, item.colour);
+        p.setPen(QColor(0x88, 0x88, 0x88));
+        p.drawRect(item.swatch.adjusted(0, 0, -1, -1));
+        p.setPen(Qt::black);
+        p.drawText(item.text, Qt::AlignLeft | Qt::AlignVCenter, item.name);
+    }
+    return out;
 }
 
 void TTrendChart::contextMenuEvent(QContextMenuEvent *event)

@@ -11,6 +11,8 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QPixmap>
+#include <QString>
 #include <QWidget>
 #include <array>
 
@@ -38,6 +40,9 @@ public:
 
     void Set_Channel_Visible(int channel, bool on);
     bool Channel_Visible(int channel) const;
+    // The signal a channel shows, named in the legend of a copied chart.
+    void Set_Channel_Name(int channel, const QString &name);
+    QString Channel_Name(int channel) const;
     // Draws the model's samples within the axis range (thinned to the width
     // of the plot) and sets the axis range and title; a hidden chart only
     // notes that its next show draws them.
@@ -52,7 +57,8 @@ public:
     qint64 Axis_Max_Drawn() const;
     QString Axis_Title_Drawn() const;
 
-    // "&Copy": the chart as a picture on the clipboard.
+    // "&Copy": the chart as a picture on the clipboard, with a legend under
+    // it that names the signal of each line shown.
     void Copy_To_Clipboard();
     QMenu *PopupMenu1() const { return popup_; }
     // The chart library's chart, a QChart (for the tests); null when the
@@ -87,6 +93,10 @@ private:
     k9trend::IPlot *plot_ = nullptr;
     // In the chart's place when the module could not be opened.
     QLabel *error_ = nullptr;
+    // The chart's picture with the legend under it.
+    QPixmap With_Legend(const QPixmap &chart) const;
+
     std::array<bool, TTrendModel::Channels> visible_{};
+    std::array<QString, TTrendModel::Channels> names_{};
     QMenu *popup_ = nullptr;
 };

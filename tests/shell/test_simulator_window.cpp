@@ -26,6 +26,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -378,6 +379,61 @@ TEST_F(SimulatorWindow, HiddenPagesDrawNothingAndShowTheLatestValuesWhenTurnedTo
         ui.cxPageControl1->setCurrentWidget(ui.cxTabSheet5);
         EXPECT_GT(chart->Channel_Points(1), 20);
         EXPECT_GT(ui.V2_MAIN->value(), 0);
+    });
+}
+
+// "&Copy" puts the chart on the clipboard with a legend under it: for each
+// line shown a swatch in its colour beside the name of its signal, and
+// nothing for the channels that show no signal.
+TEST_F(SimulatorWindow, ACopiedChartCarriesItsLegend)
+{
+    Run_At_30_Hz([] {}, [&] {
+        Ui::TSimForm2 &ui = *SimForm2->ui;
+        TTrendChart *chart = SimForm2->OSC1;
+        ui.cxPageControl1->setCurrentWidget(ui.cxTabSheet5);
+        ASSERT_TRUE(Wait_Until([&] { return chart->Channel_Points(1) > 0; }));
+        const QSize shown = chart->grab().toImage().size();
+        QApplication::clipboard()->clear();
+        chart->PopupMenu1()->actions().value(0)->trigger();
+        const QImage copied = QApplication::clipboard()->image();
+        copied.save(QDir(Test_Grab_Dir()).filePath(QStringLiteral("trend_copied.png")));
+        ASSERT_EQ(copied.width(), shown.width());
+        ASSERT_GT(copied.height(), shown.height()) << "the legend under the chart";
+        const QImage legend = copied.copy(0, shown.height(), copied.width(), copied.height() - shown.height())
+                                  .convertToFormat(QImage::Format_RGB32);
+        // A swatch is a block of one colour, larger than any stroke of a letter.
+        const QSize block(12, 6);
+        const auto find = [&](const QColor &colour, QPoint &at) {
+            for (int y = 0; y + block.height() <= legend.height(); ++y)
+                for (int x = 0; x + block.width() <= legend.width(); ++x) {
+                    bool all = true;
+                    for (int dy = 0; all && dy < block.height(); ++dy)
+                        for (int dx = 0; all && dx < block.width(); ++dx)
+                            all = legend.pixelColor(x + dx, y + dy) == colour;
+                    if (all) {
+                        at = QPoint(x, y);
+                        return true;
+                    }
+                }
+            return false;
+        };
+        QComboBox *selectors[] = {ui.MonSig1, ui.MonSig2, ui.MonSig3, ui.MonSig4};
+        for (int c = 0; c < TTrendModel::Channels; ++c) {
+            SCOPED_TRACE(c);
+            QPoint at;
+            const bool swatch = find(TTrendChart::Channel_Colours()[c], at);
+            EXPECT_EQ(swatch, chart->Channel_Visible(c));
+            EXPECT_EQ(swatch, selectors[c]->currentIndex() > 0);
+            if (!swatch)
+                continue;
+            EXPECT_EQ(chart->Channel_Name(c), selectors[c]->currentText());
+            // The name: dark pixels right of the swatch, on its row.
+            int dark = 0;
+            for (int x = at.x() + 30; x < std::min(legend.width(), at.x() + 120); ++x)
+                for (int y = std::max(0, at.y() - 4); y < std::min(legend.height(), at.y() + block.height() + 4); ++y)
+                    dark += legend.pixelColor(x, y).lightness() < 128 ? 1 : 0;
+            EXPECT_GT(dark, 20) << "the signal's name beside its swatch";
+        }
     });
 }
 
