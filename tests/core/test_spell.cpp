@@ -160,8 +160,9 @@ TEST(SpellChecker, AnOpenKeptForFirstUseRunsOnlyOnceNeeded)
             c.use(checker);
             EXPECT_EQ(checker.Opening_Started(), c.opens) << c.name;
             // Whatever comes next waits for the one open.
-            if (c.opens)
+            if (c.opens) {
                 EXPECT_TRUE(checker.Has_Dictionary()) << c.name;
+            }
         }
         EXPECT_EQ(opens.load(), c.opens ? 1 : 0) << c.name;
     }
