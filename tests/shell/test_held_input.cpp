@@ -1,7 +1,8 @@
 // Input that comes while the status poll waits for a slow drive is held and
 // arrives afterwards exactly as it does without a poll: each event where the
 // focus and the pointer lead when its turn comes, also when an event before
-// it opened or closed a window.
+// it opened or closed a window, and a close box never reaches the main
+// window under its own save question.
 
 #include "LinkEngine.h"
 #include "PRMGRP2.h"
@@ -11,6 +12,9 @@
 #include "test_project_support.h"
 #include "window_input.h"
 
+#include <QCloseEvent>
+#include <QMessageBox>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -114,6 +118,25 @@ struct Stuck_Windows {
     }
 };
 
+// The project's questions: the first one in a modal box of its own, as the
+// program asks; any asked while it is open is answered Abort at once.
+// `During` runs in the box's loop.
+class Modal_Questions : public Scripted_Dialogs {
+public:
+    int Asked = 0;
+    std::function<void(QMessageBox &)> During;
+    QMessageBox::StandardButton Message(Kind kind, const QString &text, QMessageBox::StandardButtons buttons) override
+    {
+        Messages.push_back({kind, text});
+        if (++Asked > 1)
+            return QMessageBox::Abort;
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Question"), text, buttons, Mainform1);
+        if (During)
+            QTimer::singleShot(0, &box, [this, &box] { During(box); });
+        return static_cast<QMessageBox::StandardButton>(box.exec());
+    }
+};
+
 } // namespace
 
 TEST_F(HeldInput, EachEventGoesWhereItWouldHaveGoneWithoutAPoll)
@@ -202,6 +225,54 @@ TEST_F(HeldInput, EachEventGoesWhereItWouldHaveGoneWithoutAPoll)
         }
         EXPECT_TRUE(Wait_Until(c.arrived));
         EXPECT_FALSE(stuck.Fired) << "a window waited for input that did not come";
+    }
+}
+
+// Two close requests (a double click on the close box) and Escape during a
+// poll, with the project modified: the first asks "Save active project?",
+// the second never reaches the window under its question, and Escape
+// answers it (Abort): the program stays. A close handed to the window
+// itself while its question is open does not ask again either.
+TEST_F(HeldInput, ASecondCloseNeverAsksAgainNorClosesUnderTheQuestion)
+{
+    Modal_Questions questions;
+    Set_Project_Dialogs(&questions);
+    const auto restore = qScopeGuard([] { Set_Project_Dialogs(nullptr); });
+    const struct {
+        const char *name;
+        std::function<void()> close;
+    } cases[] = {
+        {"the close box twice during a poll, then Escape",
+         [this] {
+             Poll_With([] {
+                 Window_Of(Mainform1)->close();
+                 Window_Of(Mainform1)->close();
+                 Window_Key(Window_Of(Mainform1), Qt::Key_Escape);
+             });
+         }},
+        {"a close handed to the window while its question is open",
+         [&questions] {
+             questions.During = [](QMessageBox &box) {
+                 QCloseEvent again;
+                 QCoreApplication::sendEvent(Mainform1, &again);
+                 box.button(QMessageBox::Abort)->click();
+             };
+             Mainform1->close();
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        questions.Asked = 0;
+        questions.Messages.clear();
+        Drive_Slot(1)->Modified = 1;
+        const Stuck_Windows stuck;
+        c.close();
+        EXPECT_TRUE(Wait_Until([&] { return questions.Asked > 0 && !QApplication::activeModalWidget(); }));
+        EXPECT_FALSE(stuck.Fired) << "the question waited for an answer that did not come";
+        EXPECT_EQ(questions.Asked, 1) << questions.Texts().toStdString();
+        EXPECT_EQ(questions.Texts(), QStringLiteral("Save active project?"));
+        EXPECT_TRUE(Mainform1->isVisible());
+        EXPECT_TRUE(Project_Active);
     }
 }
 
