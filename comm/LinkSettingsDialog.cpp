@@ -6,6 +6,7 @@
 #include "ui_TDrive_Select_Serial_Setup.h"
 
 #include "DrvDatabase.h"
+#include "InputHold.h"
 #include "LinkEngine.h"
 #include "MessageBoxes.h"
 #include "NetMedia.h"
@@ -405,58 +406,6 @@ int TDrive_Select_Serial_Setup::Link_Quality(int32_t row)
     }
     return percent;
 }
-
-namespace {
-
-// Holds the user's input back while it is installed: the heartbeat's read
-// lets events run, and a command started from within it would begin a
-// second transaction on the link. Nothing of it is lost: what came meanwhile
-// is handed on in its order once the read is over.
-class Input_Hold : public QObject {
-public:
-    Input_Hold() { qApp->installEventFilter(this); }
-    ~Input_Hold() override
-    {
-        qApp->removeEventFilter(this);
-        for (auto &[receiver, event] : held_)
-            if (receiver)
-                QCoreApplication::postEvent(receiver, event.release());
-    }
-    Input_Hold(const Input_Hold &) = delete;
-    Input_Hold &operator=(const Input_Hold &) = delete;
-
-protected:
-    bool eventFilter(QObject *receiver, QEvent *event) override
-    {
-        if (!Held(receiver, event->type()))
-            return false;
-        held_.emplace_back(receiver, std::unique_ptr<QEvent>(event->clone()));
-        return true;
-    }
-
-private:
-    bool Held(QObject *receiver, QEvent::Type type) const
-    {
-        switch (type) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::Shortcut:
-        case QEvent::Wheel:
-            return true;
-        // A move after a held button keeps its place behind it (a drag).
-        case QEvent::MouseMove: return !held_.empty();
-        // The close box: the window's own close, not one the program makes.
-        case QEvent::Close: return receiver->isWindowType();
-        default: return false;
-        }
-    }
-    std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> held_;
-};
-
-} // namespace
 
 bool TDrive_Select_Serial_Setup::Drive_Heartbeat(int32_t row)
 {

@@ -27,6 +27,15 @@ struct Wait_Timers {
 
 thread_local Wait_Timers t_waits;
 
+// How many Input_Left_Queued live on this thread.
+thread_local int t_input_left = 0;
+
+// What a round of a wait takes from the event queue.
+QEventLoop::ProcessEventsFlags Round_Flags()
+{
+    return t_input_left > 0 ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents;
+}
+
 // The timer of the next depth, stopped when the wait ends.
 class Deadline {
 public:
@@ -58,7 +67,7 @@ private:
 // Sleeps until at least one event came and handles what came.
 void One_Round(QAbstractEventDispatcher *dispatcher)
 {
-    dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    dispatcher->processEvents(Round_Flags() | QEventLoop::WaitForMoreEvents);
 }
 
 } // namespace
@@ -90,7 +99,7 @@ bool Pump_Until(Predicate_Ref done, int ms, std::initializer_list<Wake_Signal> w
         const qint64 left = deadline.remainingTime();
         if (left <= 0) {
             // Let what is queued run once before the last look.
-            dispatcher->processEvents(QEventLoop::AllEvents);
+            dispatcher->processEvents(Round_Flags());
             return finish(done());
         }
         timer.Arm(static_cast<int>(left));
@@ -115,7 +124,7 @@ thread_local Clock::time_point t_next_pass;
 void Event_Pass()
 {
     if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
-        dispatcher->processEvents(QEventLoop::AllEvents);
+        dispatcher->processEvents(Round_Flags());
     t_next_pass = Clock::now() + std::chrono::milliseconds(Event_Pass_Ms);
 }
 
@@ -156,6 +165,21 @@ bool Wait_Readable(int fd, Predicate_Ref read, Predicate_Ref done, int ms)
             return true;
         now = Clock::now();
     }
+}
+
+Input_Left_Queued::Input_Left_Queued()
+{
+    ++t_input_left;
+}
+
+Input_Left_Queued::~Input_Left_Queued()
+{
+    // The loop that takes the input next may be asleep with nothing else to
+    // wake it (the X11 dispatcher looks at the input it set aside only when
+    // woken).
+    if (--t_input_left == 0)
+        if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
+            dispatcher->wakeUp();
 }
 
 } // namespace k9link

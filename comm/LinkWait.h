@@ -73,4 +73,17 @@ constexpr int Event_Pass_Ms = 5;
 // without a deadline (ms < 0).
 bool Wait_Readable(int fd, Predicate_Ref read, Predicate_Ref done, int ms);
 
+// While one lives, the waits of this thread leave the user's input (keys,
+// the pointer, a window's close box) in the window system's queue: the
+// event loop that runs once the wait is over takes it from there, in its
+// order, each event judged when its turn comes. Event loops of their own
+// (a dialog's) take input as usual.
+class Input_Left_Queued {
+public:
+    Input_Left_Queued();
+    ~Input_Left_Queued();
+    Input_Left_Queued(const Input_Left_Queued &) = delete;
+    Input_Left_Queued &operator=(const Input_Left_Queued &) = delete;
+};
+
 } // namespace k9link

@@ -33,6 +33,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QProgressBar>
+#include <QScopedValueRollback>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -1138,7 +1139,18 @@ void TMainform1::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    if (!FormCloseQuery()) {
+    // A second close while the first one's question is open waits for its
+    // answer: it neither asks again nor closes under the question.
+    if (Close_Asking) {
+        event->ignore();
+        return;
+    }
+    bool close = false;
+    {
+        const QScopedValueRollback asking(Close_Asking, true);
+        close = FormCloseQuery();
+    }
+    if (!close) {
         event->ignore();
         return;
     }

@@ -439,6 +439,8 @@ private:
     bool FirstShowDone = false;
     bool FirstShowRun = false;
     bool Closed = false;
+    // The close query's question is open.
+    bool Close_Asking = false;
 };
 
 extern TMainform1 *Mainform1;

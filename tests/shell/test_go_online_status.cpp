@@ -8,6 +8,7 @@
 #include "PRMGRP2.h"
 #include "comm/link_bytes.h"
 #include "online_project_fixture.h"
+#include "window_input.h"
 
 #include <QDialog>
 #include <QFile>
@@ -269,20 +270,22 @@ TEST_F(GoOnlineStatus, InputDuringAPollArrivesAfterIt)
     QWidget window;
     auto *edit = new QLineEdit(&window);
     auto *button = new QPushButton(QStringLiteral("Project Info"), &window);
+    button->setFocusPolicy(Qt::NoFocus); // the keys stay in the edit
     auto *layout = new QVBoxLayout(&window);
     layout->addWidget(edit);
     layout->addWidget(button);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    edit->setFocus();
     QStringList clicks; // the edit's text at each click, marked when the link was busy
     QObject::connect(button, &QPushButton::clicked,
                      [&] { clicks << edit->text() + (link.Link_Busy ? " (busy)" : ""); });
     bool duringPoll = false;
     QTimer::singleShot(0, [&] {
         duringPoll = link.Link_Busy;
-        QTest::keyClicks(edit, "b1-01");
-        QTest::mouseClick(button, Qt::LeftButton);
-        QTest::keyClicks(edit, " motor");
+        Window_Keys(Window_Of(&window), "b1-01");
+        Window_Click(button);
+        Window_Keys(Window_Of(&window), " motor");
     });
     Mainform1->HeartbeatTimerTimer();
     ASSERT_TRUE(duringPoll) << "the input came while the poll waited";
