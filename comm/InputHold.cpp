@@ -145,8 +145,15 @@ struct Pointer_Input {
 
     static Pointer_Input Of(const QSinglePointEvent &e)
     {
-        Pointer_Input p{e.type(),       e.position(),  e.globalPosition(), e.button(), e.buttons(),
-                        e.modifiers(), e.timestamp(), e.pointingDevice()};
+        Pointer_Input p;
+        p.Type = e.type();
+        p.Position = e.position();
+        p.Global = e.globalPosition();
+        p.Button = e.button();
+        p.Buttons = e.buttons();
+        p.Modifiers = e.modifiers();
+        p.Timestamp = e.timestamp();
+        p.Device = e.pointingDevice();
         if (e.type() == QEvent::Wheel) {
             const auto &w = static_cast<const QWheelEvent &>(e);
             p.Pixel_Delta = w.pixelDelta();
