@@ -51,6 +51,15 @@ protected:
     {
         return QDir(app).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     }
+    // The program folder with its two files again and an empty folder
+    // outside it, for the next case of a table.
+    void Fresh_Folders(const QString &outside) const
+    {
+        QDir(app).removeRecursively();
+        QDir(outside).removeRecursively();
+        Write_File(app + "/k9300sim", "old program");
+        Write_File(app + "/STD.SIMDATA", "old database");
+    }
     // Everything below a folder, byte for byte: each entry's kind, link
     // target, permissions and content.
     static std::map<QString, QByteArray> Tree(const QString &root)
@@ -494,10 +503,7 @@ TEST_F(WebUpdateTest, AnUnreadablePlanChangesNothing)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        QDir(app).removeRecursively();
-        QDir(outside).removeRecursively();
-        Write_File(app + "/k9300sim", "old program");
-        Write_File(app + "/STD.SIMDATA", "old database");
+        Fresh_Folders(outside);
         Write_File(outside + "/other", "outside");
         c.arrange();
         const auto before = Tree(app);
@@ -538,10 +544,7 @@ TEST_F(WebUpdateTest, SymlinksAndFoldersInTheWayAreRefused)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        QDir(app).removeRecursively();
-        QDir(outside).removeRecursively();
-        Write_File(app + "/k9300sim", "old program");
-        Write_File(app + "/STD.SIMDATA", "old database");
+        Fresh_Folders(outside);
         Write_File(outside + "/real.db", "outside database");
         c.arrange();
         update = Test_Update();
