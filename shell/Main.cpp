@@ -944,6 +944,11 @@ void TMainform1::HeartbeatTimerTimer()
     // that a pulled drive goes offline within seconds, not half a minute.
     HeartbeatTimer->stop();
     const bool answered = LinkStatus->Drive_Heartbeat(Active_Drive_Slot);
+    // The link quality is weighed as soon as the poll ends: a refresh that
+    // falls within a poll skips it, and on a slow link most of them do, so
+    // the tenth unanswered poll would wait for a refresh that finds the link
+    // idle before the drive showed OFFLINE.
+    StatusBarInfoUpdateTimer();
     HeartbeatTimer->start(answered ? Heartbeat_Interval_Ms : StatusBarInfoUpdate->interval());
 }
 
@@ -979,26 +984,25 @@ bool TMainform1::Update_Reminder_Due(const QString &stored, const QDate &today, 
 void TMainform1::StatusBarInfoUpdateTimer()
 {
     Drive_Prm_Array &drive = Active_Drive();
-    const bool online = Project_Active && drive.CommSetup.Online != 0;
+    bool online = Project_Active && drive.CommSetup.Online != 0;
+    // 1. link quality, weighed first: a quality that fell to nothing closes
+    // the link, and this refresh then shows the drive offline, not the next.
+    int quality = -1;
+    if (online && LinkStatus && !LinkStatus->Link_Busy()) {
+        quality = qBound(0, LinkStatus->Link_Quality(Active_Drive_Slot), 100);
+        online = drive.CommSetup.Online != 0;
+    }
     // The drive commands follow the link: the compare needs the drive
     // online, the stick commands a stick within reach.
     Set_Enabled(CompareButton, online);
     const bool stick = Stick_Readable && Stick_Readable();
     Set_Enabled(StickNewProjectButton, stick);
     Set_Enabled(StickOverwriteButton, stick && Project_Active);
-    // 1. link quality
-    if (online) {
-        Set_Shown(CommunicationStrength, true);
-        if (LinkStatus && !LinkStatus->Link_Busy()) {
-            const int q = qBound(0, LinkStatus->Link_Quality(Active_Drive_Slot), 100);
-            if (CommunicationStrength->value() != q)
-                CommunicationStrength->setValue(q);
-        }
-    } else {
-        Set_Shown(CommunicationStrength, false);
-        if (CommunicationStrength->value() != 0)
-            CommunicationStrength->setValue(0);
-    }
+    Set_Shown(CommunicationStrength, online);
+    if (!online)
+        quality = 0;
+    if (quality >= 0 && CommunicationStrength->value() != quality)
+        CommunicationStrength->setValue(quality);
     if (Project_Active) {
         // 2.1 drive status bits
         const MON_Rec *status = drive.StatusMonitor() >= 0 ? drive.Monitor(drive.StatusMonitor()) : nullptr;

@@ -382,6 +382,33 @@ TEST_F(GoOnlineStatus, HeartbeatPollsAgainSoonAfterAFailedPoll)
     EXPECT_LE(polls, 12);
 }
 
+// The tenth unanswered poll takes the drive OFFLINE by itself, with the status
+// bar showing it at once: the decision does not wait for a status refresh that
+// happens to find the link idle (on a slow link most of them fall within a
+// poll and skip the quality).
+TEST_F(GoOnlineStatus, TheTenthUnansweredPollShowsTheDriveOffline)
+{
+    ASSERT_NO_FATAL_FAILURE(Start_Drive({"--set", "0x0020=0x0040"}));
+    ASSERT_EQ(Go_Online(), 1);
+    Mainform1->StatusBarInfoUpdateTimer();
+    ASSERT_EQ(Mainform1->btnOnlineOffline->text(), "ONLINE");
+    Drive_Prm_Array &d = *Drive_Slot(1);
+
+    drive.reset();
+    d.CommSetup.RespDelay = 1;
+    Drive_Selection_Window()->Link->Set_Watchdog_Interval(1);
+    QStringList seen; // the status bar after each poll
+    for (int poll = 1; poll <= 12 && d.CommSetup.Online; ++poll) {
+        Mainform1->HeartbeatTimerTimer();
+        seen << Mainform1->btnOnlineOffline->text();
+    }
+    QStringList expected(9, QStringLiteral("ONLINE"));
+    expected << QStringLiteral("OFFLINE");
+    EXPECT_EQ(seen.join(' ').toStdString(), expected.join(' ').toStdString());
+    EXPECT_EQ(d.CommSetup.Online, 0);
+    EXPECT_FALSE(Drive_Selection_Window()->Link->Link_Open);
+}
+
 // The drive selection dialog's link test uses the one link: when it closes
 // the online project's link (here to test an Ethernet station nobody answers
 // at) and the user cancels, the project is offline, not ONLINE with a link
