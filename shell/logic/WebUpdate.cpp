@@ -12,11 +12,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <climits>
+#include <cstdio>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -376,6 +378,16 @@ const QString Plan_File = QStringLiteral("plan");
 // only goes then, whatever it holds.
 const QString Done_File = QStringLiteral("done");
 const QString Work_Prefix = QStringLiteral(".k9update-");
+// The plan being written, before it takes its name.
+const QString New_Suffix = QStringLiteral(".new");
+
+// Adds name to names; false when it was there already.
+bool Insert_Once(QSet<QString> &names, const QString &name)
+{
+    const qsizetype before = names.size();
+    names.insert(name);
+    return names.size() > before;
+}
 
 QByteArray Local_Path(const QString &path) { return QFile::encodeName(path); }
 
@@ -409,12 +421,58 @@ bool Plain_Part(const QString &name)
            !name.contains(QLatin1Char('/'));
 }
 
-// The plan is read as this version writes it: a plan of another version or
-// a damaged one (a key missing or of another type), or one that is no plain
-// file, is not used, and its folder is kept as it is. Read loosely, an entry
-// without its "backup" would take an old file for a new one and delete it.
-bool Read_Plan(const QString &path, Install_Plan &plan)
+// The key some object of the JSON text (known to be valid) gives twice, if
+// any: the JSON reader keeps the last of them silently, and a plan read so is
+// not the plan that was written.
+std::optional<QString> Repeated_Key(const QByteArray &text)
 {
+    struct Open {
+        bool Object;
+        QSet<QString> Keys;
+    };
+    std::vector<Open> open;
+    bool atKey = false; // the next string of an object is a key
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text.at(i);
+        if (c == '"') {
+            qsizetype end = i + 1;
+            while (end < text.size() && text.at(end) != '"')
+                end += text.at(end) == '\\' ? 2 : 1;
+            if (atKey && !open.empty() && open.back().Object) {
+                // The key as the reader sees it, escapes and all.
+                const QString key =
+                    QJsonDocument::fromJson('[' + text.mid(i, end - i + 1) + ']').array().at(0).toString();
+                if (open.back().Keys.contains(key))
+                    return key;
+                open.back().Keys.insert(key);
+            }
+            atKey = false;
+            i = end;
+        } else if (c == '{' || c == '[') {
+            open.push_back({c == '{', {}});
+            atKey = c == '{';
+        } else if (c == '}' || c == ']') {
+            if (!open.empty())
+                open.pop_back();
+        } else if (c == ',') {
+            atKey = !open.empty() && open.back().Object;
+        }
+    }
+    return std::nullopt;
+}
+
+// The plan is read as this version writes it: a plan of another version or
+// a damaged one (a key missing, of another type or given twice), or one that
+// is no plain file, is not used, and its folder is kept as it is. Read
+// loosely, an entry without its "backup" would take an old file for a new
+// one and delete it. Nor is a plan followed that could not have been written
+// so: a target named twice or inside another target, or a name of the
+// private folder used twice or for the folder's own files; undone, such a
+// plan would put one file's old copy over another, or delete a file it takes
+// for new. why says what is wrong.
+bool Read_Plan(const QString &path, Install_Plan &plan, QString &why)
+{
+    why = QStringLiteral("cannot be read");
     const int fd = ::open(Local_Path(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return false;
@@ -426,9 +484,14 @@ bool Read_Plan(const QString &path, Install_Plan &plan)
         return false;
     }
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    const QByteArray text = file.readAll();
+    const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return false;
+    if (const std::optional<QString> key = Repeated_Key(text)) {
+        why = QStringLiteral("gives the key \"%1\" twice").arg(*key);
+        return false;
+    }
     const QJsonObject root = doc.object();
     if (!root.value(QStringLiteral("files")).isArray() || !root.value(QStringLiteral("folders")).isArray())
         return false;
@@ -448,6 +511,29 @@ bool Read_Plan(const QString &path, Install_Plan &plan)
             return false;
         plan.Folders << v.toString();
     }
+    QSet<QString> targets;
+    for (const Install_Plan::Entry &e : plan.Files)
+        if (!Insert_Once(targets, e.Name)) {
+            why = QStringLiteral("names %1 twice").arg(e.Name);
+            return false;
+        }
+    const QSet<QString> folderOwn{Plan_File, Done_File, Plan_File + New_Suffix};
+    QSet<QString> privateNames = folderOwn;
+    for (const Install_Plan::Entry &e : plan.Files) {
+        for (qsizetype slash = e.Name.indexOf(QLatin1Char('/')); slash > 0;
+             slash = e.Name.indexOf(QLatin1Char('/'), slash + 1))
+            if (targets.contains(e.Name.left(slash))) {
+                why = QStringLiteral("puts %1 inside the file %2").arg(e.Name, e.Name.left(slash));
+                return false;
+            }
+        for (const QString &own : {e.Local, e.Backup})
+            if (!own.isEmpty() && !Insert_Once(privateNames, own)) {
+                why = (folderOwn.contains(own) ? QStringLiteral("uses the name %1, which its folder keeps for itself")
+                                               : QStringLiteral("uses the name %1 in its folder twice"))
+                          .arg(own);
+                return false;
+            }
+    }
     return true;
 }
 
@@ -458,7 +544,7 @@ bool Write_Plan(const QString &work, const Install_Plan &plan)
     for (const Install_Plan::Entry &e : plan.Files)
         if (!Sync_Path(work + QLatin1Char('/') + e.Local))
             return false;
-    const QString temp = work + QLatin1Char('/') + Plan_File + QStringLiteral(".new");
+    const QString temp = work + QLatin1Char('/') + Plan_File + New_Suffix;
     QFile file(temp);
     const QByteArray text = Plan_Text(plan);
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.flush() ||
@@ -723,10 +809,9 @@ bool TWebUpdate::Recover_Install(const QString &appFolder, QString &detail)
         } else if (Node_Kind(planPath) != Node::Missing) {
             Install_Plan plan;
             QString why;
-            if (!Read_Plan(planPath, plan)) {
-                kept << QStringLiteral("the plan of an interrupted update in %1 cannot be read; the folder is kept as "
-                                       "it is")
-                            .arg(work);
+            if (!Read_Plan(planPath, plan, why)) {
+                kept << QStringLiteral("the plan of an interrupted update in %1 %2; the folder is kept as it is")
+                            .arg(work, why);
                 continue;
             }
             if (!Undo_Plan(base, work, plan, why)) {

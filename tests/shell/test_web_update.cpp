@@ -467,10 +467,11 @@ TEST_F(WebUpdateTest, ALeftoverHoldingWhatTheProgramFolderLacksIsKept)
     }
 }
 
-// A plan this version did not write as it stands (a key missing or of another
-// type), or a plan or private folder reached through a symbolic link: the
-// next start changes nothing, inside the program folder or outside it, keeps
-// the folder and says so.
+// A plan this version did not write as it stands (a key missing, of another
+// type or given twice, a target or a name of the private folder used twice,
+// an old copy under a name the folder keeps for itself), or a plan or private
+// folder reached through a symbolic link: the next start changes nothing,
+// inside the program folder or outside it, keeps the folder and says so.
 TEST_F(WebUpdateTest, AnUnreadablePlanChangesNothing)
 {
     const QString outside = folder.path() + "/outside";
@@ -490,6 +491,46 @@ TEST_F(WebUpdateTest, AnUnreadablePlanChangesNothing)
              Write_File(work + "/plan", R"({"files": [{"name": "k9300sim", "local": "0", "backup": 1},
                                                       {"name": "STD.SIMDATA", "local": "1", "backup": null}],
                                             "folders": []})");
+         }},
+        // Crafted plans that read as whole ones: followed, each would delete
+        // or overwrite the program.
+        {"a key given twice in one entry", [&] {
+             Write_File(work + "/old1", "older program");
+             Write_File(work + "/plan", R"({"files": [{"name": "k9300sim", "local": "0", "backup": "old1", "backup": ""}],
+                                            "folders": []})");
+         }},
+        {"a key given twice in the plan", [&] {
+             Write_File(work + "/old1", "older program");
+             Write_File(work + "/plan", R"({"files": [{"name": "k9300sim", "local": "0", "backup": "old1"}], "folders": [],
+                                            "files": [{"name": "k9300sim", "local": "0", "backup": ""}]})");
+         }},
+        {"one target twice, the new file first", [&] {
+             Write_File(work + "/old2", "older program");
+             Write_File(work + "/plan", R"({"files": [{"name": "k9300sim", "local": "0", "backup": ""},
+                                                      {"name": "k9300sim", "local": "1", "backup": "old2"}],
+                                            "folders": []})");
+         }},
+        {"a target inside another target", [&] {
+             Write_File(work + "/plan", R"({"files": [{"name": "k9300sim/x", "local": "0", "backup": ""},
+                                                      {"name": "k9300sim", "local": "1", "backup": ""}],
+                                            "folders": []})");
+         }},
+        {"an old copy named plan", [&] {
+             Write_File(work + "/plan", R"({"files": [{"name": "k9300sim", "local": "0", "backup": "plan"}], "folders": []})");
+         }},
+        {"an old copy named done", [&] {
+             Write_File(work + "/done", "crafted");
+             Write_File(work + "/plan", R"({"files": [{"name": "k9300sim", "local": "0", "backup": "done"}], "folders": []})");
+         }},
+        {"two old copies under one name", [&] {
+             Write_File(work + "/old1", "old program");
+             Write_File(work + "/plan", R"({"files": [{"name": "k9300sim", "local": "0", "backup": "old1"},
+                                                      {"name": "STD.SIMDATA", "local": "1", "backup": "old1"}],
+                                            "folders": []})");
+         }},
+        {"an old copy under the new file's name", [&] {
+             Write_File(work + "/0", "downloaded");
+             Write_File(work + "/plan", R"({"files": [{"name": "k9300sim", "local": "0", "backup": "0"}], "folders": []})");
          }},
         {"a plan that is a symbolic link", [&] {
              Write_File(outside + "/plan", asNew);
