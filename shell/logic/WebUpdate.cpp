@@ -1,6 +1,7 @@
 #include "WebUpdate.h"
 
 #include "NetMedia.h"
+#include "uReg.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -18,8 +19,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -761,20 +764,78 @@ QStringList Missing_From(const QString &base, const QString &work)
 }
 
 // Moves a private folder that is kept out of the way of later starts, under
-// a name the user can see beside it (an earlier one is never replaced), and
-// says where it is: the next start does not find it, and says nothing more.
-QString Keep_Aside(const QString &base, const QString &work, const QStringList &missing)
+// a name the user can see beside it (an earlier one is never replaced).
+// Returns where the folder is now: the new place, the old one when it could
+// not be moved (error tells why), or nothing when it has gone meanwhile.
+QString Keep_Aside(const QString &base, const QString &work, int &error)
 {
     QString place = base + QLatin1Char('/') + QFileInfo(work).fileName().mid(1) + QStringLiteral(".kept");
     for (int n = 2; Node_Kind(place) != Node::Missing; ++n)
         place = base + QLatin1Char('/') + QFileInfo(work).fileName().mid(1) + QStringLiteral(".kept") +
                 QString::number(n);
-    if (!Rename(work, place))
-        place = work;
-    return QStringLiteral("the folder %1 left by an earlier update holds files the program folder lacks (%2); it is "
-                          "kept as %3")
-        .arg(work, missing.join(QStringLiteral(", ")), place);
+    error = 0;
+    if (Rename(work, place))
+        return place;
+    error = errno;
+    return Node_Kind(work) == Node::Missing ? QString() : work;
 }
+
+// While it lives, no other start of the program looks after the leftovers of
+// the program folder: two copies started at once would each act on what the
+// other is moving, and tell of places that no longer exist. Where the folder
+// cannot be locked the starts go on unguarded; what has gone meanwhile is
+// then passed over in silence.
+class TRecovery_Lock {
+public:
+    explicit TRecovery_Lock(const QString &base)
+        : fd_(::open(Local_Path(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~TRecovery_Lock()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    TRecovery_Lock(const TRecovery_Lock &) = delete;
+    TRecovery_Lock &operator=(const TRecovery_Lock &) = delete;
+
+private:
+    int fd_;
+};
+
+// The leftovers that stay where they are (the program folder may not be
+// written) which the user has been told of, in the user's settings: each is
+// told once, not at every start. Read afresh, as another copy may have told
+// of one meanwhile.
+class TTold_Leftovers {
+public:
+    TTold_Leftovers() : reg_(QStringLiteral("SOFTWARE\\VELMORA\\K9300SIM\\SETUP"))
+    {
+        reg_.Refresh();
+        told_ = reg_.ReadString(Section, Name, QString()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    bool Told(const QString &work) const { return told_.contains(work); }
+    // Those of the program folder base are now inPlace; the others of base
+    // are gone or moved, and forgotten.
+    void Remember(const QString &base, const QStringList &inPlace)
+    {
+        QStringList now;
+        for (const QString &work : told_)
+            if (QFileInfo(work).path() != base)
+                now << work;
+        now += inPlace;
+        if (now != told_)
+            reg_.WriteString(Section, Name, now.join(QLatin1Char('\n')));
+    }
+
+private:
+    static inline const QString Section = QStringLiteral("AutomaticUpdate\\Leftovers");
+    static inline const QString Name = QStringLiteral("Told");
+    TReg reg_;
+    QStringList told_;
+};
 } // namespace
 
 bool TWebUpdate::Recover_Install(const QString &appFolder, QString &detail)
@@ -782,6 +843,9 @@ bool TWebUpdate::Recover_Install(const QString &appFolder, QString &detail)
     const QString base = QFileInfo(appFolder).canonicalFilePath();
     if (base.isEmpty())
         return true;
+    const TRecovery_Lock lock(base);
+    TTold_Leftovers told;
+    QStringList inPlace;
     QStringList kept;
     // Symbolic links are listed too: one is never followed, but the user
     // hears of it.
@@ -789,7 +853,10 @@ bool TWebUpdate::Recover_Install(const QString &appFolder, QString &detail)
                                                    QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &name : found) {
         const QString work = base + QLatin1Char('/') + name;
-        if (Node_Kind(work) != Node::Folder) {
+        const Node kind = Node_Kind(work);
+        if (kind == Node::Missing)
+            continue; // gone meanwhile
+        if (kind != Node::Folder) {
             kept << QStringLiteral("%1 is no plain folder; it is left as it is").arg(work);
             continue;
         }
@@ -803,7 +870,19 @@ bool TWebUpdate::Recover_Install(const QString &appFolder, QString &detail)
             // names and wrote no plan, so a file the program folder lacks may
             // be the only copy of one of its files.
             if (const QStringList missing = Missing_From(base, work); !missing.isEmpty()) {
-                kept << Keep_Aside(base, work, missing);
+                int error = 0;
+                const QString place = Keep_Aside(base, work, error);
+                const QString what = QStringLiteral("the folder %1 left by an earlier update holds files the program "
+                                                    "folder lacks (%2)")
+                                         .arg(work, missing.join(QStringLiteral(", ")));
+                if (place == work) {
+                    inPlace << work;
+                    if (!told.Told(work))
+                        kept << what + QStringLiteral("; it could not be moved aside (%1) and stays where it is")
+                                           .arg(QString::fromLocal8Bit(std::strerror(error)));
+                } else if (!place.isEmpty()) {
+                    kept << what + QStringLiteral("; it is kept as ") + place;
+                }
                 continue;
             }
         } else if (Node_Kind(planPath) != Node::Missing) {
@@ -822,9 +901,10 @@ bool TWebUpdate::Recover_Install(const QString &appFolder, QString &detail)
                 QFile::remove(planPath);
             Sync_Path(work);
         }
-        if (!Remove_Work(work))
+        if (!Remove_Work(work) && Node_Kind(work) != Node::Missing)
             kept << QStringLiteral("%1 could not be removed").arg(work);
     }
+    told.Remember(base, inPlace);
     detail = kept.join(QStringLiteral("; "));
     return kept.isEmpty();
 }
