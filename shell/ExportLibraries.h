@@ -32,7 +32,7 @@ inline const TLibrary Giflib{K9_SONAME_GIF, "the GIF library"};
 #define workbook_add_format K9_LAZY(k9lazy::Xlsxwriter, workbook_add_format)
 #define workbook_add_worksheet K9_LAZY(k9lazy::Xlsxwriter, workbook_add_worksheet)
 #define workbook_close K9_LAZY(k9lazy::Xlsxwriter, workbook_close)
-#define workbook_new K9_LAZY(k9lazy::Xlsxwriter, workbook_new)
+#define workbook_new_opt K9_LAZY(k9lazy::Xlsxwriter, workbook_new_opt)
 #define worksheet_fit_to_pages K9_LAZY(k9lazy::Xlsxwriter, worksheet_fit_to_pages)
 #define worksheet_freeze_panes K9_LAZY(k9lazy::Xlsxwriter, worksheet_freeze_panes)
 #define worksheet_repeat_rows K9_LAZY(k9lazy::Xlsxwriter, worksheet_repeat_rows)

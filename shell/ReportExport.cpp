@@ -87,6 +87,8 @@ public:
     // write is cut short (the disk filled up within it) and say "Unknown
     // error"; one byte more at the end of the doomed file makes the system
     // say it again. known is the reason to give when that byte goes in.
+    // Written through the temporary folder, it is that folder that failed
+    // (it is full, say), not the target's: the message names it.
     QString Write_Failure(const QString &target, const QString &known)
     {
         QString reason = known;
@@ -96,8 +98,13 @@ public:
             if (end >= 0 && ::pwrite(fd, "", 1, end) < 0)
                 reason = QString::fromLocal8Bit(std::strerror(errno));
         }
+        if (inPlace_)
+            return QStringLiteral("The file %1 could not be written in the temporary folder %2: %3")
+                .arg(target, Staging_Folder(), reason);
         return QStringLiteral("The file %1 could not be written: %2").arg(target, reason);
     }
+    // Where the file is written before it is put in place.
+    QString Staging_Folder() const { return QFileInfo(temp_.fileName()).absolutePath(); }
     bool Open(QString &error)
     {
         Remove_Stale_Parts(folder_);
@@ -484,9 +491,16 @@ Report_Export_Result Write_Images(const Report_Header &header, const Report_Row_
 // Spreadsheet
 
 bool Write_Workbook(const Report_Header &header, const Report_Row_Set &rows, const QString &fileName,
-                    const QByteArray &path, const Report_Progress &progress, Report_Export_Result &result)
+                    TStagedFile &file, const Report_Progress &progress, Report_Export_Result &result)
 {
-    lxw_workbook *book = workbook_new(path.constData());
+    // The library assembles the workbook's parts in temporary files of its
+    // own: beside the file it writes, so that a failure has one folder to
+    // blame, which the message can name.
+    const QByteArray path = QFile::encodeName(file.Path());
+    QByteArray scratch = QFile::encodeName(file.Staging_Folder());
+    lxw_workbook_options options{};
+    options.tmpdir = scratch.data();
+    lxw_workbook *book = workbook_new_opt(path.constData(), &options);
     if (!book) {
         result.Error = QStringLiteral("The file %1 could not be created.").arg(fileName);
         return false;
@@ -583,10 +597,16 @@ bool Write_Workbook(const Report_Header &header, const Report_Row_Set &rows, con
         text(r, 3, row.Value2, plain);
         text(r, 4, row.Information, plain);
     }
+    errno = 0;
     const lxw_error closed = workbook_close(book);
+    const int closedErrno = errno;
     if (closed != LXW_NO_ERROR) {
-        result.Error =
-            QStringLiteral("The file %1 could not be written: %2").arg(fileName, QString::fromLatin1(lxw_strerror(closed)));
+        // For these the library's own failing call left its reason in errno.
+        const bool system = closed == LXW_ERROR_CREATING_XLSX_FILE || closed == LXW_ERROR_CREATING_TMPFILE ||
+                            closed == LXW_ERROR_ZIP_FILE_OPERATION;
+        result.Error = file.Write_Failure(fileName, QString::fromLocal8Bit(system && closedErrno != 0
+                                                                               ? std::strerror(closedErrno)
+                                                                               : lxw_strerror(closed)));
         return false;
     }
     Tick(progress, total, total);
@@ -597,7 +617,7 @@ Report_Export_Result Write_Xlsx(const Report_Header &header, const Report_Row_Se
                                 const Report_Progress &progress)
 {
     return Write_File(fileName, [&](TStagedFile &file, Report_Export_Result &result) {
-        return Write_Workbook(header, rows, fileName, QFile::encodeName(file.Path()), progress, result);
+        return Write_Workbook(header, rows, fileName, file, progress, result);
     });
 }
 

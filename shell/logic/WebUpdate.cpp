@@ -1,6 +1,7 @@
 #include "WebUpdate.h"
 
 #include "NetMedia.h"
+#include "uReg.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -12,12 +13,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <climits>
+#include <cstdio>
+#include <cstring>
+#include <optional>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -376,6 +381,16 @@ const QString Plan_File = QStringLiteral("plan");
 // only goes then, whatever it holds.
 const QString Done_File = QStringLiteral("done");
 const QString Work_Prefix = QStringLiteral(".k9update-");
+// The plan being written, before it takes its name.
+const QString New_Suffix = QStringLiteral(".new");
+
+// Adds name to names; false when it was there already.
+bool Insert_Once(QSet<QString> &names, const QString &name)
+{
+    const qsizetype before = names.size();
+    names.insert(name);
+    return names.size() > before;
+}
 
 QByteArray Local_Path(const QString &path) { return QFile::encodeName(path); }
 
@@ -409,12 +424,58 @@ bool Plain_Part(const QString &name)
            !name.contains(QLatin1Char('/'));
 }
 
-// The plan is read as this version writes it: a plan of another version or
-// a damaged one (a key missing or of another type), or one that is no plain
-// file, is not used, and its folder is kept as it is. Read loosely, an entry
-// without its "backup" would take an old file for a new one and delete it.
-bool Read_Plan(const QString &path, Install_Plan &plan)
+// The key some object of the JSON text (known to be valid) gives twice, if
+// any: the JSON reader keeps the last of them silently, and a plan read so is
+// not the plan that was written.
+std::optional<QString> Repeated_Key(const QByteArray &text)
 {
+    struct Open {
+        bool Object;
+        QSet<QString> Keys;
+    };
+    std::vector<Open> open;
+    bool atKey = false; // the next string of an object is a key
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text.at(i);
+        if (c == '"') {
+            qsizetype end = i + 1;
+            while (end < text.size() && text.at(end) != '"')
+                end += text.at(end) == '\\' ? 2 : 1;
+            if (atKey && !open.empty() && open.back().Object) {
+                // The key as the reader sees it, escapes and all.
+                const QString key =
+                    QJsonDocument::fromJson('[' + text.mid(i, end - i + 1) + ']').array().at(0).toString();
+                if (open.back().Keys.contains(key))
+                    return key;
+                open.back().Keys.insert(key);
+            }
+            atKey = false;
+            i = end;
+        } else if (c == '{' || c == '[') {
+            open.push_back({c == '{', {}});
+            atKey = c == '{';
+        } else if (c == '}' || c == ']') {
+            if (!open.empty())
+                open.pop_back();
+        } else if (c == ',') {
+            atKey = !open.empty() && open.back().Object;
+        }
+    }
+    return std::nullopt;
+}
+
+// The plan is read as this version writes it: a plan of another version or
+// a damaged one (a key missing, of another type or given twice), or one that
+// is no plain file, is not used, and its folder is kept as it is. Read
+// loosely, an entry without its "backup" would take an old file for a new
+// one and delete it. Nor is a plan followed that could not have been written
+// so: a target named twice or inside another target, or a name of the
+// private folder used twice or for the folder's own files; undone, such a
+// plan would put one file's old copy over another, or delete a file it takes
+// for new. why says what is wrong.
+bool Read_Plan(const QString &path, Install_Plan &plan, QString &why)
+{
+    why = QStringLiteral("cannot be read");
     const int fd = ::open(Local_Path(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return false;
@@ -426,9 +487,14 @@ bool Read_Plan(const QString &path, Install_Plan &plan)
         return false;
     }
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    const QByteArray text = file.readAll();
+    const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return false;
+    if (const std::optional<QString> key = Repeated_Key(text)) {
+        why = QStringLiteral("gives the key \"%1\" twice").arg(*key);
+        return false;
+    }
     const QJsonObject root = doc.object();
     if (!root.value(QStringLiteral("files")).isArray() || !root.value(QStringLiteral("folders")).isArray())
         return false;
@@ -448,6 +514,29 @@ bool Read_Plan(const QString &path, Install_Plan &plan)
             return false;
         plan.Folders << v.toString();
     }
+    QSet<QString> targets;
+    for (const Install_Plan::Entry &e : plan.Files)
+        if (!Insert_Once(targets, e.Name)) {
+            why = QStringLiteral("names %1 twice").arg(e.Name);
+            return false;
+        }
+    const QSet<QString> folderOwn{Plan_File, Done_File, Plan_File + New_Suffix};
+    QSet<QString> privateNames = folderOwn;
+    for (const Install_Plan::Entry &e : plan.Files) {
+        for (qsizetype slash = e.Name.indexOf(QLatin1Char('/')); slash > 0;
+             slash = e.Name.indexOf(QLatin1Char('/'), slash + 1))
+            if (targets.contains(e.Name.left(slash))) {
+                why = QStringLiteral("puts %1 inside the file %2").arg(e.Name, e.Name.left(slash));
+                return false;
+            }
+        for (const QString &own : {e.Local, e.Backup})
+            if (!own.isEmpty() && !Insert_Once(privateNames, own)) {
+                why = (folderOwn.contains(own) ? QStringLiteral("uses the name %1, which its folder keeps for itself")
+                                               : QStringLiteral("uses the name %1 in its folder twice"))
+                          .arg(own);
+                return false;
+            }
+    }
     return true;
 }
 
@@ -458,7 +547,7 @@ bool Write_Plan(const QString &work, const Install_Plan &plan)
     for (const Install_Plan::Entry &e : plan.Files)
         if (!Sync_Path(work + QLatin1Char('/') + e.Local))
             return false;
-    const QString temp = work + QLatin1Char('/') + Plan_File + QStringLiteral(".new");
+    const QString temp = work + QLatin1Char('/') + Plan_File + New_Suffix;
     QFile file(temp);
     const QByteArray text = Plan_Text(plan);
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.flush() ||
@@ -675,20 +764,78 @@ QStringList Missing_From(const QString &base, const QString &work)
 }
 
 // Moves a private folder that is kept out of the way of later starts, under
-// a name the user can see beside it (an earlier one is never replaced), and
-// says where it is: the next start does not find it, and says nothing more.
-QString Keep_Aside(const QString &base, const QString &work, const QStringList &missing)
+// a name the user can see beside it (an earlier one is never replaced).
+// Returns where the folder is now: the new place, the old one when it could
+// not be moved (error tells why), or nothing when it has gone meanwhile.
+QString Keep_Aside(const QString &base, const QString &work, int &error)
 {
     QString place = base + QLatin1Char('/') + QFileInfo(work).fileName().mid(1) + QStringLiteral(".kept");
     for (int n = 2; Node_Kind(place) != Node::Missing; ++n)
         place = base + QLatin1Char('/') + QFileInfo(work).fileName().mid(1) + QStringLiteral(".kept") +
                 QString::number(n);
-    if (!Rename(work, place))
-        place = work;
-    return QStringLiteral("the folder %1 left by an earlier update holds files the program folder lacks (%2); it is "
-                          "kept as %3")
-        .arg(work, missing.join(QStringLiteral(", ")), place);
+    error = 0;
+    if (Rename(work, place))
+        return place;
+    error = errno;
+    return Node_Kind(work) == Node::Missing ? QString() : work;
 }
+
+// While it lives, no other start of the program looks after the leftovers of
+// the program folder: two copies started at once would each act on what the
+// other is moving, and tell of places that no longer exist. Where the folder
+// cannot be locked the starts go on unguarded; what has gone meanwhile is
+// then passed over in silence.
+class TRecovery_Lock {
+public:
+    explicit TRecovery_Lock(const QString &base)
+        : fd_(::open(Local_Path(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~TRecovery_Lock()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    TRecovery_Lock(const TRecovery_Lock &) = delete;
+    TRecovery_Lock &operator=(const TRecovery_Lock &) = delete;
+
+private:
+    int fd_;
+};
+
+// The leftovers that stay where they are (the program folder may not be
+// written) which the user has been told of, in the user's settings: each is
+// told once, not at every start. Read afresh, as another copy may have told
+// of one meanwhile.
+class TTold_Leftovers {
+public:
+    TTold_Leftovers() : reg_(QStringLiteral("SOFTWARE\\VELMORA\\K9300SIM\\SETUP"))
+    {
+        reg_.Refresh();
+        told_ = reg_.ReadString(Section, Name, QString()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    bool Told(const QString &work) const { return told_.contains(work); }
+    // Those of the program folder base are now inPlace; the others of base
+    // are gone or moved, and forgotten.
+    void Remember(const QString &base, const QStringList &inPlace)
+    {
+        QStringList now;
+        for (const QString &work : told_)
+            if (QFileInfo(work).path() != base)
+                now << work;
+        now += inPlace;
+        if (now != told_)
+            reg_.WriteString(Section, Name, now.join(QLatin1Char('\n')));
+    }
+
+private:
+    static inline const QString Section = QStringLiteral("AutomaticUpdate\\Leftovers");
+    static inline const QString Name = QStringLiteral("Told");
+    TReg reg_;
+    QStringList told_;
+};
 } // namespace
 
 bool TWebUpdate::Recover_Install(const QString &appFolder, QString &detail)
@@ -696,6 +843,9 @@ bool TWebUpdate::Recover_Install(const QString &appFolder, QString &detail)
     const QString base = QFileInfo(appFolder).canonicalFilePath();
     if (base.isEmpty())
         return true;
+    const TRecovery_Lock lock(base);
+    TTold_Leftovers told;
+    QStringList inPlace;
     QStringList kept;
     // Symbolic links are listed too: one is never followed, but the user
     // hears of it.
@@ -703,7 +853,10 @@ bool TWebUpdate::Recover_Install(const QString &appFolder, QString &detail)
                                                    QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &name : found) {
         const QString work = base + QLatin1Char('/') + name;
-        if (Node_Kind(work) != Node::Folder) {
+        const Node kind = Node_Kind(work);
+        if (kind == Node::Missing)
+            continue; // gone meanwhile
+        if (kind != Node::Folder) {
             kept << QStringLiteral("%1 is no plain folder; it is left as it is").arg(work);
             continue;
         }
@@ -717,16 +870,27 @@ bool TWebUpdate::Recover_Install(const QString &appFolder, QString &detail)
             // names and wrote no plan, so a file the program folder lacks may
             // be the only copy of one of its files.
             if (const QStringList missing = Missing_From(base, work); !missing.isEmpty()) {
-                kept << Keep_Aside(base, work, missing);
+                int error = 0;
+                const QString place = Keep_Aside(base, work, error);
+                const QString what = QStringLiteral("the folder %1 left by an earlier update holds files the program "
+                                                    "folder lacks (%2)")
+                                         .arg(work, missing.join(QStringLiteral(", ")));
+                if (place == work) {
+                    inPlace << work;
+                    if (!told.Told(work))
+                        kept << what + QStringLiteral("; it could not be moved aside (%1) and stays where it is")
+                                           .arg(QString::fromLocal8Bit(std::strerror(error)));
+                } else if (!place.isEmpty()) {
+                    kept << what + QStringLiteral("; it is kept as ") + place;
+                }
                 continue;
             }
         } else if (Node_Kind(planPath) != Node::Missing) {
             Install_Plan plan;
             QString why;
-            if (!Read_Plan(planPath, plan)) {
-                kept << QStringLiteral("the plan of an interrupted update in %1 cannot be read; the folder is kept as "
-                                       "it is")
-                            .arg(work);
+            if (!Read_Plan(planPath, plan, why)) {
+                kept << QStringLiteral("the plan of an interrupted update in %1 %2; the folder is kept as it is")
+                            .arg(work, why);
                 continue;
             }
             if (!Undo_Plan(base, work, plan, why)) {
@@ -737,9 +901,10 @@ bool TWebUpdate::Recover_Install(const QString &appFolder, QString &detail)
                 QFile::remove(planPath);
             Sync_Path(work);
         }
-        if (!Remove_Work(work))
+        if (!Remove_Work(work) && Node_Kind(work) != Node::Missing)
             kept << QStringLiteral("%1 could not be removed").arg(work);
     }
+    told.Remember(base, inPlace);
     detail = kept.join(QStringLiteral("; "));
     return kept.isEmpty();
 }

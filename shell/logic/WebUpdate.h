@@ -96,7 +96,10 @@ public:
     // folder is used; false with the reason when something could not be put
     // back, or a plan cannot be read (it is then kept for the next start).
     // A folder an earlier install left without a plan that holds a file the
-    // program folder lacks is kept under a name of its own, said once.
+    // program folder lacks is kept under a name of its own, said once; where
+    // the program folder may not be written it stays where it is, said once
+    // too (the user's settings remember it). One start at a time does this:
+    // another that starts meanwhile waits, then finds what is left.
     static bool Recover_Install(const QString &appFolder, QString &detail);
     // Whether the update may write name below the program folder base: no
     // symbolic link or other odd entry on the way, no folder in the file's

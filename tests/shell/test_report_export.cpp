@@ -366,8 +366,8 @@ private:
 } // namespace
 
 // A disk that fills up during an export: the system's reason, for every
-// format the program writes itself, and no file left behind. A small file
-// system mounted for the test is the full disk (root only).
+// format, and no file left behind. A small file system mounted for the test
+// is the full disk (root only).
 TEST_F(ReportExport, AFullDiskGivesTheSystemsReason)
 {
     const QString disk = File("disk");
@@ -375,8 +375,6 @@ TEST_F(ReportExport, AFullDiskGivesTheSystemsReason)
     if (!small.Mounted)
         GTEST_SKIP() << "a small file system cannot be mounted here: " << small.Why.toStdString();
     for (const Report_Format_Info &info : Report_Formats()) {
-        if (info.Format == Report_Format::XLS)
-            continue; // the spreadsheet library reports its own zip error
         const Report_Export_Result r = Export_Report(header, rows, info.Format, disk + "/full." + info.Extension);
         EXPECT_FALSE(r.Ok) << info.Button.toStdString();
         EXPECT_TRUE(r.Error.endsWith(QString::fromLocal8Bit(strerror(ENOSPC)))) << r.Error.toStdString();
@@ -528,6 +526,65 @@ TEST_F(ReportExport, AnExportInPlaceThatDoesNotFitKeepsTheOlderFile)
     QFile kept(locked + "/r.pdf");
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("older export"));
+}
+
+// A writable file in a folder that may not be written, with the temporary
+// folder the export goes through first full to the last byte: every format
+// names that folder and the system's reason (the target's disk has room),
+// and the older file stays whole.
+TEST_F(ReportExport, AnExportInPlaceWithTheTemporaryFolderFullNamesThatFolder)
+{
+    const QString temp = File("temp");
+    const Small_Disk small(temp);
+    if (!small.Mounted)
+        GTEST_SKIP() << "a small file system cannot be mounted here: " << small.Why.toStdString();
+    {
+        QFile fill(temp + "/fill");
+        ASSERT_TRUE(fill.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(512, 'x');
+        while (fill.write(block) > 0) {
+        }
+    }
+    const QByteArray tempBefore = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp));
+    const auto restoreTemp = qScopeGuard([&] {
+        if (tempBefore.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", tempBefore);
+    });
+    rows.resize(6); // one page: the page images are one file each
+    const QString locked = File("locked");
+    ASSERT_TRUE(QDir().mkpath(locked));
+    for (const Report_Format_Info &info : Report_Formats()) {
+        QFile f(locked + "/r." + info.Extension);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("older export");
+    }
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const auto unlock = qScopeGuard([&] {
+        QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    });
+    std::vector<Report_Export_Result> results;
+    {
+        Folder_Permissions_Apply apply;
+        if (!apply.Active())
+            GTEST_SKIP() << "root's power over folders cannot be given up here";
+        for (const Report_Format_Info &info : Report_Formats())
+            results.push_back(Export_Report(header, rows, info.Format, locked + "/r." + info.Extension));
+    }
+    for (size_t i = 0; i < results.size(); ++i) {
+        const Report_Format_Info &info = Report_Formats()[i];
+        const Report_Export_Result &r = results[i];
+        SCOPED_TRACE(info.Button.toStdString());
+        EXPECT_FALSE(r.Ok);
+        EXPECT_TRUE(r.Error.contains(locked + "/r." + info.Extension)) << r.Error.toStdString();
+        EXPECT_TRUE(r.Error.contains("temporary folder " + QDir(temp).canonicalPath())) << r.Error.toStdString();
+        EXPECT_TRUE(r.Error.endsWith(QString::fromLocal8Bit(strerror(ENOSPC)))) << r.Error.toStdString();
+        QFile kept(locked + "/r." + info.Extension);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), QByteArray("older export"));
+    }
 }
 
 // The notes are laid out once per report: a long paragraph took a minute to

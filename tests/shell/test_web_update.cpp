@@ -14,8 +14,14 @@
 #include <QScopeGuard>
 #include <QTcpServer>
 #include <csignal>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <latch>
+#include <optional>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -467,10 +473,101 @@ TEST_F(WebUpdateTest, ALeftoverHoldingWhatTheProgramFolderLacksIsKept)
     }
 }
 
-// A plan this version did not write as it stands (a key missing or of another
-// type), or a plan or private folder reached through a symbolic link: the
-// next start changes nothing, inside the program folder or outside it, keeps
-// the folder and says so.
+namespace {
+// The folder may not be written while the object lives: bound read-only onto
+// itself, as root writes in any folder whatever its permissions say; an
+// ordinary user has the write permission taken away.
+class Read_Only_Folder {
+public:
+    explicit Read_Only_Folder(const QString &folder) : path_(QFile::encodeName(folder))
+    {
+        if (::geteuid() != 0) {
+            Active = ::chmod(path_.constData(), 0555) == 0;
+            changed_ = Active;
+        } else if (::mount(path_.constData(), path_.constData(), nullptr, MS_BIND, nullptr) == 0) {
+            bound_ = true;
+            Active = ::mount(nullptr, path_.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+        }
+        if (!Active)
+            Why = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    ~Read_Only_Folder()
+    {
+        if (bound_)
+            ::umount2(path_.constData(), MNT_DETACH);
+        if (changed_)
+            ::chmod(path_.constData(), 0755);
+    }
+    Read_Only_Folder(const Read_Only_Folder &) = delete;
+    Read_Only_Folder &operator=(const Read_Only_Folder &) = delete;
+    bool Active = false;
+    QString Why;
+
+private:
+    QByteArray path_;
+    bool bound_ = false;
+    bool changed_ = false;
+};
+} // namespace
+
+// Two copies of the program start at once and both find a leftover that holds
+// what the program folder lacks: whichever way they interleave, the user is
+// told once, and the place told is where the folder is, whole. A program
+// folder that may not be written keeps the folder where it is, and the next
+// start tells nothing more.
+TEST_F(WebUpdateTest, TwoStartsAtOnceTellOfALeftoverOnceAndTruly)
+{
+    struct Case {
+        const char *name;
+        bool readOnly;
+    } cases[] = {{"a program folder that may be written", false}, {"a read-only program folder", true}};
+    for (const Case &c : cases) {
+        for (int round = 1; round <= 30; ++round) {
+            SCOPED_TRACE(QStringLiteral("%1, round %2").arg(c.name).arg(round).toStdString());
+            Fresh_Folders(folder.path() + "/outside");
+            const QString name = QStringLiteral(".k9update-R%1%2").arg(c.readOnly ? "o" : "w").arg(round);
+            Write_File(app + "/" + name + "/old1", "old program");
+            Write_File(app + "/" + name + "/data/notes.txt", "notes");
+            std::optional<Read_Only_Folder> locked;
+            if (c.readOnly) {
+                locked.emplace(app);
+                if (!locked->Active)
+                    GTEST_SKIP() << "the program folder cannot be made read-only here: " << locked->Why.toStdString();
+            }
+            const auto left = Tree(app + "/" + name);
+            QString told[2];
+            std::latch start(2);
+            {
+                std::vector<std::jthread> starts;
+                for (QString &detail : told)
+                    starts.emplace_back([&start, &detail, this] {
+                        start.arrive_and_wait();
+                        TWebUpdate::Recover_Install(app, detail);
+                    });
+            }
+            QStringList others = Folder_Entries();
+            others.removeAll("k9300sim");
+            others.removeAll("STD.SIMDATA");
+            ASSERT_EQ(others.size(), 1) << others.join(' ').toStdString();
+            const QString place = app + "/" + others[0];
+            EXPECT_EQ(others[0] == name, c.readOnly);
+            EXPECT_EQ(Tree(place), left);
+            EXPECT_EQ(int(!told[0].isEmpty()) + int(!told[1].isEmpty()), 1)
+                << told[0].toStdString() << " | " << told[1].toStdString();
+            EXPECT_TRUE((told[0] + told[1]).contains(place)) << (told[0] + told[1]).toStdString();
+            QString again;
+            EXPECT_TRUE(TWebUpdate::Recover_Install(app, again));
+            EXPECT_TRUE(again.isEmpty()) << again.toStdString();
+            EXPECT_EQ(Tree(place), left);
+        }
+    }
+}
+
+// A plan this version did not write as it stands (a key missing, of another
+// type or given twice, a target or a name of the private folder used twice,
+// an old copy under a name the folder keeps for itself), or a plan or private
+// folder reached through a symbolic link: the next start changes nothing,
+// inside the program folder or outside it, keeps the folder and says so.
 TEST_F(WebUpdateTest, AnUnreadablePlanChangesNothing)
 {
     const QString outside = folder.path() + "/outside";
@@ -490,6 +587,46 @@ TEST_F(WebUpdateTest, AnUnreadablePlanChangesNothing)
              Write_File(work + "/plan", R"({"files": [{"name": "k9300sim", "local": "0", "backup": 1},
                                                       {"name": "STD.SIMDATA", "local": "1", "backup": null}],
                                             "folders": []})");
+         }},
+        // Crafted plans that read as whole ones: followed, each would delete
+        // or overwrite the program.
+        {"a key given twice in one entry", [&] {
+             Write_File(work + "/old1", "older program");
+             Write_File(work + "/plan", R"({"files": [{"name": "k9300sim", "local": "0", "backup": "old1", "backup": ""}],
+                                            "folders": []})");
+         }},
+        {"a key given twice in the plan", [&] {
+             Write_File(work + "/old1", "older program");
+             Write_File(work + "/plan", R"({"files": [{"name": "k9300sim", "local": "0", "backup": "old1"}], "folders": [],
+                                            "files": [{"name": "k9300sim", "local": "0", "backup": ""}]})");
+         }},
+        {"one target twice, the new file first", [&] {
+             Write_File(work + "/old2", "older program");
+             Write_File(work + "/plan", R"({"files": [{"name": "k9300sim", "local": "0", "backup": ""},
+                                                      {"name": "k9300sim", "local": "1", "backup": "old2"}],
+                                            "folders": []})");
+         }},
+        {"a target inside another target", [&] {
+             Write_File(work + "/plan", R"({"files": [{"name": "k9300sim/x", "local": "0", "backup": ""},
+                                                      {"name": "k9300sim", "local": "1", "backup": ""}],
+                                            "folders": []})");
+         }},
+        {"an old copy named plan", [&] {
+             Write_File(work + "/plan", R"({"files": [{"name": "k9300sim", "local": "0", "backup": "plan"}], "folders": []})");
+         }},
+        {"an old copy named done", [&] {
+             Write_File(work + "/done", "crafted");
+             Write_File(work + "/plan", R"({"files": [{"name": "k9300sim", "local": "0", "backup": "done"}], "folders": []})");
+         }},
+        {"two old copies under one name", [&] {
+             Write_File(work + "/old1", "old program");
+             Write_File(work + "/plan", R"({"files": [{"name": "k9300sim", "local": "0", "backup": "old1"},
+                                                      {"name": "STD.SIMDATA", "local": "1", "backup": "old1"}],
+                                            "folders": []})");
+         }},
+        {"an old copy under the new file's name", [&] {
+             Write_File(work + "/0", "downloaded");
+             Write_File(work + "/plan", R"({"files": [{"name": "k9300sim", "local": "0", "backup": "0"}], "folders": []})");
          }},
         {"a plan that is a symbolic link", [&] {
              Write_File(outside + "/plan", asNew);
