@@ -377,6 +377,9 @@ public:
     // Connects the grid's click and double click; called once by the constructor.
     void Setup_Edit();
     void ParameterCellClick(const QModelIndex &index);
+    // The highlighted row of the grid changed (a click or the keys): its
+    // parameter is the one "Edit Parameter" opens, none without a row.
+    void ParameterRowHighlighted();
     void ParameterCellDblClick(const QModelIndex &index);
     void Edit_ParameterClick();
     void display_parameter_group(int32_t index);
