@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -444,6 +445,8 @@ private:
     bool Closed = false;
     // The close query's question is open.
     bool Close_Asking = false;
+    // The control that had the focus when the window last locked.
+    QPointer<QWidget> Focus_Before_Lock;
 };
 
 extern TMainform1 *Mainform1;

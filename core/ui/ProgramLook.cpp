@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionFocusRect>
 #include <QStyleOptionSlider>
 #include <QStyle>
 #include <QStyleFactory>
@@ -38,7 +39,9 @@ bool Framed_Focus(const QWidget *widget)
 // highlighted frame round a focused text editor, grid, list or tree, as round
 // a focused line edit; a focused combo box is framed so as soon as it has the
 // focus, not only once a key has moved the focus in its window (the arrow
-// keys change its value).
+// keys change its value). Every other focus frame (tabs, check boxes, radio
+// buttons) is drawn as soon as its control has the focus too: a window
+// opens with its focus marked, before any key was pressed in it.
 // And a scroll bar's handle darker than its groove: Fusion draws it lighter,
 // which on the light palette reads as a hole rather than the part to drag.
 class TProgramStyle final : public QProxyStyle {
@@ -51,6 +54,21 @@ public:
         if (metric == PM_DefaultFrameWidth && Framed_Focus(widget))
             return 2;
         return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        if (element == PE_FrameFocusRect && !(option->state & State_KeyboardFocusChange)) {
+            QStyleOptionFocusRect marked;
+            marked.QStyleOption::operator=(*option);
+            if (const auto *frame = qstyleoption_cast<const QStyleOptionFocusRect *>(option))
+                marked.backgroundColor = frame->backgroundColor;
+            marked.state |= State_KeyboardFocusChange;
+            QProxyStyle::drawPrimitive(element, &marked, painter, widget);
+            return;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
     }
 
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,

@@ -181,6 +181,16 @@ TEST_F(MainFormTest, FirstShowWithDatabaseStartsTheRefresh)
     }
 }
 
+// The window opens with the focus on a control that shows it.
+TEST_F(MainFormTest, TheWindowOpensWithItsFocusMarked)
+{
+    Show_Active(form);
+    ASSERT_TRUE(Wait_Until([this] { return form->First_Show_Run(); }));
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_NE(QApplication::focusWidget(), form->Focusbutton) << "the lock's own button has the focus";
+    Expect_Focus_Shown(form);
+}
+
 TEST_F(MainFormTest, FirstShowWithoutDatabaseShowsTheOutOfDateState)
 {
     Database_Open = false;
