@@ -84,8 +84,8 @@ inline std::string Control_Name(const QWidget *w)
 
 // The control with the focus shows it as it is: it lies on the window, big
 // enough to be seen, and is drawn otherwise than when `other` (by default
-// the next control Tab would reach) has the focus. The focus is given back
-// afterwards.
+// the next control Tab would reach; none for the one control of a window)
+// has the focus. The focus is given back afterwards.
 inline void Expect_Focus_Shown(QWidget *window, QWidget *other = nullptr)
 {
     QWidget *w = QApplication::focusWidget();
@@ -94,13 +94,15 @@ inline void Expect_Focus_Shown(QWidget *window, QWidget *other = nullptr)
     for (QWidget *next = w->nextInFocusChain(); !other && next != w; next = next->nextInFocusChain())
         if (next->window() == window && next->isVisible() && next->isEnabled() && (next->focusPolicy() & Qt::TabFocus))
             other = next;
-    ASSERT_NE(other, nullptr) << name << " is the only control";
     EXPECT_EQ(w->window(), window) << name << " lies in another window";
     EXPECT_TRUE(w->isVisible()) << name;
     EXPECT_TRUE(window->rect().contains(QRect(w->mapTo(window, QPoint()), w->size()))) << name << " lies off the window";
     EXPECT_GE(std::min(w->width(), w->height()), 8) << name << " is too small to be seen";
     const QImage focused = w->grab().toImage();
-    other->setFocus(Qt::TabFocusReason);
+    if (other)
+        other->setFocus(Qt::TabFocusReason);
+    else
+        w->clearFocus();
     const QImage unfocused = w->grab().toImage();
     EXPECT_NE(focused, unfocused) << name << " looks the same with the focus and without";
     w->setFocus(Qt::OtherFocusReason);

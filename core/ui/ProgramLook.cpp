@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyleOptionComboBox>
-#include <QStyleOptionFocusRect>
 #include <QStyleOptionSlider>
 #include <QStyle>
 #include <QStyleFactory>
@@ -40,8 +39,8 @@ bool Framed_Focus(const QWidget *widget)
 // a focused line edit; a focused combo box is framed so as soon as it has the
 // focus, not only once a key has moved the focus in its window (the arrow
 // keys change its value). Every other focus frame (tabs, check boxes, radio
-// buttons) is drawn as soon as its control has the focus too: a window
-// opens with its focus marked, before any key was pressed in it.
+// buttons) shows as soon as its control has the focus too: a window opens
+// with its focus marked, before any key was pressed in it.
 // And a scroll bar's handle darker than its groove: Fusion draws it lighter,
 // which on the light palette reads as a hole rather than the part to drag.
 class TProgramStyle final : public QProxyStyle {
@@ -56,19 +55,27 @@ public:
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
 
-    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
-                       const QWidget *widget) const override
+    // Fusion draws a focus frame (tabs, check boxes, radio buttons) only once
+    // a key has moved the focus in the window: every window of the program
+    // counts as such each time it shows, so it opens with its focus marked.
+    void polish(QWidget *widget) override
     {
-        if (element == PE_FrameFocusRect && !(option->state & State_KeyboardFocusChange)) {
-            QStyleOptionFocusRect marked;
-            marked.QStyleOption::operator=(*option);
-            if (const auto *frame = qstyleoption_cast<const QStyleOptionFocusRect *>(option))
-                marked.backgroundColor = frame->backgroundColor;
-            marked.state |= State_KeyboardFocusChange;
-            QProxyStyle::drawPrimitive(element, &marked, painter, widget);
-            return;
-        }
-        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        QProxyStyle::polish(widget);
+        if (widget->isWindow())
+            widget->installEventFilter(this);
+    }
+
+    void unpolish(QWidget *widget) override
+    {
+        widget->removeEventFilter(this);
+        QProxyStyle::unpolish(widget);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType())
+            static_cast<QWidget *>(watched)->setAttribute(Qt::WA_KeyboardFocusChange);
+        return QProxyStyle::eventFilter(watched, event);
     }
 
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
