@@ -1061,7 +1061,10 @@ void TMainform1::StatusBarInfoUpdateTimer()
 
 void TMainform1::enable_menu_functions(bool enable)
 {
-    // 1. the focus leaves every control about to be disabled
+    // 1. the focus leaves every control about to be disabled (it comes back
+    //    on unlock)
+    if (QWidget *focus = focusWidget(); focus && focus != Focusbutton)
+        Focus_Before_Lock = focus;
     Focusbutton->setFocus();
     // 2.
     ButtonNewProject->setEnabled(enable);
@@ -1077,6 +1080,10 @@ void TMainform1::enable_menu_functions(bool enable)
         Status_Window().Hide_Status();
         QThread::msleep(100);
         Process_Messages();
+        // The hidden button shows no focus: the control that had it takes it
+        // back while it is still shown, else the first one of the page shown.
+        if (focusWidget() == Focusbutton)
+            Focus_Shown_Control(ParameterTabs->currentWidget(), Focus_Before_Lock);
     }
 }
 

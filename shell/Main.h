@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -377,6 +378,9 @@ public:
     // Connects the grid's click and double click; called once by the constructor.
     void Setup_Edit();
     void ParameterCellClick(const QModelIndex &index);
+    // The highlighted row of the grid changed (a click or the keys): its
+    // parameter is the one "Edit Parameter" opens, none without a row.
+    void ParameterRowHighlighted();
     void ParameterCellDblClick(const QModelIndex &index);
     void Edit_ParameterClick();
     void display_parameter_group(int32_t index);
@@ -441,6 +445,8 @@ private:
     bool Closed = false;
     // The close query's question is open.
     bool Close_Asking = false;
+    // The control that had the focus when the window last locked.
+    QPointer<QWidget> Focus_Before_Lock;
 };
 
 extern TMainform1 *Mainform1;

@@ -46,6 +46,13 @@ void TMainform1::ParameterCellClick(const QModelIndex &index)
         Clicked_Parameter = n;
 }
 
+void TMainform1::ParameterRowHighlighted()
+{
+    const QModelIndexList cells = PRMGRID->selectionModel()->selectedIndexes();
+    const int32_t n = cells.isEmpty() ? 0 : Row_Parameter(cells.first());
+    Clicked_Parameter = n > 0 ? n : -1;
+}
+
 void TMainform1::ParameterCellDblClick(const QModelIndex &index)
 {
     if (const int32_t n = Row_Parameter(index))
@@ -56,7 +63,9 @@ void TMainform1::Edit_ParameterClick()
 {
     if (No_Project_Active_Message())
         return;
-    if (Clicked_Parameter > 0)
+    // A parameter the grid no longer lists is not opened.
+    const int sourceRow = Clicked_Parameter > 0 ? OverviewModel->Row_Of_Parameter(Clicked_Parameter) : -1;
+    if (sourceRow >= 0 && OverviewProxy->mapFromSource(OverviewModel->index(sourceRow, PRMNUM)).isValid())
         display_parameter_group(Clicked_Parameter);
 }
 

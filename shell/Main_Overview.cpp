@@ -182,6 +182,10 @@ void TMainform1::Setup_Overview_Page()
     connect(SearchEdit, &QLineEdit::textEdited, this, &TMainform1::SearchEditPropertiesChange);
     connect(PRMGRID, &QTableView::clicked, this, &TMainform1::ParameterCellClick);
     connect(PRMGRID, &QTableView::doubleClicked, this, &TMainform1::ParameterCellDblClick);
+    // The row the keys move to counts as clicked: Enter in the grid opens
+    // nothing, so "Edit Parameter" is the keyboard's way to the edit dialog.
+    connect(PRMGRID->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TMainform1::ParameterRowHighlighted);
 }
 
 void TMainform1::set_email_subject(const QString &subject)
@@ -273,8 +277,13 @@ void TMainform1::ParameterGroupTreeChange()
         Overview_Kind = 0;
         subject(QStringLiteral(" - Parameter Overview"));
     }
-    // The grid shows the group from now on, not what was searched for.
+    // The grid shows the group from now on, not what was searched for, and
+    // like a search result with no row highlighted: a row highlighted in the
+    // view before is not taken over, nor is a row the system would move the
+    // highlight to when that one leaves the list.
     SearchEdit->clear();
+    PRMGRID->clearSelection();
+    PRMGRID->setCurrentIndex(QModelIndex());
     Update_Parameter_Table(itemIndex, slot, kind, Rebuild_Pending);
     Rebuild_Pending = false;
     // Another group shows from its first row.

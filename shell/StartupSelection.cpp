@@ -37,7 +37,11 @@ TProjectView::TProjectView(QWidget *parent) : QDialog(parent), ui(new Ui::TProje
         item.image->setIcon(Ribbon_Icon(QString::fromLatin1(item.icon)));
         item.image->setCursor(Qt::PointingHandCursor);
         item.link->setCursor(Qt::PointingHandCursor);
-        item.link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+        // Each choice is one Tab stop, its picture, which shows the focus and
+        // takes Return; the link under it is for the mouse. (A link label of
+        // its own would be a second stop, its first one showing nothing.)
+        item.link->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+        item.link->setFocusPolicy(Qt::NoFocus);
         const int code = item.code;
         connect(item.image, &QToolButton::clicked, this, [this, code] { Choose(code); });
         connect(item.link, &QLabel::linkActivated, this, [this, code] { Choose(code); });

@@ -82,6 +82,32 @@ inline std::string Control_Name(const QWidget *w)
     return std::string(w->metaObject()->className()) + " in " + (p ? Control_Name(p) : std::string("nothing"));
 }
 
+// The control with the focus shows it as it is: it lies on the window, big
+// enough to be seen, and is drawn otherwise than when `other` (by default
+// the next control Tab would reach; none for the one control of a window)
+// has the focus. The focus is given back afterwards.
+inline void Expect_Focus_Shown(QWidget *window, QWidget *other = nullptr)
+{
+    QWidget *w = QApplication::focusWidget();
+    ASSERT_NE(w, nullptr) << "no control has the focus";
+    const std::string name = Control_Name(w);
+    for (QWidget *next = w->nextInFocusChain(); !other && next != w; next = next->nextInFocusChain())
+        if (next->window() == window && next->isVisible() && next->isEnabled() && (next->focusPolicy() & Qt::TabFocus))
+            other = next;
+    EXPECT_EQ(w->window(), window) << name << " lies in another window";
+    EXPECT_TRUE(w->isVisible()) << name;
+    EXPECT_TRUE(window->rect().contains(QRect(w->mapTo(window, QPoint()), w->size()))) << name << " lies off the window";
+    EXPECT_GE(std::min(w->width(), w->height()), 8) << name << " is too small to be seen";
+    const QImage focused = w->grab().toImage();
+    if (other)
+        other->setFocus(Qt::TabFocusReason);
+    else
+        w->clearFocus();
+    const QImage unfocused = w->grab().toImage();
+    EXPECT_NE(focused, unfocused) << name << " looks the same with the focus and without";
+    w->setFocus(Qt::OtherFocusReason);
+}
+
 // Every control Tab reaches, from the focused one round to it again, shows
 // the user where the focus is: it lies on the window, big enough to be
 // seen, and is drawn otherwise with the focus than without it.
@@ -100,16 +126,8 @@ inline void Expect_Tab_Stops_Show_The_Focus(QWidget *window, const std::string &
     }
     ASSERT_GT(stops.size(), 1) << "Tab moves the focus";
     for (qsizetype i = 0; i < stops.size(); ++i) {
-        QWidget *w = stops[i];
-        const std::string name = Control_Name(w);
-        EXPECT_TRUE(w->isVisible()) << name;
-        EXPECT_TRUE(window->rect().contains(QRect(w->mapTo(window, QPoint()), w->size()))) << name << " lies off the window";
-        EXPECT_GE(std::min(w->width(), w->height()), 8) << name << " is too small to be seen";
-        w->setFocus(Qt::TabFocusReason);
-        const QImage focused = w->grab().toImage();
-        stops[(i + 1) % stops.size()]->setFocus(Qt::TabFocusReason);
-        const QImage unfocused = w->grab().toImage();
-        EXPECT_NE(focused, unfocused) << name << " looks the same with the focus and without";
+        stops[i]->setFocus(Qt::TabFocusReason);
+        Expect_Focus_Shown(window, stops[(i + 1) % stops.size()]);
     }
 }
 

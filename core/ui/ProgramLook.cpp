@@ -38,7 +38,9 @@ bool Framed_Focus(const QWidget *widget)
 // highlighted frame round a focused text editor, grid, list or tree, as round
 // a focused line edit; a focused combo box is framed so as soon as it has the
 // focus, not only once a key has moved the focus in its window (the arrow
-// keys change its value).
+// keys change its value). Every other focus frame (tabs, check boxes, radio
+// buttons) shows as soon as its control has the focus too: a window opens
+// with its focus marked, before any key was pressed in it.
 // And a scroll bar's handle darker than its groove: Fusion draws it lighter,
 // which on the light palette reads as a hole rather than the part to drag.
 class TProgramStyle final : public QProxyStyle {
@@ -51,6 +53,29 @@ public:
         if (metric == PM_DefaultFrameWidth && Framed_Focus(widget))
             return 2;
         return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+    // Fusion draws a focus frame (tabs, check boxes, radio buttons) only once
+    // a key has moved the focus in the window: every window of the program
+    // counts as such each time it shows, so it opens with its focus marked.
+    void polish(QWidget *widget) override
+    {
+        QProxyStyle::polish(widget);
+        if (widget->isWindow())
+            widget->installEventFilter(this);
+    }
+
+    void unpolish(QWidget *widget) override
+    {
+        widget->removeEventFilter(this);
+        QProxyStyle::unpolish(widget);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType())
+            static_cast<QWidget *>(watched)->setAttribute(Qt::WA_KeyboardFocusChange);
+        return QProxyStyle::eventFilter(watched, event);
     }
 
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,

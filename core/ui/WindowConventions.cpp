@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QWindow>
@@ -311,6 +312,7 @@ void Set_Dialog_Keys(QDialog *dialog, QPushButton *defaultButton, std::initializ
     if (defaultButton)
         defaultButton->setDefault(true);
     Set_Tab_Leaves_Grids(dialog);
+    Keep_Focus_On_Shown_Pages(dialog);
 }
 
 void Set_Tab_Leaves_Grids(QWidget *window)
@@ -323,6 +325,55 @@ void Hide_Page_Tabs(QTabWidget *pages)
 {
     pages->tabBar()->hide();
     pages->tabBar()->setFocusPolicy(Qt::NoFocus);
+}
+
+namespace {
+
+bool Shown_Tab_Stop(const QWidget *w)
+{
+    return (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy() && w->isEnabled() &&
+           w->isVisibleTo(w->window());
+}
+
+} // namespace
+
+QWidget *First_Tab_Stop(QWidget *area)
+{
+    if (!area)
+        return nullptr;
+    // The Tab order is the window's focus chain, which starts at the window.
+    QWidget *window = area->window();
+    QWidget *w = window;
+    do {
+        if ((w == area || area->isAncestorOf(w)) && Shown_Tab_Stop(w))
+            return w;
+        w = w->nextInFocusChain();
+    } while (w && w != window);
+    return nullptr;
+}
+
+void Focus_Shown_Control(QWidget *area, QWidget *preferred)
+{
+    QWidget *target = preferred && Shown_Tab_Stop(preferred) ? preferred : First_Tab_Stop(area);
+    if (!target && area)
+        target = First_Tab_Stop(area->window());
+    if (target)
+        target->setFocus(Qt::TabFocusReason);
+}
+
+void Keep_Focus_On_Shown_Pages(QWidget *window)
+{
+    static const char *const Watched = "k9FocusOnShownPage";
+    for (QStackedWidget *pages : window->findChildren<QStackedWidget *>()) {
+        if (pages->property(Watched).toBool())
+            continue;
+        pages->setProperty(Watched, true);
+        QObject::connect(pages, &QStackedWidget::currentChanged, pages, [pages] {
+            QWidget *focus = pages->window()->focusWidget();
+            if (focus && pages->isAncestorOf(focus) && !focus->isVisibleTo(focus->window()))
+                Focus_Shown_Control(pages->currentWidget());
+        });
+    }
 }
 
 void Set_Tab_Order(std::initializer_list<QWidget *> chain)

@@ -56,6 +56,7 @@ void Set_Fixed_Dialog(QDialog *dialog, const QString &caption, TTitleButtons but
 // - Escape presses the first shown and enabled of cancelButtons, otherwise it
 //   rejects the dialog.
 // - Grids and lists pass Tab on to the next control (Set_Tab_Leaves_Grids).
+// - Turning a page leaves the focus in sight (Keep_Focus_On_Shown_Pages).
 // Call again after the dialog builds controls of its own at run time.
 void Set_Dialog_Keys(QDialog *dialog, QPushButton *defaultButton,
                      std::initializer_list<QAbstractButton *> cancelButtons);
@@ -96,6 +97,20 @@ private:
 // and are no Tab stop. (The tab bar takes the page control's focus; hidden,
 // it would still be a Tab stop that cannot take the focus, where Tab stays.)
 void Hide_Page_Tabs(QTabWidget *pages);
+
+// The focus always lies on a control the user sees.
+// The first control of area (area itself or one inside it) that Tab reaches
+// and that is shown in its window and enabled; nullptr when there is none.
+QWidget *First_Tab_Stop(QWidget *area);
+// Gives the focus to preferred when it is such a control, else to the first
+// of area, else to the first of area's window.
+void Focus_Shown_Control(QWidget *area, QWidget *preferred = nullptr);
+// Turning a page of the window's page controls (tab pages and stacked pages)
+// never leaves the focus on a control out of sight: the system gives a page
+// back the control that last had the focus there, even when that one lies on
+// an inner tab no longer shown; the first control of the page takes it then.
+// Controls a later call finds are watched too, each once.
+void Keep_Focus_On_Shown_Pages(QWidget *window);
 
 // Tab order: each widget is followed by the next one of the list.
 void Set_Tab_Order(std::initializer_list<QWidget *> chain);

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -483,6 +484,67 @@ TEST_F(DriveSelection, KeysOfTheWindow)
         EXPECT_EQ(cancelled, c.result == -1 ? 1 : 0) << c.name << ": by the Cancel button";
     }
     EXPECT_TRUE(asked.empty());
+}
+
+// Each time "Communication Setup" opens its page, the focus is on a control
+// of the page and tab shown, wherever it was when the page was last left
+// (here by the letter of "Back to Drive Selection", from a field of another
+// tab): what is typed goes where the user sees it.
+TEST_F(DriveSelection, SetupPageGivesTheFocusToAShownControl)
+{
+    Load_Drive();
+    struct Case {
+        const char *name;
+        int tab;           // the tab used before going back
+        const char *field; // the field that had the focus there
+    };
+    const Case cases[] = {
+        {"after the USB address", 2, "Comm_Address_Selection2"},
+        {"after an Ethernet address", 1, "IPADDR3"},
+        {"after the serial address", 0, "Comm_Address_Selection"},
+    };
+    When_Shown([&](TDrive_Select_Serial_Setup &d) {
+        Show_Active(&d);
+        auto *configure = d.findChild<QPushButton *>(QStringLiteral("ConfigureConnection"));
+        auto *back = d.findChild<QPushButton *>(QStringLiteral("CloseCommSetup"));
+        ASSERT_EQ(back->text(), QStringLiteral("&Back to Drive Selection"));
+        const auto press = [&d](QWidget *button) {
+            button->setFocus(Qt::TabFocusReason);
+            Key(&d, Qt::Key_Return);
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            press(configure);
+            ASSERT_EQ(d.MainPage->currentWidget(), d.CommunicationSetupPage);
+            d.CommunicationPage->setCurrentIndex(c.tab);
+            d.findChild<QWidget *>(QString::fromLatin1(c.field))->setFocus(Qt::TabFocusReason);
+            Key(&d, Qt::Key_B, Qt::AltModifier);
+            ASSERT_TRUE(Wait_Until([&d] { return d.MainPage->currentWidget() == d.DriveSelectionPage; }));
+            press(configure);
+            ASSERT_EQ(d.MainPage->currentWidget(), d.CommunicationSetupPage);
+
+            QWidget *focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            EXPECT_TRUE(focus->isVisible()) << focus->objectName().toStdString() << " is not shown";
+            EXPECT_TRUE(d.CommunicationSetupPage->isAncestorOf(focus)) << focus->objectName().toStdString();
+            // What is typed, and the check on leaving the field, concern a
+            // field in sight; no field out of sight changes.
+            std::vector<std::pair<QLineEdit *, QString>> hidden;
+            for (QLineEdit *e : d.findChildren<QLineEdit *>())
+                if (!e->isVisible())
+                    hidden.emplace_back(e, e->text());
+            Key(&d, Qt::Key_7);
+            Key(&d, Qt::Key_Tab);
+            for (const auto &[e, text] : hidden)
+                EXPECT_EQ(e->text(), text) << e->objectName().toStdString() << " changed out of sight";
+            EXPECT_TRUE(QApplication::focusWidget()->isVisible());
+            asked.clear();
+            press(back);
+        }
+        d.done(QDialog::Rejected);
+    });
+    EXPECT_EQ(dialog->Change_drive_setup(1, false), -1);
+    EXPECT_EQ(answer.Shown, 1);
 }
 
 // The window opens with the focus on the first drive field, marked; Tab

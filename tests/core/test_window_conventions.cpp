@@ -101,6 +101,49 @@ TEST(WindowConventions, TabPassesHiddenPageTabs)
     EXPECT_EQ(QApplication::focusWidget(), field) << "Tab comes round to the field";
 }
 
+// A page given back the control that last had the focus there, on an inner
+// tab that another tab has replaced since, puts the focus on a control in
+// sight instead: the first of the page.
+TEST(WindowConventions, APageTurnLeavesTheFocusInSight)
+{
+    QDialog dialog;
+    auto *pages = new QTabWidget(&dialog);
+    (new QVBoxLayout(&dialog))->addWidget(pages);
+    auto *back = new QPushButton(QStringLiteral("Setup"));
+    auto *setup = new QWidget;
+    auto *tabs = new QTabWidget(setup);
+    (new QVBoxLayout(setup))->addWidget(tabs);
+    // Each tab a page with its field on it.
+    const auto tab = [tabs](const QString &name) {
+        auto *page = new QWidget;
+        auto *field = new QLineEdit(page);
+        (new QVBoxLayout(page))->addWidget(field);
+        tabs->addTab(page, name);
+        return field;
+    };
+    QLineEdit *shownField = tab(QStringLiteral("Serial"));
+    QLineEdit *hiddenField = tab(QStringLiteral("USB"));
+    pages->addTab(back, QStringLiteral("Selection"));
+    pages->addTab(setup, QStringLiteral("Setup"));
+    Hide_Page_Tabs(pages);
+    Set_Dialog_Keys(&dialog, nullptr, {});
+    Show_Active(&dialog);
+
+    pages->setCurrentWidget(setup);
+    tabs->setCurrentIndex(1);
+    hiddenField->setFocus(Qt::TabFocusReason);
+    pages->setCurrentWidget(back); // left from the field, as by a letter
+    tabs->setCurrentIndex(0);
+    pages->setCurrentWidget(setup);
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(focus->isVisible()) << Control_Name(focus) << " is out of sight";
+    EXPECT_EQ(focus, First_Tab_Stop(setup));
+    Key(&dialog, Qt::Key_7);
+    EXPECT_TRUE(hiddenField->text().isEmpty());
+    EXPECT_TRUE(shownField->isVisible());
+}
+
 TEST(WindowConventions, ReturnPressesFocusedOrDefaultAndEscapeCancels)
 {
     struct Case {

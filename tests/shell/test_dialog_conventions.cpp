@@ -8,8 +8,11 @@
 #include "WINMSG.h"
 #include "WindowTestSupport.h"
 #include "seachit.h"
+#include "window_input.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -79,6 +82,49 @@ TEST(ShellDialogConventions, SearchChoiceAndChooserKeys)
                                      {"Alt+C closes", nullptr, Qt::Key_C, Qt::AltModifier, 0},
                                  });
     EXPECT_EQ(chooser.Choice, -1);
+}
+
+// The chooser opens with its focus marked, and every control Tab reaches is
+// marked. Each choice is one stop, its picture: Return there chooses it; the
+// link under the picture chooses it by the mouse.
+TEST(ShellDialogConventions, ChooserMarksEveryStopAndEachChoiceIsOneStop)
+{
+    TProjectView chooser;
+    Show_Active(&chooser);
+    Expect_Focus_Shown(&chooser);
+    Expect_Tab_Stops_Show_The_Focus(&chooser, "New Project...");
+
+    struct Case {
+        const char *picture;
+        const char *link;
+        int code;
+    };
+    const Case cases[] = {
+        {"ViewEditImage", "ViewEditLink", 2},
+        {"SimulatorImage", "SimulatorLink", 3},
+        {"PrintImage", "PrintLink", 4},
+    };
+    auto *close = chooser.findChild<QPushButton *>(QStringLiteral("CloseButton"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.picture);
+        auto *picture = chooser.findChild<QWidget *>(QString::fromLatin1(c.picture));
+        auto *link = chooser.findChild<QLabel *>(QString::fromLatin1(c.link));
+        Show_Active(&chooser);
+        close->setFocus(Qt::TabFocusReason);
+        const QList<QWidget *> stops = Tab_Chain(&chooser);
+        EXPECT_EQ(stops.count(picture), 1);
+        EXPECT_EQ(stops.count(link), 0) << "the link is no stop beside its picture";
+        picture->setFocus(Qt::TabFocusReason);
+        Key(&chooser, Qt::Key_Return);
+        EXPECT_FALSE(chooser.isVisible());
+        EXPECT_EQ(chooser.Choice, c.code);
+
+        Show_Active(&chooser);
+        const QFontMetrics fm(link->font());
+        Window_Click_At(Window_Of(link), link->mapToGlobal(QPoint(link->width() / 2, link->contentsRect().top() + fm.height() / 2)));
+        EXPECT_TRUE(Wait_Until([&] { return !chooser.isVisible(); }));
+        EXPECT_EQ(chooser.Choice, c.code) << "a click on the link";
+    }
 }
 
 } // namespace

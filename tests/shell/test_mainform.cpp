@@ -47,6 +47,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -124,6 +125,26 @@ protected:
         QObject::disconnect(conn);
         return runs;
     }
+    // Shows each dialog of the program on its own, with a project open, and
+    // runs check on it.
+    void For_Each_Dialog(const std::function<void(QDialog *, const std::string &name)> &check)
+    {
+        Project_Active = true;
+        // The simulator's information window too, built with the simulator,
+        // and the communication error dialog, built at the first report.
+        Simulator_Window();
+        Comm_Error_Dialog();
+        for (QDialog *d : form->findChildren<QDialog *>()) {
+            // The simulator needs a project's drive to stay open; its own
+            // test walks it.
+            if (!d->isWindow() || d->inherits("TSimForm2"))
+                continue;
+            Show_Active(d);
+            if (d->isVisible())
+                check(d, d->objectName().toStdString());
+            d->hide();
+        }
+    }
     // Shows the window and waits for its first-show steps (they run once it
     // has painted), as before a user's first command.
     void Show_Form()
@@ -179,6 +200,16 @@ TEST_F(MainFormTest, FirstShowWithDatabaseStartsTheRefresh)
         form->ParameterTabs->setCurrentIndex(1);
         form->grab().save(dir + "/mainform_parameters.png");
     }
+}
+
+// The window opens with the focus on a control that shows it.
+TEST_F(MainFormTest, TheWindowOpensWithItsFocusMarked)
+{
+    Show_Active(form);
+    ASSERT_TRUE(Wait_Until([this] { return form->First_Show_Run(); }));
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_NE(QApplication::focusWidget(), form->Focusbutton) << "the lock's own button has the focus";
+    Expect_Focus_Shown(form);
 }
 
 TEST_F(MainFormTest, FirstShowWithoutDatabaseShowsTheOutOfDateState)
@@ -895,23 +926,26 @@ TEST_F(MainFormTest, EveryUnderlinedLetterIsUniqueAndWorksOnEveryPage)
 // page.
 TEST_F(MainFormTest, EveryUnderlinedLetterOfTheDialogsIsUniqueAndWorks)
 {
-    Project_Active = true;
-    // The simulator's information window too, built with the simulator, and
-    // the communication error dialog, built at the first report.
-    Simulator_Window();
-    Comm_Error_Dialog();
-    for (QDialog *d : form->findChildren<QDialog *>()) {
-        // The simulator needs a project's drive to stay open; its own test
-        // walks it.
-        if (!d->isWindow() || d->inherits("TSimForm2"))
-            continue;
-        Show_Active(d);
-        if (d->isVisible()) {
-            Expect_Accelerators_Work(d, d->objectName().toStdString());
-            Expect_Accelerators_Work_On_Every_Page(d, d->objectName().toStdString());
-        }
-        d->hide();
-    }
+    For_Each_Dialog([](QDialog *d, const std::string &name) {
+        Expect_Accelerators_Work(d, name);
+        Expect_Accelerators_Work_On_Every_Page(d, name);
+    });
+}
+
+// Each dialog of the program opens with its focus marked, and every control
+// Tab reaches on it shows the focus.
+TEST_F(MainFormTest, EveryDialogOpensWithItsFocusMarkedAndMarksEveryStop)
+{
+    For_Each_Dialog([](QDialog *d, const std::string &name) {
+        SCOPED_TRACE(name);
+        Expect_Focus_Shown(d);
+        QWidget *first = QApplication::focusWidget();
+        Key(d, Qt::Key_Tab);
+        const bool more = QApplication::focusWidget() != first;
+        first->setFocus(Qt::TabFocusReason);
+        if (more)
+            Expect_Tab_Stops_Show_The_Focus(d, name);
+    });
 }
 
 // The hint of the command under the mouse shows beside the status items,

@@ -2,10 +2,12 @@
 // tree, the group, modified and search views, and emptying.
 #include "MODSELECT.h"
 #include "Main.h"
+#include "PRMGRP2.h"
 #include "ParameterOverviewModel.h"
 #include "WindowTestSupport.h"
 #include "shell_drive_fixture.h"
 #include "seachit.h"
+#include "window_input.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -271,6 +273,83 @@ TEST_F(OverviewWindow, ASearchResultStandsOnItsOwnAndGoesWithTheNextView)
     Select("Acceleration");
     EXPECT_TRUE(form->SearchEdit->text().isEmpty());
     EXPECT_EQ(Shown_Codes(), QStringList({"C1-01"}));
+}
+
+// "Edit Parameter" opens the row the grid highlights, however the row came
+// to be highlighted (a click, the arrow keys, both), and never a parameter
+// the grid no longer highlights or lists. Another group, like a search,
+// shows with no row highlighted.
+TEST_F(OverviewWindow, EditParameterOpensTheHighlightedRow)
+{
+    Show_Active(form);
+    form->Initialize_parameter_tree(1);
+    form->ParameterOverviewPageShow();
+    QTableView *grid = form->PRMGRID;
+    // The code of the parameter the command opens; empty when none opens.
+    const auto edit = [this] {
+        QString opened;
+        QTimer::singleShot(0, [&] {
+            TGroupPRM2 *d = Group_Edit_Dialog();
+            if (!d->isVisible())
+                return;
+            opened = P(Drive().SelectedParameter).Constant;
+            d->CancelButtonClick();
+        });
+        form->Edit_ParameterClick();
+        // A command that opened nothing leaves no answer for a later dialog.
+        QCoreApplication::processEvents();
+        return opened;
+    };
+    const auto highlighted = [&] {
+        const QModelIndexList rows = grid->selectionModel()->selectedRows(ParameterNumber);
+        return rows.size() == 1 ? rows.first().data().toString() : QString();
+    };
+    struct Case {
+        const char *name;
+        const char *clicked; // the code clicked in "All Parameters" first; nullptr: none
+        int downs;           // then Down in the grid, which Tab gave the focus
+        const char *groups;  // then these groups shown in turn (";" between them)
+        const char *opened;  // what the command opens; "" nothing
+    };
+    const Case cases[] = {
+        {"the focus alone", nullptr, 0, "", ""},
+        {"arrow keys alone", nullptr, 2, "", "C1-01"},
+        {"a click", "b5-01", 0, "", "b5-01"},
+        {"a click, then the arrow keys", "A1-01", 1, "", "C1-01"},
+        {"a click, then a group that still lists the row", "C1-01", 0, "Application", ""},
+        {"a click, then a group without the row", "C1-01", 0, "Tuning", ""},
+        {"a click, then a group without the row and back", "C1-01", 0, "Tuning;All Parameters", ""},
+        {"a click, then a search", "C1-01", 0, "", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Select("Tuning");
+        Select("All Parameters");
+        grid->clearSelection();
+        grid->setCurrentIndex(QModelIndex());
+        Clicked_Parameter = -1;
+        form->ParameterGroupTree->setFocus(Qt::TabFocusReason);
+        grid->setFocus(Qt::TabFocusReason);
+        if (c.clicked) {
+            const QStringList codes = Shown_Codes();
+            const int row = static_cast<int>(codes.indexOf(QString::fromLatin1(c.clicked)));
+            ASSERT_GE(row, 0);
+            const QRect cell = grid->visualRect(form->OverviewProxy->index(row, Title));
+            Window_Click_At(Window_Of(grid), grid->viewport()->mapToGlobal(cell.center()));
+        }
+        for (int i = 0; i < c.downs; ++i)
+            Window_Key(Window_Of(grid), Qt::Key_Down);
+        for (const QString &group : QString::fromLatin1(c.groups).split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            Select(group);
+        if (QString::fromLatin1(c.name).endsWith(QLatin1String("search"))) {
+            form->SearchEdit->setText(QStringLiteral("C1"));
+            form->SearchEditPropertiesChange();
+        }
+        const QString expected = QString::fromLatin1(c.opened);
+        EXPECT_EQ(highlighted(), expected) << "the grid shows the row the command is to open";
+        EXPECT_EQ(edit(), expected);
+        form->SearchEdit->clear();
+    }
 }
 
 TEST_F(OverviewWindow, EmptyingForgetsRowsTreeAndClickedParameter)

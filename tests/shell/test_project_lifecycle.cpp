@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -462,6 +463,61 @@ TEST_F(ProjectLifeCycle, AChangedDriveIdentityIsAnUnsavedChange)
         EXPECT_EQ(Any_Drive_Modified(), c.modified);
         form->Change_drive_setup = chooseNew;
         form->Set_Project_Status(false);
+    }
+}
+
+// However a project comes to be open (made new, read from a file onto the
+// welcome page or onto the overview, rebuilt for another drive), the window
+// then shows where its focus is: never on the hidden button that holds it
+// while the window is locked, nor on a control of a page no longer shown.
+TEST_F(ProjectLifeCycle, AnOpenedProjectLeavesTheFocusMarked)
+{
+    const bool open = Database_Open;
+    Database_Open = true;
+    const auto reset = qScopeGuard([open] { Database_Open = open; });
+    form->resize(1200, 760);
+    Show_Active(form);
+    ASSERT_TRUE(Wait_Until([this] { return form->First_Show_Run(); }));
+    New_Project();
+    dialogs.File_Names.push_back(File("tower.DIRUZProj"));
+    form->SaveAsProjectClick();
+    const QString saved = File("tower.DIRUZProj");
+    ASSERT_TRUE(QFile::exists(saved)) << dialogs.Texts().toStdString();
+    QToolButton *welcomeSpot = nullptr;
+    for (QToolButton *spot : form->HotSpots)
+        if (!welcomeSpot && spot && spot->isVisible() && spot->isEnabled())
+            welcomeSpot = spot;
+    ASSERT_NE(welcomeSpot, nullptr);
+    struct Case {
+        const char *name;
+        QWidget *before; // where the focus was
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        {"a new project", form->ApplicationButton, [&] { New_Project(); }},
+        {"a file opened onto the welcome page", welcomeSpot, [&] { form->OpenFile(saved); }},
+        {"a file opened onto the overview", welcomeSpot,
+         [&] {
+             PSetup->Open_Info_After_Load = true;
+             PSetup->Open_Overview_After_Load = true;
+             form->OpenFile(saved);
+             PSetup->Open_Info_After_Load = false;
+         }},
+        {"another drive chosen", form->ApplicationButton,
+         [&] {
+             chosenVersion = Active_Drive().VersionIndex == 1 ? 2 : 1;
+             EXPECT_EQ(form->DriveSelection(), 1);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        form->WelcomeWindowClick();
+        c.before->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), c.before);
+        c.open();
+        ASSERT_TRUE(Project_Active) << dialogs.Texts().toStdString();
+        EXPECT_NE(QApplication::focusWidget(), form->Focusbutton) << "the lock's own button keeps the focus";
+        Expect_Focus_Shown(form);
     }
 }
 
