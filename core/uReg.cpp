@@ -49,7 +49,7 @@ struct TStore {
     std::unique_ptr<QSettings> Settings; // every write is on disk at once
     QString File;                        // the settings file
     TFile_Stamp Seen;
-    bool Told_No_Copy = false;
+    bool Told_Not_Saved = false; // since a write was saved or the file changed
 };
 
 TSettingsMessageHook g_settingsMessageHook;
@@ -160,8 +160,10 @@ void Drop(TStore &store)
 QSettings &Current(TStore &store, bool currentUser, bool *changedElsewhere = nullptr)
 {
     const bool changed = store.Settings && !(TFile_Stamp::Of(store.File) == store.Seen);
-    if (changed)
+    if (changed) {
         Drop(store);
+        store.Told_Not_Saved = false; // a write to the file as it is now is told of anew
+    }
     QSettings &settings = Opened(store, currentUser);
     settings.sync();
     store.Seen = TFile_Stamp::Of(store.File);
@@ -188,9 +190,20 @@ void Tell_User(const QString &text)
         Qt::QueuedConnection);
 }
 
+// Qt's settings do not say why they could not write the file; a replacement
+// of its size written the same way, and dropped, gives the system's reason.
+QString Why_Not_Written(const QString &file)
+{
+    QSaveFile probe(file);
+    const QByteArray text(qMax<qint64>(QFileInfo(file).size(), 1), '\n');
+    if (probe.open(QIODevice::WriteOnly) && probe.write(text) == text.size() && probe.flush())
+        return {};
+    return probe.errorString();
+}
+
 // What the user is told after the store wrote the file: where the file as
-// it was is kept when it had lines that are no setting, or, once, that no
-// copy of it could be kept.
+// it was is kept when it had lines that are no setting; once, until a write
+// is saved again, that a write was not.
 QString Written_Message(TStore &store, bool saved)
 {
     TFile_Record record;
@@ -204,18 +217,23 @@ QString Written_Message(TStore &store, bool saved)
     }
     const QString file = QDir::toNativeSeparators(store.File);
     if (saved) {
+        store.Told_Not_Saved = false;
         if (!record.Copied)
             return {};
         return QStringLiteral("The settings file\n\n%1\n\nhad lines that are no settings. The settings that could be "
                               "read are kept; the file as it was is kept as\n\n%2")
             .arg(file, QDir::toNativeSeparators(record.Copy));
     }
-    if (!record.Lines_Not_Read || record.Copied || record.Copy.isEmpty() || store.Told_No_Copy)
+    if (store.Told_Not_Saved)
         return {};
-    store.Told_No_Copy = true;
-    return QStringLiteral("The settings file\n\n%1\n\nhas lines that are no settings, and no copy of it could be "
-                          "kept as\n\n%2\n\nSettings changed now are not saved.")
-        .arg(file, QDir::toNativeSeparators(record.Copy));
+    store.Told_Not_Saved = true;
+    if (record.Lines_Not_Read && !record.Copied && !record.Copy.isEmpty())
+        return QStringLiteral("The settings file\n\n%1\n\nhas lines that are no settings, and no copy of it could be "
+                              "kept as\n\n%2\n\nSettings changed now are not saved.")
+            .arg(file, QDir::toNativeSeparators(record.Copy));
+    const QString why = Why_Not_Written(store.File);
+    return QStringLiteral("The settings file\n\n%1\n\ncould not be written%2\n\nSettings changed now are not saved.")
+        .arg(file, why.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + why);
 }
 
 } // namespace

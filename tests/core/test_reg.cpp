@@ -387,6 +387,84 @@ TEST(Reg, NoStateOfTheTemporaryFolderLosesASetting)
     }
 }
 
+// A settings file the store cannot replace: a link to a file in a folder
+// that may not be written, or a disk without room. Nothing is saved, that is
+// told once, as not saved and why, the file stays as it was, and no copy is
+// piled up beside it at every change.
+TEST(Reg, AWriteThatCannotBeSavedIsToldOnceAsNotSaved)
+{
+    TReg reg(kPath);
+    const QString file = reg.Store_File();
+    Told told(file);
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const QString locked = work.filePath("locked");
+    ASSERT_TRUE(QDir().mkpath(locked));
+    const QString target = locked + "/K9300SIM.ini";
+    const auto setLocked = [&](bool on) {
+        QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                          (on ? QFileDevice::Permissions() : QFileDevice::WriteOwner));
+    };
+    const auto unlock = qScopeGuard([&] { setLocked(false); });
+    const QByteArray settingsOnly = "[SOFTWARE]\nVELMORA\\K9300SIM\\TESTS\\S\\A=5\n";
+    const QString denied = QString::fromLocal8Bit(strerror(EACCES)), noRoom = QString::fromLocal8Bit(strerror(ENOSPC));
+    enum Place { Locked_Folder, Full_Disk };
+    const struct {
+        const char *name;
+        Place place;
+        QByteArray text;
+        QString why;
+    } cases[] = {
+        {"a link into a folder that may not be written, a line that is no setting", Locked_Folder, kOpenQuote, denied},
+        {"a link into a folder that may not be written, settings only", Locked_Folder, settingsOnly, denied},
+        {"a full disk, a line that is no setting", Full_Disk, kOpenQuote, noRoom},
+        {"a full disk, settings only", Full_Disk, settingsOnly, noRoom},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+        QFile::remove(file);
+        std::optional<Small_Disk> disk;
+        if (c.place == Full_Disk) {
+            disk.emplace(QFileInfo(file).path());
+            if (!disk->Mounted) {
+                std::cout << "[ NOTE     ] " << c.name << ": no small file system here: " << disk->Why.toStdString()
+                          << "\n";
+                continue;
+            }
+            Write_File(file, c.text);
+            ASSERT_TRUE(disk->Fill());
+        } else {
+            setLocked(false);
+            Write_File(target, c.text);
+            ASSERT_TRUE(QFile::link(target, file));
+            setLocked(true);
+        }
+        Remove_Bad_Copies(file);
+        told.Texts.clear();
+        {
+            std::optional<Folder_Permissions_Apply> apply;
+            if (c.place == Locked_Folder) {
+                apply.emplace();
+                if (!apply->Active())
+                    GTEST_SKIP() << "this root cannot give up writing into any folder";
+                ASSERT_FALSE(QFile(locked + "/probe").open(QIODevice::WriteOnly)) << "the folder may be written";
+            }
+            reg.Refresh();
+            for (const char *value : {"1", "2", "3"})
+                reg.WriteString("S", "B", value);
+        }
+        EXPECT_EQ(File_Bytes(file).toStdString(), c.text.toStdString());
+        EXPECT_LE(Bad_Copies(file).size(), 1) << Bad_Copies(file).join(' ').toStdString();
+        EXPECT_EQ(told.Now().size(), 1) << told.Texts.join("\n--\n").toStdString();
+        const QString text = told.Texts.value(0);
+        EXPECT_TRUE(text.contains(file)) << text.toStdString();
+        EXPECT_TRUE(text.contains(c.why)) << text.toStdString();
+        EXPECT_TRUE(text.contains("not saved")) << text.toStdString();
+        EXPECT_FALSE(text.contains("are kept")) << text.toStdString();
+    }
+}
+
 // What the store writes it reads back whole, at the next start too: a key
 // typed by hand with a slash at its end is the key without it.
 TEST(Reg, WhatTheStoreWritesItReadsBackWhole)
@@ -494,3 +572,19 @@ TEST(Reg, EveryTextIsReadBackAsWritten)
     EXPECT_TRUE(told.Now().isEmpty()) << told.Texts.join("\n--\n").toStdString();
 }
 
+// The store reads the organization's settings file too; one it cannot read
+// does not make a write that is saved look unsaved.
+TEST(Reg, AFileItCannotReadBesideDoesNotMakeASavedWriteLookUnsaved)
+{
+    TReg reg(kPath);
+    const QString file = reg.Store_File();
+    Told told(file);
+    const QString organizations = QFileInfo(file).path() + ".ini";
+    ASSERT_TRUE(QDir().mkpath(organizations)) << "a folder where a file is looked for";
+    const auto remove = qScopeGuard([&] { QDir().rmdir(organizations); });
+    reg.Refresh();
+    for (const char *value : {"1", "2"})
+        reg.WriteString("S", "Beside", value);
+    EXPECT_EQ(In_File(file, "S/Beside").toStdString(), "2");
+    EXPECT_TRUE(told.Now().isEmpty()) << told.Texts.join("\n--\n").toStdString();
+}
