@@ -1,14 +1,15 @@
 #include "uReg.h"
 #include "Helpers.h"
+#include "uRegText.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QSaveFile>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QThread>
 #include <memory>
 #include <sys/stat.h>
@@ -47,59 +48,78 @@ struct TStore {
     QMutex Lock;
     std::unique_ptr<QSettings> Settings; // every write is on disk at once
     QString File;                        // the settings file
-    // Set while the file has lines that would swallow the lines after them:
-    // Settings then reads a copy of the file without those lines, kept here.
-    std::unique_ptr<QTemporaryDir> Read_Copy;
     TFile_Stamp Seen;
-    bool Told_No_Copy = false;
+    bool Told_Not_Saved = false; // since a write was saved or the file changed
 };
 
 TSettingsMessageHook g_settingsMessageHook;
 
-QByteArray File_Bytes(const QString &file)
+// A name beside the file for a copy of it; an earlier copy is never
+// overwritten.
+QString Free_Copy_Name(const QString &file)
 {
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    QString name = file + QStringLiteral(".bad");
+    for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
+        name = file + QStringLiteral(".bad") + QString::number(n);
+    return name;
 }
 
-// Whether Qt's reader goes on with a line into the next one: a quote left
-// open, or a backslash just before the line's end (a Windows path typed by
-// hand, "Folder=C:\Projects\"). Qt reads the two as one line and says
-// nothing, so the line after is lost without a word; read as Qt does: a
-// backslash takes the next character, a ';' outside quotes starts a comment.
-bool Goes_On(QByteArrayView line)
+// What the store's file format met in a settings file since it last read
+// it. QSettings calls the format's functions, whichever of its objects reads
+// or writes, so this is kept by file and under a lock of its own.
+struct TFile_Record {
+    bool Lines_Not_Read = false;
+    QString Copy;        // where the file as it was is kept, or was to be
+    bool Copied = false; // the copy is there
+};
+QMutex g_recordsLock;
+QHash<QString, TFile_Record> g_records;
+
+QString Record_Name(const QIODevice &device)
 {
-    bool quoted = false;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        if (line[i] == '\\') {
-            if (++i == line.size())
-                return true;
-        } else if (line[i] == '"') {
-            quoted = !quoted;
-        } else if (line[i] == ';' && !quoted) {
-            return false;
+    const auto *file = qobject_cast<const QFileDevice *>(&device);
+    return file ? file->fileName() : QString();
+}
+
+// Every reading starts the file's record anew.
+bool Read_Store(QIODevice &device, QSettings::SettingsMap &map)
+{
+    TSettings_Read read = Read_Settings_Text(device.readAll());
+    map = std::move(read.Values);
+    TFile_Record record;
+    record.Lines_Not_Read = read.Lines_Not_Read > 0;
+    QMutexLocker lock(&g_recordsLock);
+    g_records[Record_Name(device)] = record;
+    return true;
+}
+
+// The device is the settings file's replacement, in its own folder. A file
+// with lines that are no setting is first kept as it was beside it; without
+// that copy it is not replaced.
+bool Write_Store(QIODevice &device, const QSettings::SettingsMap &map)
+{
+    {
+        QMutexLocker lock(&g_recordsLock);
+        const QString file = Record_Name(device);
+        TFile_Record &record = g_records[file];
+        if (record.Lines_Not_Read && !record.Copied) {
+            record.Copy = Free_Copy_Name(file);
+            record.Copied = QFile::copy(file, record.Copy);
+            if (!record.Copied)
+                return false;
         }
     }
-    return quoted;
+    const QByteArray text = Settings_Text(map);
+    return device.write(text) == text.size();
 }
 
-// The text of a settings file without its lines that go on into the next
-// ones; false when it has none.
-bool Without_Lines_That_Go_On(const QByteArray &text, QByteArray &kept)
+// The settings file in the program's own reading and writing of Qt's INI
+// layout, under Qt's INI file name.
+QSettings::Format Store_Format()
 {
-    bool found = false;
-    for (qsizetype start = 0; start < text.size();) {
-        qsizetype end = start;
-        while (end < text.size() && text[end] != '\n' && text[end] != '\r')
-            ++end;
-        const qsizetype next = std::min(end + 1, text.size());
-        if (Goes_On(QByteArrayView(text).sliced(start, end - start)))
-            found = true;
-        else
-            kept += QByteArrayView(text).sliced(start, next - start);
-        start = next;
-    }
-    return found;
+    static const QSettings::Format format =
+        QSettings::registerFormat(QStringLiteral("ini"), Read_Store, Write_Store, Qt::CaseSensitive);
+    return format;
 }
 
 TStore &Store_Of(bool currentUser)
@@ -111,21 +131,10 @@ TStore &Store_Of(bool currentUser)
 QSettings &Opened(TStore &store, bool currentUser)
 {
     if (!store.Settings) {
-        store.Settings = std::make_unique<QSettings>(QSettings::IniFormat,
+        store.Settings = std::make_unique<QSettings>(Store_Format(),
                                                      currentUser ? QSettings::UserScope : QSettings::SystemScope,
                                                      QStringLiteral("VELMORA"), QStringLiteral("K9300SIM"));
         store.File = store.Settings->fileName();
-        // A line that would swallow the lines after it costs only itself:
-        // the store reads a copy without it, until a write replaces the file.
-        QByteArray kept;
-        if (Without_Lines_That_Go_On(File_Bytes(store.File), kept)) {
-            auto copy = std::make_unique<QTemporaryDir>();
-            QFile f(copy->filePath(QStringLiteral("settings.ini")));
-            if (copy->isValid() && f.open(QIODevice::WriteOnly) && f.write(kept) == kept.size() && f.flush()) {
-                store.Settings = std::make_unique<QSettings>(f.fileName(), QSettings::IniFormat);
-                store.Read_Copy = std::move(copy);
-            }
-        }
         // Whichever thread reads first, the store belongs to the program.
         if (QCoreApplication *app = QCoreApplication::instance())
             store.Settings->moveToThread(app->thread());
@@ -143,7 +152,6 @@ void Drop(TStore &store)
         store.Settings.reset();
     else
         store.Settings.release()->deleteLater();
-    store.Read_Copy.reset();
 }
 
 // The store with what the file holds now. A file another copy of the program
@@ -152,8 +160,10 @@ void Drop(TStore &store)
 QSettings &Current(TStore &store, bool currentUser, bool *changedElsewhere = nullptr)
 {
     const bool changed = store.Settings && !(TFile_Stamp::Of(store.File) == store.Seen);
-    if (changed)
+    if (changed) {
         Drop(store);
+        store.Told_Not_Saved = false; // a write to the file as it is now is told of anew
+    }
     QSettings &settings = Opened(store, currentUser);
     settings.sync();
     store.Seen = TFile_Stamp::Of(store.File);
@@ -180,14 +190,50 @@ void Tell_User(const QString &text)
         Qt::QueuedConnection);
 }
 
-// A name beside the file for a copy of it; an earlier copy is never
-// overwritten.
-QString Free_Copy_Name(const QString &file)
+// Qt's settings do not say why they could not write the file; a replacement
+// of its size written the same way, and dropped, gives the system's reason.
+QString Why_Not_Written(const QString &file)
 {
-    QString name = file + QStringLiteral(".bad");
-    for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
-        name = file + QStringLiteral(".bad") + QString::number(n);
-    return name;
+    QSaveFile probe(file);
+    const QByteArray text(qMax<qint64>(QFileInfo(file).size(), 1), '\n');
+    if (probe.open(QIODevice::WriteOnly) && probe.write(text) == text.size() && probe.flush())
+        return {};
+    return probe.errorString();
+}
+
+// What the user is told after the store wrote the file: where the file as
+// it was is kept when it had lines that are no setting; once, until a write
+// is saved again, that a write was not.
+QString Written_Message(TStore &store, bool saved)
+{
+    TFile_Record record;
+    {
+        QMutexLocker lock(&g_recordsLock);
+        TFile_Record &now = g_records[store.File];
+        record = now;
+        // Saved, the file holds what the store wrote, and nothing else.
+        if (saved)
+            now = {};
+    }
+    const QString file = QDir::toNativeSeparators(store.File);
+    if (saved) {
+        store.Told_Not_Saved = false;
+        if (!record.Copied)
+            return {};
+        return QStringLiteral("The settings file\n\n%1\n\nhad lines that are no settings. The settings that could be "
+                              "read are kept; the file as it was is kept as\n\n%2")
+            .arg(file, QDir::toNativeSeparators(record.Copy));
+    }
+    if (store.Told_Not_Saved)
+        return {};
+    store.Told_Not_Saved = true;
+    if (record.Lines_Not_Read && !record.Copied && !record.Copy.isEmpty())
+        return QStringLiteral("The settings file\n\n%1\n\nhas lines that are no settings, and no copy of it could be "
+                              "kept as\n\n%2\n\nSettings changed now are not saved.")
+            .arg(file, QDir::toNativeSeparators(record.Copy));
+    const QString why = Why_Not_Written(store.File);
+    return QStringLiteral("The settings file\n\n%1\n\ncould not be written%2\n\nSettings changed now are not saved.")
+        .arg(file, why.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + why);
 }
 
 } // namespace
@@ -222,50 +268,21 @@ void TCustomRegistry::Put(const QString &key, const QString *value) const
         // too quick for the store to see.
         bool changedElsewhere = false;
         QSettings &settings = Current(store, CurrentUser, &changedElsewhere);
-        const bool writable = store.Read_Copy ? QFileInfo(store.File).isWritable() : settings.isWritable();
-        if (!writable ||
+        if (!settings.isWritable() ||
             (!changedElsewhere &&
              (value ? settings.contains(key) && settings.value(key) == *value : !settings.contains(key))))
             return {};
-        // Every section read, so that a line that is no setting is found
-        // before the file is replaced, not while it is.
-        settings.allKeys();
-        const bool unreadable = store.Read_Copy || settings.status() == QSettings::FormatError;
-        const QString file = QDir::toNativeSeparators(store.File);
-        QString copy;
-        if (unreadable) {
-            // The settings that could be read are kept; the file as it was
-            // is kept beside it before the write replaces it.
-            copy = Free_Copy_Name(store.File);
-            if (!QFile::copy(store.File, copy)) {
-                if (store.Told_No_Copy)
-                    return {};
-                store.Told_No_Copy = true;
-                return QStringLiteral("The settings file\n\n%1\n\nhas lines that are no settings, and no copy of it "
-                                      "could be kept as\n\n%2\n\nSettings changed now are not saved.")
-                    .arg(file, QDir::toNativeSeparators(copy));
-            }
-        }
         if (value)
             settings.setValue(key, *value);
         else
             settings.remove(key);
         settings.sync();
-        if (store.Read_Copy) {
-            // The copy, written by Qt with the new value, replaces the file.
-            QSaveFile replaced(store.File);
-            const QByteArray text = File_Bytes(settings.fileName());
-            if (replaced.open(QIODevice::WriteOnly) && replaced.write(text) == text.size())
-                replaced.commit();
-        }
+        // Saved, the file is another one: it is replaced as a whole. (The
+        // store's status cannot tell: it keeps the first error it met for
+        // its life, in the files it only reads as well.)
+        const TFile_Stamp before = store.Seen;
         store.Seen = TFile_Stamp::Of(store.File);
-        if (!unreadable)
-            return {};
-        // A store opened anew starts without the read error.
-        Drop(store);
-        return QStringLiteral("The settings file\n\n%1\n\nhad lines that are no settings. The settings that could be "
-                              "read are kept; the file as it was is kept as\n\n%2")
-            .arg(file, QDir::toNativeSeparators(copy));
+        return Written_Message(store, !(store.Seen == before));
     }();
     if (!message.isEmpty())
         Tell_User(message);

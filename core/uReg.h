@@ -6,7 +6,7 @@
 // Reads never fail towards the caller: anything missing or malformed gives the
 // caller's default. A line of the file that is no setting costs only that
 // line: the others are read, and the file is copied beside itself before a
-// write replaces it.
+// write replaces it. A write that cannot be saved is told, once.
 
 #include <QString>
 #include <cstdint>

@@ -1,3 +1,4 @@
+#include "FileSystemSupport.h"
 #include "uReg.h"
 
 #include <QCoreApplication>
@@ -5,9 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <iostream>
+#include <optional>
 
 namespace {
 const QString kPath = "SOFTWARE\\VELMORA\\K9300SIM\\TESTS";
@@ -263,4 +268,323 @@ TEST(Reg, AFileWithLinesThatAreNoSettingsIsReadAndKeptBeforeItIsReplaced)
     reg.Refresh();
     for (const QString &old : QDir(QFileInfo(file).path()).entryList({"*.bad*"}))
         QFile::remove(QFileInfo(file).path() + "/" + old);
+}
+
+namespace {
+// The copies of the settings file kept beside it.
+QStringList Bad_Copies(const QString &file)
+{
+    return QDir(QFileInfo(file).path()).entryList({QFileInfo(file).fileName() + ".bad*"}, QDir::Files | QDir::System);
+}
+
+void Remove_Bad_Copies(const QString &file)
+{
+    for (const QString &old : Bad_Copies(file))
+        QFile::remove(QFileInfo(file).path() + "/" + old);
+}
+
+// What the store tells the user while the object lives; the settings file
+// as it was comes back at the end.
+class Told {
+public:
+    explicit Told(const QString &file) : file_(file), before_(File_Bytes(file))
+    {
+        Set_Settings_Message_Hook([this](const QString &text) { Texts << text; });
+    }
+    ~Told()
+    {
+        Set_Settings_Message_Hook({});
+        QFile::remove(file_);
+        Write_File(file_, before_);
+        TReg(kPath).Refresh();
+        Remove_Bad_Copies(file_);
+    }
+    Told(const Told &) = delete;
+    Told &operator=(const Told &) = delete;
+    // What the store has told by now (it tells from the message loop).
+    const QStringList &Now()
+    {
+        QCoreApplication::processEvents();
+        return Texts;
+    }
+    QStringList Texts;
+
+private:
+    QString file_;
+    QByteArray before_;
+};
+
+const QByteArray kOpenQuote = "[SOFTWARE]\nVELMORA\\K9300SIM\\TESTS\\S\\A=5\nVELMORA\\K9300SIM\\TESTS\\S\\X=\"abc\n"
+                              "VELMORA\\K9300SIM\\TESTS\\S\\C=6\nVELMORA\\K9300SIM\\TESTS\\S\\D=7\n";
+} // namespace
+
+// The system's temporary folder has no say in what the settings file keeps:
+// full when the program starts, removed or filled while it runs,
+// a file with a line that is no setting is read, kept and replaced the same.
+TEST(Reg, NoStateOfTheTemporaryFolderLosesASetting)
+{
+    TReg reg(kPath);
+    const QString file = reg.Store_File();
+    Told told(file);
+    const QByteArray tmpBefore = qgetenv("TMPDIR");
+    const auto restoreTmp = qScopeGuard([&] {
+        if (tmpBefore.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", tmpBefore);
+    });
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    enum Change { Nothing, Full, Removed };
+    const struct {
+        const char *name;
+        Change atStart, beforeWrite;
+    } cases[] = {
+        {"full at start", Full, Nothing},
+        {"removed before the first write", Nothing, Removed},
+        {"filling up before the first write", Nothing, Full},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString tmp = work.filePath(QString("tmp%1").arg(++n));
+        std::optional<Small_Disk> disk;
+        if (c.atStart == Full || c.beforeWrite == Full) {
+            disk.emplace(tmp);
+            if (!disk->Mounted) {
+                std::cout << "[ NOTE     ] " << c.name << ": no small file system here: " << disk->Why.toStdString()
+                          << "\n";
+                continue;
+            }
+        } else {
+            ASSERT_TRUE(QDir().mkpath(tmp));
+        }
+        if (c.atStart == Full) {
+            ASSERT_TRUE(disk->Fill());
+        }
+        qputenv("TMPDIR", QFile::encodeName(tmp));
+        Remove_Bad_Copies(file);
+        told.Texts.clear();
+        Write_File(file, kOpenQuote);
+        reg.Refresh();
+        for (const auto &[name, value] : {std::pair{"A", "5"}, {"C", "6"}, {"D", "7"}})
+            EXPECT_EQ(reg.ReadString("S", name, "none").toStdString(), value) << name;
+
+        if (c.beforeWrite == Removed) {
+            ASSERT_TRUE(QDir(tmp).removeRecursively());
+        }
+        if (c.beforeWrite == Full) {
+            ASSERT_TRUE(disk->Fill());
+        }
+        reg.WriteString("S", "B", "7");
+        EXPECT_EQ(File_Bytes(file + ".bad").toStdString(), kOpenQuote.toStdString()) << "the file as it was";
+        for (const auto &[name, value] : {std::pair{"A", "5"}, {"B", "7"}, {"C", "6"}, {"D", "7"}})
+            EXPECT_EQ(In_File(file, QString("S/") + name).toStdString(), value) << name;
+        EXPECT_EQ(told.Now().size(), 1) << told.Texts.join("\n--\n").toStdString();
+        const QString text = told.Texts.value(0);
+        EXPECT_TRUE(text.contains(file + ".bad")) << text.toStdString();
+        EXPECT_FALSE(text.contains("not saved")) << text.toStdString();
+    }
+}
+
+// A settings file the store cannot replace: a link to a file in a folder
+// that may not be written, or a disk without room. Nothing is saved, that is
+// told once, as not saved and why, the file stays as it was, and no copy is
+// piled up beside it at every change.
+TEST(Reg, AWriteThatCannotBeSavedIsToldOnceAsNotSaved)
+{
+    TReg reg(kPath);
+    const QString file = reg.Store_File();
+    Told told(file);
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const QString locked = work.filePath("locked");
+    ASSERT_TRUE(QDir().mkpath(locked));
+    const QString target = locked + "/K9300SIM.ini";
+    const auto setLocked = [&](bool on) {
+        QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                          (on ? QFileDevice::Permissions() : QFileDevice::WriteOwner));
+    };
+    const auto unlock = qScopeGuard([&] { setLocked(false); });
+    const QByteArray settingsOnly = "[SOFTWARE]\nVELMORA\\K9300SIM\\TESTS\\S\\A=5\n";
+    const QString denied = QString::fromLocal8Bit(strerror(EACCES)), noRoom = QString::fromLocal8Bit(strerror(ENOSPC));
+    enum Place { Locked_Folder, Full_Disk };
+    const struct {
+        const char *name;
+        Place place;
+        QByteArray text;
+        QString why;
+    } cases[] = {
+        {"a link into a folder that may not be written, a line that is no setting", Locked_Folder, kOpenQuote, denied},
+        {"a link into a folder that may not be written, settings only", Locked_Folder, settingsOnly, denied},
+        {"a full disk, a line that is no setting", Full_Disk, kOpenQuote, noRoom},
+        {"a full disk, settings only", Full_Disk, settingsOnly, noRoom},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+        QFile::remove(file);
+        std::optional<Small_Disk> disk;
+        if (c.place == Full_Disk) {
+            disk.emplace(QFileInfo(file).path());
+            if (!disk->Mounted) {
+                std::cout << "[ NOTE     ] " << c.name << ": no small file system here: " << disk->Why.toStdString()
+                          << "\n";
+                continue;
+            }
+            Write_File(file, c.text);
+            ASSERT_TRUE(disk->Fill());
+        } else {
+            setLocked(false);
+            Write_File(target, c.text);
+            ASSERT_TRUE(QFile::link(target, file));
+            setLocked(true);
+        }
+        Remove_Bad_Copies(file);
+        told.Texts.clear();
+        {
+            std::optional<Folder_Permissions_Apply> apply;
+            if (c.place == Locked_Folder) {
+                apply.emplace();
+                if (!apply->Active())
+                    GTEST_SKIP() << "this root cannot give up writing into any folder";
+                ASSERT_FALSE(QFile(locked + "/probe").open(QIODevice::WriteOnly)) << "the folder may be written";
+            }
+            reg.Refresh();
+            for (const char *value : {"1", "2", "3"})
+                reg.WriteString("S", "B", value);
+        }
+        EXPECT_EQ(File_Bytes(file).toStdString(), c.text.toStdString());
+        EXPECT_LE(Bad_Copies(file).size(), 1) << Bad_Copies(file).join(' ').toStdString();
+        EXPECT_EQ(told.Now().size(), 1) << told.Texts.join("\n--\n").toStdString();
+        const QString text = told.Texts.value(0);
+        EXPECT_TRUE(text.contains(file)) << text.toStdString();
+        EXPECT_TRUE(text.contains(c.why)) << text.toStdString();
+        EXPECT_TRUE(text.contains("not saved")) << text.toStdString();
+        EXPECT_FALSE(text.contains("are kept")) << text.toStdString();
+    }
+}
+
+// What the store writes it reads back whole, at the next start too: a key
+// typed by hand with a slash at its end is the key without it.
+TEST(Reg, WhatTheStoreWritesItReadsBackWhole)
+{
+    TReg reg(kPath);
+    const QString file = reg.Store_File();
+    Told told(file);
+    Remove_Bad_Copies(file);
+    Write_File(file, "[SOFTWARE]\nVELMORA\\K9300SIM\\TESTS\\S\\Folder/=x\nVELMORA\\K9300SIM\\TESTS\\S\\After=y\n");
+    reg.Refresh();
+    for (const char *value : {"1", "2"}) {
+        reg.WriteString("S", "Written", value);
+        reg.Refresh(); // the next start
+        EXPECT_EQ(reg.ReadString("S", "Folder", "none").toStdString(), "x");
+        EXPECT_EQ(reg.ReadString("S", "After", "none").toStdString(), "y");
+        EXPECT_EQ(reg.ReadString("S", "Written", "none").toStdString(), value);
+    }
+    EXPECT_TRUE(Bad_Copies(file).isEmpty()) << Bad_Copies(file).join(' ').toStdString();
+    EXPECT_TRUE(told.Now().isEmpty()) << told.Texts.join("\n--\n").toStdString();
+    EXPECT_EQ(In_File(file, "S/Folder").toStdString(), "x");
+}
+
+// Settings typed into the file by hand read as Qt's own reader reads them.
+TEST(Reg, HandTypedSettingsReadAsQtReadsThem)
+{
+    TReg reg(kPath);
+    const QString file = reg.Store_File();
+    Told told(file);
+    const struct {
+        const char *line; // below VELMORA\K9300SIM\TESTS\Typed\ in [SOFTWARE]
+        const char *name;
+    } cases[] = {
+        {"plain=plain text", "plain"},
+        {"padded =   padded value   ", "padded"},
+        {"quoted=\"  quoted, with ; and = \"", "quoted"},
+        {"escapes=tab\\there\\nnew \\\"q\\\" back\\\\slash\\q", "escapes"},
+        {"hex=\\x41\\x42z", "hex"},
+        {"octal=\\101\\102", "octal"},
+        {"doubled=@@at", "doubled"},
+        {"bytes=@ByteArray(some bytes)", "bytes"},
+        {"string=@String(a string)", "string"},
+        {"invalid=@Invalid()", "invalid"},
+        {"comment=value ; a comment", "comment"},
+        {"utf8=caf\xc3\xa9 \xe2\x82\xac", "utf8"},
+        {"list=a, b, c", "list"},
+        {"one=\"a\" ,", "one"},
+        {"empty=", "empty"},
+        {"%55pper%20case%U00FC=escaped key", "Upper case\u00fc"},
+        {"  indented  =  x", "indented"},
+    };
+    QByteArray text = "[SOFTWARE]\n";
+    for (const auto &c : cases)
+        text += QByteArray("VELMORA\\K9300SIM\\TESTS\\Typed\\") + c.line + "\n";
+    Write_File(file, text);
+    reg.Refresh();
+    const QString copy = file + ".qt";
+    Write_File(copy, text);
+    const QSettings qt(copy, QSettings::IniFormat);
+    for (const auto &c : cases) {
+        const QVariant v = qt.value(kFileKey + "Typed/" + c.name);
+        const QString expected = v.isValid() && v.canConvert<QString>() ? v.toString() : "default";
+        EXPECT_EQ(reg.ReadString("Typed", c.name, "default").toStdString(), expected.toStdString()) << c.line;
+    }
+    QFile::remove(copy);
+    EXPECT_TRUE(told.Now().isEmpty()) << told.Texts.join("\n--\n").toStdString();
+}
+
+// Every text and name the program may store is read back as written, by the
+// next start and by Qt's own reader, and the file it makes has no line that
+// is no setting.
+TEST(Reg, EveryTextIsReadBackAsWritten)
+{
+    TReg reg(kPath);
+    const QString file = reg.Store_File();
+    Told told(file);
+    const struct {
+        QString name, value;
+    } cases[] = {
+        {"empty", ""},
+        {"padded", "  lead and trail  "},
+        {"separators", "a,b;c=d"},
+        {"quotes", "quote \" and back\\slash"},
+        {"folder", "C:\\Projects\\"},
+        {"controls", "tab\tnew\nline\rend\x01\x1f" "1"},
+        {"nul", QString("nul") + QChar(0) + "1"},
+        {"at", "@at"},
+        {"at twice", "@@two"},
+        {"bytes", "@ByteArray(x)"},
+        {"escape text", "\\x41 \\101"},
+        {"unicode", "caf\u00e9 \u20ac \U0001F600"},
+        {"name with spaces", "x"},
+        {"caf\u00e9 \u20ac", "x"},
+        {"per%cent;semi=eq", "x"},
+        {"general", "x"},
+    };
+    for (const auto &c : cases)
+        reg.WriteString("Written", c.name, c.value);
+    reg.Refresh();
+    reg.WriteString("Written", "after", "the next start");
+    for (const auto &c : cases) {
+        EXPECT_EQ(reg.ReadString("Written", c.name, "default").toStdString(), c.value.toStdString()) << c.name.toStdString();
+        EXPECT_EQ(In_File(file, "Written/" + c.name).toStdString(), c.value.toStdString()) << c.name.toStdString();
+    }
+    EXPECT_TRUE(Bad_Copies(file).isEmpty()) << Bad_Copies(file).join(' ').toStdString();
+    EXPECT_TRUE(told.Now().isEmpty()) << told.Texts.join("\n--\n").toStdString();
+}
+
+// The store reads the organization's settings file too; one it cannot read
+// does not make a write that is saved look unsaved.
+TEST(Reg, AFileItCannotReadBesideDoesNotMakeASavedWriteLookUnsaved)
+{
+    TReg reg(kPath);
+    const QString file = reg.Store_File();
+    Told told(file);
+    const QString organizations = QFileInfo(file).path() + ".ini";
+    ASSERT_TRUE(QDir().mkpath(organizations)) << "a folder where a file is looked for";
+    const auto remove = qScopeGuard([&] { QDir().rmdir(organizations); });
+    reg.Refresh();
+    for (const char *value : {"1", "2"})
+        reg.WriteString("S", "Beside", value);
+    EXPECT_EQ(In_File(file, "S/Beside").toStdString(), "2");
+    EXPECT_TRUE(told.Now().isEmpty()) << told.Texts.join("\n--\n").toStdString();
 }

@@ -4,6 +4,7 @@
 // under the final name.
 #include "ReportExport.h"
 #include "RtfConverter.h"
+#include "FileSystemSupport.h"
 #include "TestSupport.h"
 
 #include <QDateTime>
@@ -19,10 +20,6 @@
 #include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
-#include <linux/capability.h>
-#include <sys/mount.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace {
 
@@ -338,32 +335,6 @@ TEST_F(ReportExport, TargetNamesUpToTheLongestValidNameAreWritten)
     EXPECT_TRUE(QDir(dir.path()).entryList({"*.part"}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
-namespace {
-// A file system of 8 KiB mounted on a folder while the object lives (root
-// only): the disk an export fills up.
-class Small_Disk {
-public:
-    explicit Small_Disk(const QString &folder) : path_(QFile::encodeName(folder))
-    {
-        if (QDir().mkpath(folder) && ::mount("tmpfs", path_.constData(), "tmpfs", 0, "size=8k") == 0)
-            Mounted = true;
-        else
-            Why = QString::fromLocal8Bit(strerror(errno));
-    }
-    ~Small_Disk()
-    {
-        if (Mounted)
-            ::umount2(path_.constData(), MNT_DETACH);
-    }
-    Small_Disk(const Small_Disk &) = delete;
-    Small_Disk &operator=(const Small_Disk &) = delete;
-    bool Mounted = false;
-    QString Why;
-
-private:
-    QByteArray path_;
-};
-} // namespace
 
 // A disk that fills up during an export: the system's reason, for every
 // format, and no file left behind. A small file system mounted for the test
@@ -415,40 +386,6 @@ TEST_F(ReportExport, StaleTemporaryFilesGoAtTheNextExport)
         EXPECT_EQ(QFile::exists(File(e.name)), e.stays) << e.name;
 }
 
-namespace {
-// Root may write into any folder; while one of these lives, the calling
-// thread has given that power up (capabilities are the thread's own), as an
-// ordinary user never had it.
-class Folder_Permissions_Apply {
-public:
-    Folder_Permissions_Apply()
-    {
-        if (::geteuid() != 0) {
-            active_ = true;
-            return;
-        }
-        if (::syscall(SYS_capget, &header_, saved_) != 0)
-            return;
-        __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
-        reduced[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
-        active_ = dropped_ = ::syscall(SYS_capset, &header_, reduced) == 0;
-    }
-    ~Folder_Permissions_Apply()
-    {
-        if (dropped_)
-            ::syscall(SYS_capset, &header_, saved_);
-    }
-    Folder_Permissions_Apply(const Folder_Permissions_Apply &) = delete;
-    Folder_Permissions_Apply &operator=(const Folder_Permissions_Apply &) = delete;
-    bool Active() const { return active_; }
-
-private:
-    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct saved_[2]{};
-    bool active_ = false;
-    bool dropped_ = false;
-};
-} // namespace
 
 // A folder the user may not write: an existing file he may write there is
 // written all the same (the export goes to the system's temporary folder
