@@ -18,6 +18,8 @@
 #include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
 #include <QWindow>
 #include <algorithm>
 #include <vector>
@@ -469,4 +471,12 @@ void Set_Link_Keys(QLabel *label)
     label->setFocusPolicy(Qt::StrongFocus);
     if (!label->findChild<TLinkKeys *>(QStringLiteral("LinkKeys"), Qt::FindDirectChildrenOnly))
         new TLinkKeys(label);
+}
+
+void Set_Tool_Bar_Tab_Stops(QWidget *window)
+{
+    for (QToolBar *bar : window->findChildren<QToolBar *>())
+        for (QAction *a : bar->actions())
+            if (auto *b = qobject_cast<QToolButton *>(bar->widgetForAction(a)))
+                b->setFocusPolicy(Qt::TabFocus);
 }

@@ -125,3 +125,7 @@ void Set_Context_Menu_Key();
 // when it has the focus), and Return or Space opens the link, as a click
 // does (the label's linkActivated with the link's href).
 void Set_Link_Keys(QLabel *label);
+
+// The buttons of the window's tool bars are Tab stops, as the window's other
+// buttons are (a tool bar makes them reachable by the mouse only).
+void Set_Tool_Bar_Tab_Stops(QWidget *window);
