@@ -494,6 +494,48 @@ TEST_F(SimulatorWindow, TheChartsCopyIsReachedFromTheKeyboard)
     });
 }
 
+// The window's links (the supported functions, the manuals and the help)
+// are Tab stops that show the focus, and Return or Space opens them as a
+// click does.
+TEST_F(SimulatorWindow, LinksOpenFromTheKeyboard)
+{
+    // The help link is offered while the program's help is there.
+    const auto savedHelp = Help_Opener;
+    Help_Opener = [](const QString &) {};
+    const auto restore = qScopeGuard([&] { Help_Opener = savedHelp; });
+    New_Project();
+    Open_Simulator([&] {
+        Ui::TSimForm2 &ui = *SimForm2->ui;
+        Show_Active(SimForm2);
+        struct Case {
+            QLabel *link;
+            QWidget *page;
+            Qt::Key key;
+        };
+        const Case cases[] = {
+            {ui.OvcURL2, ui.cxTabSheetSimulator, Qt::Key_Return}, {ui.URL1, ui.cxTabSheet4, Qt::Key_Return},
+            {ui.URL2, ui.cxTabSheet4, Qt::Key_Space},             {ui.URL3, ui.cxTabSheet4, Qt::Key_Return},
+            {ui.URL4, ui.cxTabSheet4, Qt::Key_Return},            {ui.URL5, ui.cxTabSheet4, Qt::Key_Enter},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.link->objectName().toStdString());
+            ui.cxPageControl1->setCurrentWidget(c.page);
+            // Seen, not followed: the manuals and the help open elsewhere.
+            QObject::disconnect(c.link, &QLabel::linkActivated, nullptr, nullptr);
+            QSignalSpy opened(c.link, &QLabel::linkActivated);
+            ui.cxPageControl1->setFocus(Qt::TabFocusReason);
+            EXPECT_TRUE(Tab_Chain(SimForm2, 120).contains(c.link)) << "Tab reaches the link";
+            c.link->setFocus(Qt::TabFocusReason);
+            const QImage focused = c.link->grab().toImage();
+            ui.cxPageControl1->setFocus(Qt::TabFocusReason);
+            EXPECT_NE(c.link->grab().toImage(), focused) << "the link shows that it has the focus";
+            c.link->setFocus(Qt::TabFocusReason);
+            Key(SimForm2, c.key);
+            EXPECT_EQ(opened.count(), 1);
+        }
+    });
+}
+
 // The switches name the functions of their terminals from the settings,
 // with the power off as well; an operator error of the settings says on the
 // status panel which setting causes it and that it is changed in the project.
