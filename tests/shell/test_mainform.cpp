@@ -884,25 +884,24 @@ TEST_F(MainFormTest, EveryUnderlinedLetterIsUniqueAndWorksOnEveryPage)
     }
     // The links of the parameter operations and help pages run their
     // commands by their letters, whichever ribbon tab is open.
+    enum Page { Operations, Help };
     struct Case {
-        void (TMainform1::*page)();
+        Page page;
         Qt::Key key;
         QAction *command;
     } cases[] = {
-        {&TMainform1::ParameterOperationsClick, Qt::Key_V, form->ParameterOverviewButton},
-        {&TMainform1::ParameterOperationsClick, Qt::Key_T, form->ButtonFindParameters},
-        {&TMainform1::ParameterOperationsClick, Qt::Key_X, form->ExportPdfButton},
-        {&TMainform1::ParameterOperationsClick, Qt::Key_L, form->RestoreDefaultButton},
-        {&TMainform1::ParameterOperationsClick, Qt::Key_C, form->DriveSelectionButton},
-        {&TMainform1::ParameterOperationsClick, Qt::Key_A, form->ModifiedParameterButton},
-        {&TMainform1::StartupToolsClick, Qt::Key_G, form->ProgramHelpButton},
-        {&TMainform1::StartupToolsClick, Qt::Key_C, form->DriveDocumentationLink},
-        {&TMainform1::StartupToolsClick, Qt::Key_V, form->VersionButton},
-        {&TMainform1::StartupToolsClick, Qt::Key_K, form->CheckForUpdateButton},
+        {Operations, Qt::Key_V, form->ParameterOverviewButton}, {Operations, Qt::Key_T, form->ButtonFindParameters},
+        {Operations, Qt::Key_X, form->ExportPdfButton},         {Operations, Qt::Key_L, form->RestoreDefaultButton},
+        {Operations, Qt::Key_C, form->DriveSelectionButton},    {Operations, Qt::Key_A, form->ModifiedParameterButton},
+        {Help, Qt::Key_G, form->ProgramHelpButton},             {Help, Qt::Key_C, form->DriveDocumentationLink},
+        {Help, Qt::Key_V, form->VersionButton},                 {Help, Qt::Key_K, form->CheckForUpdateButton},
     };
     for (QWidget *tab : {form->TabHome, form->TabEdit, form->TabHelp}) {
         for (const Case &c : cases) {
-            (form->*c.page)();
+            if (c.page == Operations)
+                form->ParameterOperationsClick();
+            else
+                form->StartupToolsClick();
             form->RibbonTabs->setCurrentWidget(tab);
             EXPECT_EQ(Runs_By_Letter(c.command, c.key), 1)
                 << c.command->text().toStdString() << " on " << tab->objectName().toStdString();
