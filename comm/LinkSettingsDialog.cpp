@@ -172,6 +172,9 @@ void TDrive_Select_Serial_Setup::Setup_Link_Controls()
         MainPage->setCurrentWidget(CommunicationSetupPage);
     };
     connect(ui->ConfigureConnection, &QPushButton::clicked, this, [open_setup] { open_setup(0); });
+    // Each medium's "Modify" link is reached and opened from the keyboard too.
+    for (QLabel *link : {ui->LinkSerialSetup, ui->LinkEthernetSetup, ui->LinkUSBSetup})
+        Set_Link_Keys(link);
     connect(ui->LinkSerialSetup, &QLabel::linkActivated, this, [open_setup] { open_setup(0); });
     connect(ui->LinkEthernetSetup, &QLabel::linkActivated, this, [open_setup] { open_setup(1); });
     connect(ui->LinkUSBSetup, &QLabel::linkActivated, this, [this, open_setup] {

@@ -69,6 +69,9 @@ void TAboutBox::FormShow()
     ui->URL->URL = program_info::Web_Address;
     if (ui->RevisionBox->count() > 0)
         ui->RevisionBox->setCurrentIndex(0);
+    // The box opens on its default button, not on the web link above it that
+    // Return would open.
+    ui->CloseButton->setFocus();
 }
 
 void TAboutBox::BitBtn1Click()

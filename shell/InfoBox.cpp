@@ -55,6 +55,9 @@ void TDisclaimerInformation::FormShow()
     REGIST->Path = QStringLiteral("SOFTWARE\\VELMORA\\K9300SIM\\SETUP");
     ui->ShowDialog->setChecked(true);
     ui->FeedbackLink1->URL = program_info::Feedback_Mail_Url();
+    // The window opens on its default button, not on the link above it that
+    // Return would open.
+    ui->CloseB->setFocus();
 }
 
 void TDisclaimerInformation::Write_Show_Setting()

@@ -46,7 +46,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <map>
-#include <set>
 
 TMainform1 *Mainform1 = nullptr;
 
@@ -385,6 +384,15 @@ void TMainform1::Build_Ribbon()
     StickOverwriteButton = act("StickOverwriteButton", "Over&write from Stick",
                                "Overwrite the active project's parameters with the data of the Vexil parameter stick", "open");
 
+    // The desktop's keys for the commands that have one; they work whichever
+    // ribbon tab is open, while the command is offered.
+    for (const auto &[a, keys] : {std::pair{OpenButton, QKeySequence::Open}, std::pair{SaveButton, QKeySequence::Save},
+                                  std::pair{PrintButton, QKeySequence::Print}}) {
+        a->setShortcut(keys);
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+    }
+
     // Enabled by the status refresh once the link allows them.
     for (QAction *a : {CompareButton, StickNewProjectButton, StickOverwriteButton})
         a->setEnabled(false);
@@ -437,8 +445,10 @@ void TMainform1::Build_Ribbon()
     auto *qatLayout = new QHBoxLayout(qat);
     qatLayout->setContentsMargins(6, 0, 0, 0);
     qatLayout->setSpacing(1);
+    QList<QWidget *> beforeTabs{ApplicationButton};
     for (QAction *a : {OpenButtonSmall, SaveButtonSmall, ProjectInfoButtonSmall}) {
         auto *b = new QToolButton(qat);
+        beforeTabs << b;
         b->setDefaultAction(a);
         b->setIconSize(QSize(16, 16));
         b->setAutoRaise(true);
@@ -448,6 +458,11 @@ void TMainform1::Build_Ribbon()
     }
     cornerLayout->addWidget(qat);
     RibbonTabs->setCornerWidget(corner, Qt::TopLeftCorner);
+    // Tab runs as the ribbon reads: the application menu and the quick access
+    // bar, then the tabs (and the open tab's commands).
+    beforeTabs << RibbonTabs->tabBar();
+    for (qsizetype i = 1; i < beforeTabs.size(); ++i)
+        QWidget::setTabOrder(beforeTabs[i - 1], beforeTabs[i]);
 
     auto *help = new QToolButton(RibbonTabs);
     help->setObjectName(QStringLiteral("RibbonHelp"));
@@ -470,7 +485,6 @@ void TMainform1::Build_Ribbon()
     // The other tabs are filled when first opened.
     TabEdit = makeTab("TabEdit", QStringLiteral("Edit"));
     TabHelp = makeTab("TabHelp", QStringLiteral("Help"));
-    // (What a tab gets goes after the tab itself in the Tab order.)
     new TBuild_When_Shown(TabEdit, [this] { Fill_Ribbon_Tab(TabEdit); });
     new TBuild_When_Shown(TabHelp, [this] { Fill_Ribbon_Tab(TabHelp); });
 
@@ -502,12 +516,17 @@ void TMainform1::Build_Ribbon()
 
 void TMainform1::Fill_Ribbon_Tab(QWidget *tab)
 {
-    // The letters taken on the tab: where two of its commands share an
-    // underlined letter, the first one keeps it and the other is shown
-    // without (it has its letter on another tab), so Alt and the letter is
-    // never ambiguous and always runs the command that shows it.
-    std::set<int> lettersTaken;
-    auto addGroup = [tab, &lettersTaken](const char *name, const QString &caption, std::initializer_list<QAction *> actions) {
+    // Every command of a tab has an underlined letter that no other control
+    // in reach of Alt shares while the tab is open: not its neighbours, not
+    // the controls of whichever page shows under the ribbon. A command keeps
+    // the letter of its own caption where that is free; on the crowded Home
+    // tab some commands underline another letter of their caption, and a
+    // caption without a letter gets one (the caption's text stays the same).
+    struct TRibbonCommand {
+        QAction *action;
+        QString caption = {}; // the command's own text when empty
+    };
+    auto addGroup = [tab](const char *name, const QString &caption, std::initializer_list<TRibbonCommand> commands) {
         auto *group = new QFrame(tab);
         group->setObjectName(QString::fromLatin1(name));
         group->setProperty("ribbonGroup", true);
@@ -517,16 +536,12 @@ void TMainform1::Fill_Ribbon_Tab(QWidget *tab)
         auto *row = new QHBoxLayout;
         row->setSpacing(1);
         row->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-        for (QAction *a : actions) {
+        for (const auto &[a, own] : commands) {
             auto *b = new QToolButton(group);
             b->setDefaultAction(a);
-            const QKeySequence letter = QKeySequence::mnemonic(a->text());
-            const bool keepLetter = letter.isEmpty() || lettersTaken.insert(letter[0].toCombined()).second;
             // The caption keeps its mnemonic and its "..."; long captions take
             // two lines, as on a ribbon.
-            auto caption = [a, keepLetter] {
-                return Ribbon_Caption(keepLetter ? a->text() : QString(a->text()).remove(QLatin1Char('&')));
-            };
+            auto caption = [a, own] { return Ribbon_Caption(own.isEmpty() ? a->text() : own); };
             b->setText(caption());
             // A change of the action (enabled, visible) would reset the text.
             QObject::connect(a, &QAction::changed, b, [b, caption] { b->setText(caption()); });
@@ -550,20 +565,40 @@ void TMainform1::Fill_Ribbon_Tab(QWidget *tab)
     };
 
     if (tab == TabHome) {
-        addGroup("GroupProject", QStringLiteral("Project"), {ButtonNewProject, OpenButton, SaveButton, SaveAsButtonProject, ProjectInfoButton});
-        addGroup("GroupQuickAccess", QStringLiteral("Quick Access"), {SimulatorButton, DriveSelectionButton, PrintReportButton});
+        addGroup("GroupProject", QStringLiteral("Project"),
+                 {{ButtonNewProject}, {OpenButton}, {SaveButton}, {SaveAsButtonProject, QStringLiteral("Sav&e As...")},
+                  {ProjectInfoButton, QStringLiteral("Project In&fo")}});
+        addGroup("GroupQuickAccess", QStringLiteral("Quick Access"), {{SimulatorButton}, {DriveSelectionButton}, {PrintReportButton}});
         addGroup("GroupView", QStringLiteral("View"),
-                 {WelcomeMenuButton, ParameterOverviewButton, ParameterOperationsButton, OptionsButton, HelpDocumentsButton});
+                 {{WelcomeMenuButton, QStringLiteral("Welcome Men&u")},
+                  {ParameterOverviewButton, QStringLiteral("Parameter Overvie&w")},
+                  {ParameterOperationsButton, QStringLiteral("Para&meter Operations")},
+                  {OptionsButton},
+                  {HelpDocumentsButton, QStringLiteral("&Help Documents")}});
     } else if (tab == TabEdit) {
         addGroup("GroupParameters", QStringLiteral("Parameters"),
-                 {DriveSelectionButton, ParameterOverviewButton, ModifiedParameterButton, RestoreDefaultButton,
-                  ButtonFindParameters, ExportButton, EmailButton});
-        addGroup("GroupDrive", QStringLiteral("Drive"), {CompareButton, StickNewProjectButton, StickOverwriteButton});
+                 {{DriveSelectionButton}, {ParameterOverviewButton}, {ModifiedParameterButton, QStringLiteral("&Modified Parameter")},
+                  {RestoreDefaultButton}, {ButtonFindParameters}, {ExportButton, QStringLiteral("Ex&port")},
+                  {EmailButton, QStringLiteral("&E-mail")}});
+        addGroup("GroupDrive", QStringLiteral("Drive"), {{CompareButton}, {StickNewProjectButton}, {StickOverwriteButton}});
     } else {
         addGroup("GroupHelpMenu", QStringLiteral("Help Menu"),
-                 {ProgramHelpButton, DriveDocumentationButton, VersionButton, OptionsButton, CheckForUpdateButton});
+                 {{ProgramHelpButton, QStringLiteral("&Program Help")},
+                  {DriveDocumentationButton, QStringLiteral("&Drive Documention")},
+                  {VersionButton, QStringLiteral("Ver&sion")},
+                  {OptionsButton},
+                  {CheckForUpdateButton, QStringLiteral("Check for &Update")}});
     }
     static_cast<QHBoxLayout *>(tab->layout())->addStretch(1);
+
+    // Tab goes from the tab bar to the open tab's commands, then on to the
+    // ribbon's help button: the commands of each tab follow those of the
+    // tabs before it (only the open tab's can take the focus).
+    QWidget *before = RibbonTabs->tabBar();
+    for (int i = 0; i < RibbonTabs->indexOf(tab); ++i)
+        if (const QList<QWidget *> earlier = Tab_Stops(RibbonTabs->widget(i)); !earlier.isEmpty())
+            before = earlier.back();
+    Tab_After(before, tab);
 }
 
 void TMainform1::Build_Welcome_Page()
@@ -676,7 +711,7 @@ void TMainform1::Build_Link_Page(QWidget *page)
         linkPage(ui->OperationsPage, ui->OperationsLayout, QStringLiteral("Parameter Operations"),
                  QStringLiteral("Work with the parameters of the active project."),
                  {{ParameterOverviewButton, QStringLiteral("View, print preview, export or e-mail all parameters."), QStringLiteral("Parameter O&verview")},
-                  {ModifiedParameterButton, QStringLiteral("View the parameters that differ from the default or from the drive.")},
+                  {ModifiedParameterButton, QStringLiteral("View the parameters that differ from the default or from the drive."), QStringLiteral("Modified P&arameter")},
                   {ButtonFindParameters, QStringLiteral("Search the parameters by code, name, value or description."), QStringLiteral("Find Parame&ters")},
                   {PrintParametersLink, QStringLiteral("Print the parameter overview of the active project.")},
                   {ExportPdfButton, QStringLiteral("Save the parameter overview as a PDF document."), QStringLiteral("E&xport to PDF")},
@@ -688,10 +723,10 @@ void TMainform1::Build_Link_Page(QWidget *page)
     } else {
         linkPage(ui->HelpPage, ui->HelpLayout, QStringLiteral("Help"),
                  QStringLiteral("Program help and available documentation."),
-                 {{ProgramHelpButton, QStringLiteral("Open the program help.")},
-                  {DriveDocumentationLink, QStringLiteral("Quick start guides and technical manuals of the drive series.")},
-                  {VersionButton, QStringLiteral("Program version and drive database revisions.")},
-                  {CheckForUpdateButton, QStringLiteral("Check if an update of this software is available. (Requires internet connection).")}});
+                 {{ProgramHelpButton, QStringLiteral("Open the program help."), QStringLiteral("Pro&gram Help")},
+                  {DriveDocumentationLink, QStringLiteral("Quick start guides and technical manuals of the drive series."), QStringLiteral("Drive Do&cumentation")},
+                  {VersionButton, QStringLiteral("Program version and drive database revisions."), QStringLiteral("&Version")},
+                  {CheckForUpdateButton, QStringLiteral("Check if an update of this software is available. (Requires internet connection)."), QStringLiteral("Chec&k for Update")}});
         // The page's feedback link, above its closing stretch.
         DummyLink = new TLink(QStringLiteral("Submit Comments, Suggestions or Bugs"), ui->HelpPage);
         DummyLink->setObjectName(QStringLiteral("DummyLink"));

@@ -178,6 +178,8 @@ void TMainform1::Preview_reportClick()
     TReport_Pages document(Report_Header_Texts(), Report_Rows);
     const std::unique_ptr<QDialog> preview(printing->New_Preview(document, this));
     Set_Caption(preview.get(), QStringLiteral("Report Preview"));
+    // Zoom, page layout, the pages, page setup and print from the keyboard too.
+    Set_Tool_Bar_Tab_Stops(preview.get());
     preview->resize(std::max(900, width() * 3 / 4), std::max(700, height() - 40));
     if (Report_Preview_Hook)
         Report_Preview_Hook(preview.get());

@@ -474,6 +474,8 @@ void Create_Later_Windows()
     // Every other window (message boxes and previews included) shows the
     // contents of the help.
     Set_Help_For_Every_Window(help_topic::Welcome);
+    // Shift+F10 opens context menus in every window, as the menu key does.
+    Set_Context_Menu_Key();
     const auto help = Help_Opener;
     GroupPRM2->Help_Hook = help;
     ADVPRM->Help_Hook = help;

@@ -1,6 +1,7 @@
 #include "uLink.h"
 
 #include <QDesktopServices>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 std::function<bool(const QUrl &)> TLink::Open_Url = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
@@ -17,7 +18,9 @@ TLink::TLink(const QString &caption, QWidget *parent) : QLabel(caption, parent)
     setPalette(pal);
     setMinimumWidth(50);
     setTextFormat(Qt::PlainText);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab as a button is (the program's style marks it when it has
+    // the focus); Return or Space opens it.
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 bool TLink::Allowed_Url(const QString &text, QUrl *url)
@@ -91,4 +94,14 @@ void TLink::mouseReleaseEvent(QMouseEvent *event)
     QLabel::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         Click();
+}
+
+void TLink::keyPressEvent(QKeyEvent *event)
+{
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
+        Click();
+        return;
+    }
+    QLabel::keyPressEvent(event);
 }

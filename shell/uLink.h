@@ -1,6 +1,7 @@
 #pragma once
 // The hyperlink label of the program's windows: underlined, blue, the hover
-// colour and a hand cursor while the mouse is over it. A click opens its URL
+// colour and a hand cursor while the mouse is over it; a Tab stop, where
+// Return or Space does what a click does. A click opens its URL
 // in the desktop's browser or mail program, or, with no URL, runs the click
 // handler. Only web pages and mail links are opened: a URL of any other
 // kind (a file, a program, a custom scheme) is refused.
@@ -36,6 +37,7 @@ protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void LinkMouseEnter();

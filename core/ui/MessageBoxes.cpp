@@ -34,11 +34,12 @@ std::unique_ptr<QMessageBox> Make_Message_Box(QWidget *parent, QMessageBox::Icon
                                               const QString &text, QMessageBox::StandardButtons buttons)
 {
     auto box = std::make_unique<QMessageBox>(icon, title, QString(), buttons, parent);
-    // Abort, Retry and Ignore come without an underlined letter, beside Yes
-    // and No with theirs; they get the letters they carry elsewhere, so Alt
-    // and the letter presses each of them too.
-    for (const auto &[which, text] : {std::pair{QMessageBox::Abort, "&Abort"}, std::pair{QMessageBox::Retry, "&Retry"},
-                                      std::pair{QMessageBox::Ignore, "&Ignore"}})
+    // OK, Cancel, Close, Abort, Retry and Ignore come without an underlined
+    // letter, beside Yes and No with theirs; they get the letters they carry
+    // elsewhere, so Alt and the letter presses each of them too.
+    for (const auto &[which, text] :
+         {std::pair{QMessageBox::Ok, "&OK"}, std::pair{QMessageBox::Cancel, "&Cancel"}, std::pair{QMessageBox::Close, "&Close"},
+          std::pair{QMessageBox::Abort, "&Abort"}, std::pair{QMessageBox::Retry, "&Retry"}, std::pair{QMessageBox::Ignore, "&Ignore"}})
         if (QAbstractButton *b = box->button(which); b && QKeySequence::mnemonic(b->text()).isEmpty())
             b->setText(QString::fromLatin1(text));
     box->setTextFormat(Qt::PlainText);

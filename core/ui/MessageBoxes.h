@@ -20,8 +20,8 @@ QString Plain_Lines(const QString &text);
 inline constexpr int Message_Box_Min_Width = 260;
 inline constexpr int Message_Box_Title_Buttons_Width = 120;
 // The box itself, not yet shown (plain text, the given parent), wide enough
-// for its caption; Abort, Retry and Ignore have underlined letters, as Yes
-// and No have.
+// for its caption; every button has an underlined letter, as Yes and No
+// have.
 std::unique_ptr<QMessageBox> Make_Message_Box(QWidget *parent, QMessageBox::Icon icon, const QString &title,
                                               const QString &text, QMessageBox::StandardButtons buttons);
 // Shows the box modally and returns the button pressed. Every message of the

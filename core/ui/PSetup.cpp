@@ -48,6 +48,7 @@ void TPSetup::Build_Form()
         if (Proxy_Settings_Requested)
             Proxy_Settings_Requested();
     });
+    Set_Link_Keys(ui->URL);
     Set_Fixed_Dialog(this, QStringLiteral("Options"), TTitleButtons::Close, sizeHint().expandedTo(QSize(660, 330)));
     Set_Dialog_Keys(this, ui->CtrlOK, {ui->Cancel});
 }

@@ -2,6 +2,8 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QGraphicsView>
+#include <QLabel>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyleOptionComboBox>
@@ -25,22 +27,32 @@ void Draw_Focus_Dots(const QStyleOption *option, QPainter *painter, int inset)
 }
 
 // The controls framed like a line edit, whose frame shows the focus: text
-// editors, and grids, lists and trees (empty, they show no current cell).
+// editors, grids, lists and trees (empty, they show no current cell), and
+// pictures one scrolls and works with keys (a print preview's page).
 bool Framed_Focus(const QWidget *widget)
 {
     return qobject_cast<const QTextEdit *>(widget) || qobject_cast<const QPlainTextEdit *>(widget) ||
-           qobject_cast<const QAbstractItemView *>(widget);
+           qobject_cast<const QAbstractItemView *>(widget) || qobject_cast<const QGraphicsView *>(widget);
+}
+
+// A label Tab reaches (a link) is marked round its text, not across the
+// room its layout gives it.
+QRect Label_Text_Rect(const QStyleOption *option, const QLabel *label)
+{
+    return QStyle::alignedRect(option->direction, label->alignment(), label->sizeHint().boundedTo(option->rect.size()),
+                               option->rect);
 }
 
 // Fusion with two changes. A mark on the control that has the focus where
 // Fusion draws none: a dotted frame inside a focused push or tool button (the
-// default button looks the same with and without the focus otherwise) and a
-// highlighted frame round a focused text editor, grid, list or tree, as round
-// a focused line edit; a focused combo box is framed so as soon as it has the
-// focus, not only once a key has moved the focus in its window (the arrow
-// keys change its value). Every other focus frame (tabs, check boxes, radio
-// buttons) shows as soon as its control has the focus too: a window opens
-// with its focus marked, before any key was pressed in it.
+// default button looks the same with and without the focus otherwise) and
+// round a focused link, and a highlighted frame round a focused text editor,
+// grid, list, tree or scrolled picture, as round a focused line edit; a
+// focused combo box is framed so as soon as it has the focus, not only once a
+// key has moved the focus in its window (the arrow keys change its value).
+// Every other focus frame (tabs, check boxes, radio buttons) shows as soon as
+// its control has the focus too: a window opens with its focus marked, before
+// any key was pressed in it.
 // And a scroll bar's handle darker than its groove: Fusion draws it lighter,
 // which on the light palette reads as a hole rather than the part to drag.
 class TProgramStyle final : public QProxyStyle {
@@ -106,8 +118,13 @@ public:
         QProxyStyle::drawControl(element, option, painter, widget);
         if (!(option->state & State_HasFocus))
             return;
+        const auto *label = qobject_cast<const QLabel *>(widget);
         if (element == CE_PushButton) {
             Draw_Focus_Dots(option, painter, 4);
+        } else if (element == CE_ShapedFrame && label && (label->focusPolicy() & Qt::TabFocus)) {
+            QStyleOption around(*option);
+            around.rect = Label_Text_Rect(option, label);
+            Draw_Focus_Dots(&around, painter, 0);
         } else if (element == CE_ShapedFrame && Framed_Focus(widget)) {
             painter->save();
             painter->setRenderHint(QPainter::Antialiasing, false);

@@ -3,19 +3,24 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLayout>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
 #include <QWindow>
 #include <algorithm>
 #include <vector>
@@ -441,4 +446,88 @@ void Set_Help_Topic(QWidget *window, const QString &topic)
         if (Help_Opener)
             Help_Opener(topic);
     });
+}
+
+namespace {
+
+// Shift+F10 on any control: the request for its context menu that the
+// window system makes of the menu key, at the same place (the text cursor
+// of a text field, else the middle of the control).
+class TContextMenuKey : public QObject {
+public:
+    explicit TContextMenuKey(QObject *parent) : QObject(parent) { setObjectName(QStringLiteral("ContextMenuKey")); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_F10 || (key->modifiers() & ~Qt::KeypadModifier) != Qt::ShiftModifier)
+            return false;
+        QWidget *control = QApplication::focusWidget();
+        if (!control || QApplication::activePopupWidget() || !control->isEnabled())
+            return false;
+        const QRect cursor = control->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        const QPoint at = cursor.isValid() ? cursor.center() : control->rect().center();
+        QContextMenuEvent request(QContextMenuEvent::Keyboard, at, control->mapToGlobal(at), key->modifiers());
+        QApplication::sendEvent(control, &request);
+        return true;
+    }
+};
+
+// Return, Enter and Space on a link label open its link.
+class TLinkKeys : public QObject {
+public:
+    explicit TLinkKeys(QLabel *label) : QObject(label), label_(label)
+    {
+        setObjectName(QStringLiteral("LinkKeys"));
+        label->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != label_ || event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter && key->key() != Qt::Key_Space)
+            return false;
+        static const QRegularExpression href(QStringLiteral("<a\\s[^>]*href\\s*=\\s*[\"']([^\"']*)[\"']"),
+                                             QRegularExpression::CaseInsensitiveOption);
+        emit label_->linkActivated(href.match(label_->text()).captured(1));
+        return true;
+    }
+
+private:
+    QLabel *label_;
+};
+
+} // namespace
+
+void Set_Context_Menu_Key()
+{
+    if (qApp->findChild<TContextMenuKey *>(QStringLiteral("ContextMenuKey"), Qt::FindDirectChildrenOnly))
+        return;
+    qApp->installEventFilter(new TContextMenuKey(qApp));
+}
+
+void Set_Link_Keys(QLabel *label)
+{
+    // The label's own keyboard access to links would take a second Tab
+    // inside the label before the link could be opened.
+    label->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    label->setFocusPolicy(Qt::StrongFocus);
+    if (!label->findChild<TLinkKeys *>(QStringLiteral("LinkKeys"), Qt::FindDirectChildrenOnly))
+        new TLinkKeys(label);
+}
+
+void Set_Tool_Bar_Tab_Stops(QWidget *window)
+{
+    for (QToolBar *bar : window->findChildren<QToolBar *>())
+        for (QAction *a : bar->actions())
+            if (auto *b = qobject_cast<QToolButton *>(bar->widgetForAction(a)))
+                b->setFocusPolicy(Qt::TabFocus);
 }

@@ -13,6 +13,7 @@
 
 class QAbstractButton;
 class QDialog;
+class QLabel;
 class QPushButton;
 class QTabWidget;
 class QWidget;
@@ -129,3 +130,17 @@ void Set_Help_Topic(QWidget *window, const QString &topic);
 // Help_Opener. One handler for the whole program, installed once; a window's
 // own help command comes first.
 void Set_Help_For_Every_Window(const QString &topic);
+
+// Shift+F10 opens the context menu of the control with the focus, as the
+// menu key does. One handler for the whole program, installed once.
+void Set_Context_Menu_Key();
+
+// A label's link (rich text with one "<a href>") is worked from the keyboard
+// as by the mouse: the label is a Tab stop (the program's style marks it
+// when it has the focus), and Return or Space opens the link, as a click
+// does (the label's linkActivated with the link's href).
+void Set_Link_Keys(QLabel *label);
+
+// The buttons of the window's tool bars are Tab stops, as the window's other
+// buttons are (a tool bar makes them reachable by the mouse only).
+void Set_Tool_Bar_Tab_Stops(QWidget *window);

@@ -10,6 +10,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QToolBar>
 #include <algorithm>
 #include <optional>
 
@@ -75,7 +76,7 @@ struct TPreview_Printer {
 
 // The preview opens with the focus on the page, where Page Up, Page Down,
 // Home and End turn to the previous, next, first and last page, as the
-// toolbar's page buttons do.
+// toolbar's page buttons do; Ctrl+P prints.
 class TReport_Preview : private TPreview_Printer, public QPrintPreviewDialog {
 public:
     TReport_Preview(IReport_Document &document, QWidget *parent)
@@ -88,6 +89,13 @@ public:
             view_->setFocusPolicy(Qt::StrongFocus);
             view_->installEventFilter(this);
         }
+        // The desktop's print key prints, as the toolbar's print button does.
+        for (QToolBar *bar : findChildren<QToolBar *>())
+            for (QAction *a : bar->actions())
+                if (a->text() == QLatin1String("Print")) {
+                    a->setShortcut(QKeySequence::Print);
+                    a->setShortcutContext(Qt::WindowShortcut);
+                }
     }
 
 protected:

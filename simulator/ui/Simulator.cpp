@@ -153,6 +153,9 @@ void TSimForm2::Connect_Panel()
     connect(ui->URL4, &QLabel::linkActivated, this, [this] { PDFClick(Brochure_File); });
     connect(ui->URL5, &QLabel::linkActivated, this, &TSimForm2::HelpClick);
     connect(ui->Image20, &QToolButton::clicked, this, &TSimForm2::HelpClick);
+    // The links are reached and opened from the keyboard too.
+    for (QLabel *link : {ui->OvcURL2, ui->URL1, ui->URL2, ui->URL3, ui->URL4, ui->URL5})
+        Set_Link_Keys(link);
     // Drawn as the ribbon's are: the style's standard icons would load every
     // image format plugin for two pictures.
     const QIcon doc = Ribbon_Icon(QStringLiteral("documentation"));

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDateTime>
+#include <QFrame>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -39,7 +40,13 @@ TTrendChart::TTrendChart(QWidget *parent) : QWidget(parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (plot_) {
-        layout->addWidget(plot_->View());
+        // A Tab stop, framed so that the frame can show it has the focus (the
+        // program's style); the menu key or Shift+F10 opens its menu there.
+        QWidget *view = plot_->View();
+        view->setFocusPolicy(Qt::StrongFocus);
+        if (auto *frame = qobject_cast<QFrame *>(view))
+            frame->setFrameShape(QFrame::StyledPanel);
+        layout->addWidget(view);
     } else {
         error_ = new QLabel(QStringLiteral("The trend chart cannot be shown.\n%1").arg(error), this);
         error_->setObjectName(QStringLiteral("Plot_Error"));
@@ -249,5 +256,7 @@ QPixmap TTrendChart::With_Legend(const QPixmap &chart) const
 
 void TTrendChart::contextMenuEvent(QContextMenuEvent *event)
 {
-    popup_->popup(event->globalPos());
+    // From the keyboard the menu opens in the middle of the chart, not at
+    // its corner (the chart has no text cursor to open it at).
+    popup_->popup(event->reason() == QContextMenuEvent::Keyboard ? mapToGlobal(rect().center()) : event->globalPos());
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The strip chart of the "Trender" page: four channels in percent over a
 // date-time axis that follows the clock, drawn from the trend model's bounded
-// sample store. Its context menu copies the chart to the clipboard as a
-// picture. The drawing itself (Qt Charts) is a module of the program opened
+// sample store. Its context menu (the right button, the menu key or
+// Shift+F10) copies the chart to the clipboard as a picture. The drawing itself (Qt Charts) is a module of the program opened
 // at the first chart; where it cannot be opened the chart's area says why
 // and the rest of the simulator works on.
 

@@ -570,7 +570,8 @@ TEST_F(DriveSelection, TabRunsThroughThePageInTheOrderOfTheForm)
         EXPECT_NE(d.DriveSeries_Combo->grab().toImage(), focused) << "the first focus is marked";
         QList<QWidget *> form;
         for (const char *name : {"DriveSeries_Combo", "SoftwareVersion_Combo", "ModelRating_Combo", "ControlMethod_Combo",
-                                 "Initialization_Combo", "SER1", "SER2", "SER3", "TestCom", "ConfigureConnection",
+                                 "Initialization_Combo", "SER1", "LinkSerialSetup", "SER2", "LinkEthernetSetup", "SER3",
+                                 "LinkUSBSetup", "TestCom", "ConfigureConnection",
                                  "Scanbutton", "HelpButton", "ScanDrive", "OKButton", "CancelButton"}) {
             QWidget *w = d.findChild<QWidget *>(QString::fromLatin1(name));
             ASSERT_NE(w, nullptr) << name;
@@ -622,4 +623,43 @@ TEST_F(DriveSelection, TabRunsThroughThePageInTheOrderOfTheForm)
     }
     EXPECT_EQ(scans.count(), 0);
     EXPECT_EQ(goOnline.count(), 0);
+}
+
+// Each medium's "Modify" link is a Tab stop, marked when it has the focus,
+// and Return or Space on it opens that medium's setup, as a click does.
+TEST_F(DriveSelection, ModifyLinksOpenTheirSetupFromTheKeyboard)
+{
+    Load_Drive();
+    struct Case {
+        const char *link;
+        Qt::Key key;
+        int tab; // of the setup page
+    };
+    const Case cases[] = {
+        {"LinkSerialSetup", Qt::Key_Return, 0},   {"LinkEthernetSetup", Qt::Key_Return, 1},
+        {"LinkUSBSetup", Qt::Key_Return, 2},      {"LinkEthernetSetup", Qt::Key_Space, 1},
+        {"LinkSerialSetup", Qt::Key_Enter, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.link) + " by key " + std::to_string(c.key));
+        When_Shown([&c](TDrive_Select_Serial_Setup &d) {
+            Show_Active(&d);
+            auto *link = d.findChild<QLabel *>(QString::fromLatin1(c.link));
+            ASSERT_NE(link, nullptr);
+            d.DriveSeries_Combo->setFocus(Qt::TabFocusReason);
+            EXPECT_TRUE(Tab_Chain(&d, 60).contains(link)) << "Tab reaches the link";
+            link->setFocus(Qt::TabFocusReason);
+            const QImage focused = link->grab().toImage();
+            d.DriveSeries_Combo->setFocus(Qt::TabFocusReason);
+            EXPECT_NE(link->grab().toImage(), focused) << "the link shows that it has the focus";
+            link->setFocus(Qt::TabFocusReason);
+            Key(&d, c.key);
+            EXPECT_EQ(d.MainPage->currentWidget(), d.CommunicationSetupPage);
+            EXPECT_EQ(d.CommunicationPage->currentIndex(), c.tab);
+            EXPECT_TRUE(d.isVisible()) << "the key neither selects nor cancels";
+            d.done(QDialog::Rejected);
+        });
+        EXPECT_EQ(dialog->Change_drive_setup(1, false), -1);
+        dialog->MainPage->setCurrentWidget(dialog->DriveSelectionPage);
+    }
 }

@@ -216,6 +216,41 @@ TEST_F(SetupWindowTest, ReturnPressesTheFocusedButton)
     }
 }
 
+// "Use Proxy Server" is a Tab stop that shows the focus, and Return or
+// Space on it opens the proxy settings as a click does; the window stays.
+TEST_F(SetupWindowTest, TheProxyLinkOpensFromTheKeyboard)
+{
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+        SCOPED_TRACE(key == Qt::Key_Return ? "Return" : "Space");
+        TPSetup w;
+        int asked = 0;
+        w.Proxy_Settings_Requested = [&asked] { ++asked; };
+        bool open = false;
+        QTimer::singleShot(0, &w, [&] {
+            Show_Active(&w);
+            auto *link = w.findChild<QLabel *>("URL");
+            ASSERT_NE(link, nullptr);
+            auto *tabs = w.findChild<QTabWidget *>("SetupTabs");
+            for (QWidget *page = link->parentWidget(); page; page = page->parentWidget())
+                if (tabs->indexOf(page) >= 0)
+                    tabs->setCurrentWidget(page);
+            tabs->setFocus(Qt::TabFocusReason);
+            EXPECT_TRUE(Tab_Chain(&w).contains(link)) << "Tab reaches the link";
+            link->setFocus(Qt::TabFocusReason);
+            const QImage focused = link->grab().toImage();
+            tabs->setFocus(Qt::TabFocusReason);
+            EXPECT_NE(link->grab().toImage(), focused) << "the link shows that it has the focus";
+            link->setFocus(Qt::TabFocusReason);
+            Key(&w, key);
+            open = w.isVisible();
+            w.reject();
+        });
+        w.exec();
+        EXPECT_EQ(asked, 1);
+        EXPECT_TRUE(open) << "the key is the link's, not the window's";
+    }
+}
+
 TEST_F(SetupWindowTest, GrabLooksFinished)
 {
     TPSetup w;

@@ -18,6 +18,7 @@
 #include "uLink.h"
 #include "uReg.h"
 #include "WindowConventions.h"
+#include "WindowTestSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -244,6 +245,43 @@ TEST_F(InfoWindows, AboutBoxButtonsKeepTheirTextClearOfTheFocusMark)
         EXPECT_GE(b->width() - 2 * 5, b->fontMetrics().horizontalAdvance(text) + 8) << text.toStdString();
     }
     About_Window()->hide();
+}
+
+// The links of the information windows are worked from the keyboard: Tab
+// reaches each, which then shows that it has the focus, and Return or Space
+// opens it as a click does.
+TEST_F(InfoWindows, LinksOpenFromTheKeyboard)
+{
+    struct Case {
+        const char *name;
+        QWidget *window;
+        TLink *link;
+        Qt::Key key;
+    };
+    TAboutBox *about = About_Window();
+    TDisclaimerInformation *disclaimer = Disclaimer_Window();
+    const Case cases[] = {
+        {"about box, Return", about, about->URL(), Qt::Key_Return},
+        {"about box, Space", about, about->URL(), Qt::Key_Space},
+        {"disclaimer, Return", disclaimer, disclaimer->FeedbackLink1(), Qt::Key_Return},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Show_Active(c.window);
+        EXPECT_NE(QApplication::focusWidget(), c.link) << "the window opens on its default button, not the link";
+        EXPECT_TRUE(Tab_Chain(c.window).contains(c.link)) << "Tab reaches the link";
+        c.link->setFocus(Qt::TabFocusReason);
+        const QImage focused = c.link->grab().toImage();
+        c.window->setFocus(Qt::TabFocusReason);
+        EXPECT_NE(c.link->grab().toImage(), focused) << "the link shows that it has the focus";
+        c.link->setFocus(Qt::TabFocusReason);
+        opened.Urls.clear();
+        Key(c.window, c.key);
+        ASSERT_EQ(opened.Urls.size(), 1);
+        EXPECT_EQ(opened.Urls.first(), QUrl(c.link->URL));
+        EXPECT_TRUE(c.window->isVisible()) << "the key is the link's, not the window's";
+        c.window->hide();
+    }
 }
 
 TEST_F(InfoWindows, RevisionHistory)

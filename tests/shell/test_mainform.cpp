@@ -831,9 +831,9 @@ TEST_F(MainFormTest, ProjectInformationCommandOpensTheWindow)
     Drives.ProjectNotes.clear();
 }
 
-// Every underlined letter of the ribbon's captions runs its command; where
-// two commands of one tab share a letter the first one takes it (the other
-// has it on another tab).
+// Every underlined letter of the ribbon's captions runs its command. A
+// command on two tabs may have another letter on each: the letters of one
+// tab are unique with those of every page under it.
 TEST_F(MainFormTest, RibbonLettersRunTheirCommands)
 {
     Project_Active = true;
@@ -851,20 +851,31 @@ TEST_F(MainFormTest, RibbonLettersRunTheirCommands)
         {form->TabHome, Qt::Key_N, form->ButtonNewProject},
         {form->TabHome, Qt::Key_O, form->OpenButton},
         {form->TabHome, Qt::Key_S, form->SaveButton},
-        {form->TabHome, Qt::Key_I, form->ProjectInfoButton},
+        {form->TabHome, Qt::Key_E, form->SaveAsButtonProject},
+        {form->TabHome, Qt::Key_F, form->ProjectInfoButton},
         {form->TabHome, Qt::Key_R, form->SimulatorButton},
         {form->TabHome, Qt::Key_D, form->DriveSelectionButton},
         {form->TabHome, Qt::Key_P, form->PrintReportButton},
-        {form->TabHome, Qt::Key_M, form->WelcomeMenuButton},
-        {form->TabHome, Qt::Key_E, form->ParameterOperationsButton},
+        {form->TabHome, Qt::Key_U, form->WelcomeMenuButton},
+        {form->TabHome, Qt::Key_W, form->ParameterOverviewButton},
+        {form->TabHome, Qt::Key_M, form->ParameterOperationsButton},
+        {form->TabHome, Qt::Key_I, form->OptionsButton},
+        {form->TabHome, Qt::Key_H, form->HelpDocumentsButton},
         {form->TabEdit, Qt::Key_D, form->DriveSelectionButton},
         {form->TabEdit, Qt::Key_O, form->ParameterOverviewButton},
+        {form->TabEdit, Qt::Key_M, form->ModifiedParameterButton},
         {form->TabEdit, Qt::Key_U, form->RestoreDefaultButton},
         {form->TabEdit, Qt::Key_F, form->ButtonFindParameters},
+        {form->TabEdit, Qt::Key_P, form->ExportButton},
+        {form->TabEdit, Qt::Key_E, form->EmailButton},
         {form->TabEdit, Qt::Key_H, form->CompareButton},
         {form->TabEdit, Qt::Key_J, form->StickNewProjectButton},
         {form->TabEdit, Qt::Key_W, form->StickOverwriteButton},
+        {form->TabHelp, Qt::Key_P, form->ProgramHelpButton},
+        {form->TabHelp, Qt::Key_D, form->DriveDocumentationButton},
+        {form->TabHelp, Qt::Key_S, form->VersionButton},
         {form->TabHelp, Qt::Key_I, form->OptionsButton},
+        {form->TabHelp, Qt::Key_U, form->CheckForUpdateButton},
     };
     for (const Case &c : cases) {
         form->RibbonTabs->setCurrentWidget(c.tab);
@@ -902,19 +913,26 @@ TEST_F(MainFormTest, EveryUnderlinedLetterIsUniqueAndWorksOnEveryPage)
         form->RibbonTabs->setCurrentWidget(tab);
         Expect_Accelerators_Work_On_Every_Page(form, "ribbon tab " + tab->objectName().toStdString());
     }
-    // The links of the parameter operations page run their commands by their
-    // letters, whichever ribbon tab is open.
+    // The links of the parameter operations and help pages run their
+    // commands by their letters, whichever ribbon tab is open.
+    enum Page { Operations, Help };
     struct Case {
+        Page page;
         Qt::Key key;
         QAction *command;
     } cases[] = {
-        {Qt::Key_V, form->ParameterOverviewButton}, {Qt::Key_T, form->ButtonFindParameters},
-        {Qt::Key_X, form->ExportPdfButton},         {Qt::Key_L, form->RestoreDefaultButton},
-        {Qt::Key_C, form->DriveSelectionButton},
+        {Operations, Qt::Key_V, form->ParameterOverviewButton}, {Operations, Qt::Key_T, form->ButtonFindParameters},
+        {Operations, Qt::Key_X, form->ExportPdfButton},         {Operations, Qt::Key_L, form->RestoreDefaultButton},
+        {Operations, Qt::Key_C, form->DriveSelectionButton},    {Operations, Qt::Key_A, form->ModifiedParameterButton},
+        {Help, Qt::Key_G, form->ProgramHelpButton},             {Help, Qt::Key_C, form->DriveDocumentationLink},
+        {Help, Qt::Key_V, form->VersionButton},                 {Help, Qt::Key_K, form->CheckForUpdateButton},
     };
     for (QWidget *tab : {form->TabHome, form->TabEdit, form->TabHelp}) {
         for (const Case &c : cases) {
-            form->ParameterOperationsClick();
+            if (c.page == Operations)
+                form->ParameterOperationsClick();
+            else
+                form->StartupToolsClick();
             form->RibbonTabs->setCurrentWidget(tab);
             EXPECT_EQ(Runs_By_Letter(c.command, c.key), 1)
                 << c.command->text().toStdString() << " on " << tab->objectName().toStdString();
@@ -1054,4 +1072,91 @@ TEST_F(MainFormTest, EveryTabStopShowsTheFocus)
     form->enable_menu_functions(false);
     EXPECT_EQ(QApplication::focusWidget(), form->Focusbutton) << "the lock takes the focus from the tree";
     form->enable_menu_functions(true);
+}
+
+// Each command of every ribbon tab can be reached by Alt and a letter,
+// whichever page is shown under it (that the letters are unique with the
+// page's is checked by EveryUnderlinedLetterIsUniqueAndWorksOnEveryPage).
+TEST_F(MainFormTest, EveryRibbonCommandHasALetter)
+{
+    Project_Active = true;
+    form->StatusBarInfoUpdateTimer();
+    Show_Active(form);
+    for (QWidget *tab : {form->TabHome, form->TabEdit, form->TabHelp}) {
+        form->RibbonTabs->setCurrentWidget(tab);
+        const QList<QToolButton *> commands = tab->findChildren<QToolButton *>();
+        ASSERT_FALSE(commands.isEmpty()) << tab->objectName().toStdString();
+        for (QToolButton *b : commands)
+            EXPECT_FALSE(QKeySequence::mnemonic(b->text()).isEmpty())
+                << b->text().toStdString() << " on " << tab->objectName().toStdString();
+    }
+}
+
+// Tab from a ribbon tab's bar goes on to that tab's commands, in their
+// order, whichever tab is open and whenever it was first opened.
+TEST_F(MainFormTest, TabFromTheRibbonTabsGoesToTheirCommands)
+{
+    Project_Active = true;
+    form->StatusBarInfoUpdateTimer();
+    Show_Active(form);
+    for (QWidget *tab : {form->TabHelp, form->TabEdit, form->TabHome, form->TabHelp}) {
+        SCOPED_TRACE(tab->objectName().toStdString());
+        form->RibbonTabs->setCurrentWidget(tab);
+        QList<QToolButton *> commands;
+        for (QToolButton *b : tab->findChildren<QToolButton *>())
+            if (b->isVisible() && b->isEnabled())
+                commands << b;
+        ASSERT_FALSE(commands.isEmpty());
+        std::sort(commands.begin(), commands.end(), [tab](QWidget *a, QWidget *b) {
+            return a->mapTo(tab, QPoint()).x() < b->mapTo(tab, QPoint()).x();
+        });
+        form->RibbonTabs->tabBar()->setFocus(Qt::TabFocusReason);
+        for (QToolButton *b : commands) {
+            Key(form, Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget(), b) << "next: " << b->text().toStdString() << ", not "
+                                                      << (QApplication::focusWidget() ? Control_Name(QApplication::focusWidget()) : "nothing");
+        }
+        // And back to the bar.
+        for (qsizetype i = commands.size() - 1; i > 0; --i)
+            Key(form, Qt::Key_Backtab);
+        Key(form, Qt::Key_Backtab);
+        EXPECT_EQ(QApplication::focusWidget(), form->RibbonTabs->tabBar());
+    }
+}
+
+// The desktop's keys for Open, Save and Print run those commands under
+// every ribbon tab, while the command is offered.
+TEST_F(MainFormTest, TheDesktopsKeysForOpenSaveAndPrint)
+{
+    struct Case {
+        QKeySequence::StandardKey keys;
+        QAction *command;
+        bool project;
+        int runs;
+    };
+    const Case cases[] = {
+        {QKeySequence::Open, form->OpenButton, false, 1},
+        {QKeySequence::Open, form->OpenButton, true, 1},
+        {QKeySequence::Save, form->SaveButton, true, 1},
+        {QKeySequence::Save, form->SaveButton, false, 0},
+        {QKeySequence::Print, form->PrintButton, true, 1},
+        {QKeySequence::Print, form->PrintButton, false, 0},
+    };
+    Show_Active(form);
+    for (const Case &c : cases)
+        for (QWidget *tab : {form->TabHome, form->TabEdit, form->TabHelp}) {
+            Project_Active = c.project;
+            form->StatusBarInfoUpdateTimer();
+            form->RibbonTabs->setCurrentWidget(tab);
+            QObject::disconnect(c.command, &QAction::triggered, nullptr, nullptr);
+            int runs = 0;
+            const auto conn = QObject::connect(c.command, &QAction::triggered, form, [&runs] { ++runs; });
+            const QKeyCombination k = QKeySequence(c.keys)[0];
+            Key(form, k.key(), k.keyboardModifiers());
+            if (c.runs > 0)
+                (void)Wait_Until([&runs] { return runs > 0; });
+            QObject::disconnect(conn);
+            EXPECT_EQ(runs, c.runs) << QKeySequence(c.keys).toString().toStdString() << " on "
+                                    << tab->objectName().toStdString() << (c.project ? " with" : " without") << " a project";
+        }
 }

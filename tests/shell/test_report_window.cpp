@@ -25,6 +25,8 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
 
@@ -253,6 +255,66 @@ TEST_F(ReportWindow, PreviewPagesWithTheKeysAtOnce)
         preview->close();
     };
     form->findChild<QPushButton *>(QStringLiteral("PreviewReportButton"))->click();
+}
+
+// The preview is worked from the keyboard: it opens with the focus on the
+// page, marked; Tab reaches every command of its toolbar (zoom, page
+// layout, the pages, page setup, print), each marked when it has the focus;
+// the desktop's print key prints.
+TEST_F(ReportWindow, ThePreviewIsWorkedFromTheKeyboard)
+{
+    bool ran = false;
+    TMainform1::Report_Preview_Hook = [&](QDialog *preview) {
+        ran = true;
+        Show_Active(preview);
+        auto *pages = preview->findChild<QPrintPreviewWidget *>();
+        ASSERT_NE(pages, nullptr);
+        ASSERT_TRUE(Wait_Until([pages] { return pages->pageCount() > 1; }));
+        QWidget *opened = QApplication::focusWidget();
+        ASSERT_NE(opened, nullptr);
+        EXPECT_TRUE(pages->isAncestorOf(opened)) << "the focus on the page, not " << Control_Name(opened);
+        // The mark shows at once, before any key moved the focus.
+        const QImage marked = opened->grab().toImage();
+        QToolBar *bar = preview->findChild<QToolBar *>();
+        ASSERT_NE(bar, nullptr);
+        preview->setFocus(Qt::OtherFocusReason);
+        EXPECT_NE(opened->grab().toImage(), marked) << "the page shows that it has the focus";
+        opened->setFocus(Qt::OtherFocusReason);
+
+        const QList<QWidget *> stops = Tab_Chain(preview, 80);
+        for (QAction *a : bar->actions()) {
+            // Its buttons (the page number and zoom fields are Tab stops of their own).
+            auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(a));
+            if (!button || !button->isVisible() || !button->isEnabled())
+                continue;
+            EXPECT_TRUE(stops.contains(button)) << a->text().toStdString() << " is no Tab stop";
+        }
+        opened->setFocus(Qt::OtherFocusReason);
+        Expect_Tab_Stops_Show_The_Focus(preview, "report preview", 80);
+
+        // Ctrl+P asks for the printer (or the file) to print to.
+        opened->setFocus(Qt::OtherFocusReason);
+        QPointer<QWidget> asked;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (modal && modal != preview) {
+                asked = modal;
+                poll.stop();
+                static_cast<QDialog *>(modal)->reject();
+            }
+        });
+        poll.start();
+        QTimer::singleShot(Test_Wait_Ms, &poll, &QTimer::stop);
+        const QKeyCombination print = QKeySequence(QKeySequence::Print)[0];
+        Key(preview, print.key(), print.keyboardModifiers());
+        (void)Wait_Until([&] { return !asked.isNull() || !poll.isActive(); });
+        EXPECT_FALSE(asked.isNull()) << "Ctrl+P prints";
+        preview->close();
+    };
+    form->findChild<QPushButton *>(QStringLiteral("PreviewReportButton"))->click();
+    EXPECT_TRUE(ran);
 }
 
 // Printing is a module beside the program, opened at the first preview or

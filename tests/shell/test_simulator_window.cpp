@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -433,6 +434,104 @@ TEST_F(SimulatorWindow, ACopiedChartCarriesItsLegend)
                 for (int y = std::max(0, at.y() - 4); y < std::min(legend.height(), at.y() + block.height() + 4); ++y)
                     dark += legend.pixelColor(x, y).lightness() < 128 ? 1 : 0;
             EXPECT_GT(dark, 20) << "the signal's name beside its swatch";
+        }
+    });
+}
+
+// The chart's "&Copy" from the keyboard: Tab reaches the chart, which then
+// shows that it has the focus, and the menu key or Shift+F10 opens its menu
+// there, where C copies.
+TEST_F(SimulatorWindow, TheChartsCopyIsReachedFromTheKeyboard)
+{
+    Set_Context_Menu_Key(); // as the program does at start-up
+    New_Project();
+    Open_Simulator([&] {
+        Ui::TSimForm2 &ui = *SimForm2->ui;
+        TTrendChart *chart = SimForm2->OSC1;
+        Show_Active(SimForm2);
+        ui.cxPageControl1->setCurrentWidget(ui.cxTabSheet5);
+        ui.MonSig1->setFocus(Qt::TabFocusReason);
+        const QList<QWidget *> stops = Tab_Chain(SimForm2, 80);
+        QWidget *stop = nullptr;
+        for (QWidget *w : stops)
+            if (w == chart || chart->isAncestorOf(w))
+                stop = w;
+        ASSERT_NE(stop, nullptr) << "Tab reaches the chart";
+        stop->setFocus(Qt::TabFocusReason);
+        const QImage focused = chart->grab().toImage();
+        ui.MonSig1->setFocus(Qt::TabFocusReason);
+        EXPECT_NE(chart->grab().toImage(), focused) << "the chart shows that it has the focus";
+
+        struct Case {
+            const char *name;
+            Qt::Key key;
+            Qt::KeyboardModifiers mods;
+        };
+        const Case cases[] = {
+            {"Shift+F10", Qt::Key_F10, Qt::ShiftModifier},
+            {"the menu key", Qt::Key_Menu, Qt::NoModifier},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            stop->setFocus(Qt::TabFocusReason);
+            if (c.key == Qt::Key_Menu) {
+                // The window system turns the menu key into a request for the
+                // context menu of the control with the focus.
+                const QPoint at = stop->rect().center();
+                QContextMenuEvent request(QContextMenuEvent::Keyboard, at, stop->mapToGlobal(at));
+                QApplication::sendEvent(stop, &request);
+            } else {
+                Key(SimForm2, c.key, c.mods);
+            }
+            QMenu *menu = chart->PopupMenu1();
+            ASSERT_TRUE(Wait_Until([menu] { return menu->isVisible(); }));
+            EXPECT_TRUE(chart->rect().contains(chart->mapFromGlobal(menu->pos()))) << "the menu opens at the chart";
+            QApplication::clipboard()->clear();
+            QTest::keyClick(menu, Qt::Key_C);
+            EXPECT_TRUE(Wait_Until([] { return !QApplication::clipboard()->image().isNull(); })) << "C copies";
+            EXPECT_FALSE(menu->isVisible());
+        }
+    });
+}
+
+// The window's links (the supported functions, the manuals and the help)
+// are Tab stops that show the focus, and Return or Space opens them as a
+// click does.
+TEST_F(SimulatorWindow, LinksOpenFromTheKeyboard)
+{
+    // The help link is offered while the program's help is there.
+    const auto savedHelp = Help_Opener;
+    Help_Opener = [](const QString &) {};
+    const auto restore = qScopeGuard([&] { Help_Opener = savedHelp; });
+    New_Project();
+    Open_Simulator([&] {
+        Ui::TSimForm2 &ui = *SimForm2->ui;
+        Show_Active(SimForm2);
+        struct Case {
+            QLabel *link;
+            QWidget *page;
+            Qt::Key key;
+        };
+        const Case cases[] = {
+            {ui.OvcURL2, ui.cxTabSheetSimulator, Qt::Key_Return}, {ui.URL1, ui.cxTabSheet4, Qt::Key_Return},
+            {ui.URL2, ui.cxTabSheet4, Qt::Key_Space},             {ui.URL3, ui.cxTabSheet4, Qt::Key_Return},
+            {ui.URL4, ui.cxTabSheet4, Qt::Key_Return},            {ui.URL5, ui.cxTabSheet4, Qt::Key_Enter},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.link->objectName().toStdString());
+            ui.cxPageControl1->setCurrentWidget(c.page);
+            // Seen, not followed: the manuals and the help open elsewhere.
+            QObject::disconnect(c.link, &QLabel::linkActivated, nullptr, nullptr);
+            QSignalSpy opened(c.link, &QLabel::linkActivated);
+            ui.cxPageControl1->setFocus(Qt::TabFocusReason);
+            EXPECT_TRUE(Tab_Chain(SimForm2, 120).contains(c.link)) << "Tab reaches the link";
+            c.link->setFocus(Qt::TabFocusReason);
+            const QImage focused = c.link->grab().toImage();
+            ui.cxPageControl1->setFocus(Qt::TabFocusReason);
+            EXPECT_NE(c.link->grab().toImage(), focused) << "the link shows that it has the focus";
+            c.link->setFocus(Qt::TabFocusReason);
+            Key(SimForm2, c.key);
+            EXPECT_EQ(opened.count(), 1);
         }
     });
 }

@@ -275,3 +275,35 @@ TEST(MessageBoxes, EveryAnswerOfTheSaveQuestionHasItsLetter)
                                       {"Alt+A aborts", nullptr, Qt::Key_A, Qt::AltModifier, QMessageBox::Abort},
                                   });
 }
+
+// Every question's answers have their underlined letters, unique in the
+// box, and Alt and the letter answers with that button.
+TEST(MessageBoxes, EveryAnswerHasItsLetter)
+{
+    struct Case {
+        const char *text;
+        QMessageBox::StandardButtons buttons;
+    };
+    const Case cases[] = {
+        {"Overwrite project file?", QMessageBox::Yes | QMessageBox::Cancel},
+        {"Save active project?", QMessageBox::Yes | QMessageBox::No | QMessageBox::Abort},
+        {"The program will update the filename extention.", QMessageBox::Ok | QMessageBox::Cancel},
+        {"Change the program setup to match the drive?", QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel},
+        {"Error Detected", QMessageBox::Retry | QMessageBox::Ignore | QMessageBox::Abort},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto box = Make_Message_Box(nullptr, QMessageBox::Question, Message_Box_Caption(QMessageBox::Question),
+                                          c.text, c.buttons);
+        Show_Active(box.get());
+        Expect_Accelerators_Work(box.get(), c.text);
+        box->hide();
+        for (QAbstractButton *b : box->buttons()) {
+            const QKeySequence letter = QKeySequence::mnemonic(b->text());
+            ASSERT_FALSE(letter.isEmpty()) << b->text().toStdString();
+            const QKeyCombination k = letter[0];
+            EXPECT_EQ(Key_Result(box.get(), nullptr, k.key(), Qt::AltModifier), box->standardButton(b))
+                << b->text().toStdString();
+        }
+    }
+}
