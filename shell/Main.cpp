@@ -379,7 +379,7 @@ void TMainform1::Build_Ribbon()
     RibbonHelpButton = act("RibbonHelpButton", "Help", "Program help", "help");
     DriveDocumentationLink = act("URL28", "Drive Documentation", "View the available drive documentation", "documentation");
     CompareButton = act("CompareButton", "Compare wit&h Drive", "Compare the working values with the drive's parameters", "drive");
-    StickNewProjectButton = act("StickNewProjectButton", "New Pro&ject from Stick",
+    StickNewProjectButton = act("StickNewProjectButton", "&New Project from Stick",
                                 "Start a new project from the data of the Vexil parameter stick", "new");
     StickOverwriteButton = act("StickOverwriteButton", "Over&write from Stick",
                                "Overwrite the active project's parameters with the data of the Vexil parameter stick", "open");

@@ -869,7 +869,7 @@ TEST_F(MainFormTest, RibbonLettersRunTheirCommands)
         {form->TabEdit, Qt::Key_P, form->ExportButton},
         {form->TabEdit, Qt::Key_E, form->EmailButton},
         {form->TabEdit, Qt::Key_H, form->CompareButton},
-        {form->TabEdit, Qt::Key_J, form->StickNewProjectButton},
+        {form->TabEdit, Qt::Key_N, form->StickNewProjectButton},
         {form->TabEdit, Qt::Key_W, form->StickOverwriteButton},
         {form->TabHelp, Qt::Key_P, form->ProgramHelpButton},
         {form->TabHelp, Qt::Key_D, form->DriveDocumentationButton},
