@@ -131,6 +131,65 @@ inline void Expect_Tab_Stops_Show_The_Focus(QWidget *window, const std::string &
     }
 }
 
+// The controls that Tab (Shift+Tab when `backward`) reaches from the focused
+// one, pressed on the window as the window system hands the keys on (a
+// shortcut of the window sees them first), until the focus comes back to
+// where it started; the start first. A control reached twice before the
+// start ends the round (a loop that shuts the rest out) and stands last.
+inline QList<QWidget *> Tab_Round(QWidget *window, bool backward, int limit = 200)
+{
+    QList<QWidget *> stops;
+    QWidget *start = QApplication::focusWidget();
+    if (start)
+        stops << start;
+    for (int i = 0; i < limit; ++i) {
+        // Shift+Tab comes from the window system as Backtab with Shift held.
+        if (backward)
+            QTest::keyClick(window->windowHandle(), Qt::Key_Backtab, Qt::ShiftModifier);
+        else
+            QTest::keyClick(window->windowHandle(), Qt::Key_Tab);
+        QWidget *now = QApplication::focusWidget();
+        if (!now || now == start)
+            break;
+        const bool again = stops.contains(now);
+        stops << now;
+        if (again)
+            break;
+    }
+    return stops;
+}
+
+inline std::string Stop_Names(const QList<QWidget *> &stops)
+{
+    std::string names;
+    for (const QWidget *w : stops)
+        names += (names.empty() ? "" : ", ") + Control_Name(w);
+    return names;
+}
+
+// Tab and Shift+Tab, pressed, go round the same stops in mirror order, from
+// the focused control back to it; the stops Tab reached are returned, and
+// the focus is left where it was.
+inline QList<QWidget *> Expect_Tab_Both_Ways(QWidget *window, const std::string &where)
+{
+    SCOPED_TRACE(where);
+    QWidget *start = QApplication::focusWidget();
+    EXPECT_NE(start, nullptr) << "no control has the focus";
+    if (!start)
+        return {};
+    const QList<QWidget *> forward = Tab_Round(window, false);
+    EXPECT_EQ(QApplication::focusWidget(), start) << "Tab does not come back: " << Stop_Names(forward);
+    start->setFocus(Qt::TabFocusReason);
+    const QList<QWidget *> backward = Tab_Round(window, true);
+    EXPECT_EQ(QApplication::focusWidget(), start) << "Shift+Tab does not come back: " << Stop_Names(backward);
+    start->setFocus(Qt::TabFocusReason);
+    QList<QWidget *> mirrored{start};
+    for (qsizetype i = backward.size() - 1; i > 0; --i)
+        mirrored << backward[i];
+    EXPECT_EQ(Stop_Names(forward), Stop_Names(mirrored)) << "Tab and Shift+Tab (reversed) differ";
+    return forward;
+}
+
 // Shows the dialog, puts the focus on focus (when given), sends the key and
 // returns the result the dialog finished with; -1 when it stayed open.
 inline int Key_Result(QDialog *d, QWidget *focus, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
