@@ -8,11 +8,15 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
-#include <QSaveFile>
 #include <QSettings>
 #include <QThread>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -190,15 +194,50 @@ void Tell_User(const QString &text)
         Qt::QueuedConnection);
 }
 
-// Qt's settings do not say why they could not write the file; a replacement
-// of its size written the same way, and dropped, gives the system's reason.
-QString Why_Not_Written(const QString &file)
+// Qt's settings do not say why they could not write the file, and call it
+// not writable without trying. The steps of their save are taken again by
+// hand, and undone: the file opened for writing, its folders made, a
+// replacement of the file's size made and written beside it. The step
+// the system refuses gives its reason; empty when none is refused (the cause
+// is gone meanwhile).
+QString Why_Not_Written(const QString &file, qint64 size)
 {
-    QSaveFile probe(file);
-    const QByteArray text(qMax<qint64>(QFileInfo(file).size(), 1), '\n');
-    if (probe.open(QIODevice::WriteOnly) && probe.write(text) == text.size() && probe.flush())
-        return {};
-    return probe.errorString();
+    const auto reason = [] { return QString::fromLocal8Bit(strerror(errno)); };
+    // A link is followed, as the save follows it.
+    QFileInfo info(file);
+    for (int depth = 0; depth < 128 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    const QByteArray path = QFile::encodeName(info.filePath());
+    if (info.exists() || info.isSymLink()) {
+        const int fd = ::open(path.constData(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            return reason();
+        ::close(fd);
+    }
+    const QString folder = info.absolutePath();
+    QStringList missing;
+    for (QString f = folder; !QFileInfo(f).exists() && !QDir(f).isRoot(); f = QFileInfo(f).path())
+        missing.prepend(f);
+    for (const QString &f : std::as_const(missing))
+        if (::mkdir(QFile::encodeName(f).constData(), 0777) != 0 && errno != EEXIST)
+            return reason();
+    QByteArray name = path + ".XXXXXX";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0)
+        return reason();
+    QString why;
+    const QByteArray block(std::clamp<qint64>(size, 1, 64 * 1024), '\n');
+    for (qint64 left = qMax<qint64>(size, 1); left > 0 && why.isEmpty();) {
+        const ssize_t n = ::write(fd, block.constData(), size_t(qMin<qint64>(left, block.size())));
+        if (n < 0 && errno != EINTR)
+            why = reason();
+        else if (n > 0)
+            left -= n;
+    }
+    if (::close(fd) != 0 && why.isEmpty())
+        why = reason();
+    ::unlink(name.constData());
+    return why;
 }
 
 // What the user is told after the store wrote the file: where the file as
@@ -231,7 +270,7 @@ QString Written_Message(TStore &store, bool saved)
         return QStringLiteral("The settings file\n\n%1\n\nhas lines that are no settings, and no copy of it could be "
                               "kept as\n\n%2\n\nSettings changed now are not saved.")
             .arg(file, QDir::toNativeSeparators(record.Copy));
-    const QString why = Why_Not_Written(store.File);
+    const QString why = Why_Not_Written(store.File, QFileInfo(store.File).size());
     return QStringLiteral("The settings file\n\n%1\n\ncould not be written%2\n\nSettings changed now are not saved.")
         .arg(file, why.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + why);
 }
@@ -268,9 +307,10 @@ void TCustomRegistry::Put(const QString &key, const QString *value) const
         // too quick for the store to see.
         bool changedElsewhere = false;
         QSettings &settings = Current(store, CurrentUser, &changedElsewhere);
-        if (!settings.isWritable() ||
-            (!changedElsewhere &&
-             (value ? settings.contains(key) && settings.value(key) == *value : !settings.contains(key))))
+        // Set whether Qt calls the file writable or not: the value is kept
+        // for the session, and a write not saved is told whatever the cause.
+        if (!changedElsewhere &&
+            (value ? settings.contains(key) && settings.value(key) == *value : !settings.contains(key)))
             return {};
         if (value)
             settings.setValue(key, *value);
