@@ -75,6 +75,8 @@ struct TFile_Record {
     bool Lines_Not_Read = false;
     QString Copy;        // where the file as it was is kept, or was to be
     bool Copied = false; // the copy is there
+    QString Copy_Error;  // else the system's reason
+    qint64 Text_Size = 0; // of the replacement last written
 };
 QMutex g_recordsLock;
 QHash<QString, TFile_Record> g_records;
@@ -97,23 +99,52 @@ bool Read_Store(QIODevice &device, QSettings::SettingsMap &map)
     return true;
 }
 
+// The file copied whole to a new file of that name, with its permissions,
+// or no copy is left; empty, or the system's reason.
+QString Copy_File(const QString &file, const QString &copy)
+{
+    QFile from(file), to(copy);
+    if (!from.open(QIODevice::ReadOnly))
+        return from.errorString();
+    if (!to.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered, from.permissions()))
+        return to.errorString();
+    QString why;
+    while (why.isEmpty() && !from.atEnd()) {
+        const QByteArray block = from.read(64 * 1024);
+        if (block.isEmpty() && from.error() != QFileDevice::NoError)
+            why = from.errorString();
+        // A write cut short says why at the next one.
+        for (qint64 done = 0, n = 0; why.isEmpty() && done < block.size(); done += n)
+            if ((n = to.write(block.constData() + done, block.size() - done)) <= 0)
+                why = to.errorString();
+    }
+    to.close();
+    if (why.isEmpty() && to.error() != QFileDevice::NoError)
+        why = to.errorString();
+    if (!why.isEmpty())
+        to.remove();
+    return why;
+}
+
 // The device is the settings file's replacement, in its own folder. A file
 // with lines that are no setting is first kept as it was beside it; without
 // that copy it is not replaced.
 bool Write_Store(QIODevice &device, const QSettings::SettingsMap &map)
 {
+    const QByteArray text = Settings_Text(map);
     {
         QMutexLocker lock(&g_recordsLock);
         const QString file = Record_Name(device);
         TFile_Record &record = g_records[file];
+        record.Text_Size = text.size();
         if (record.Lines_Not_Read && !record.Copied) {
             record.Copy = Free_Copy_Name(file);
-            record.Copied = QFile::copy(file, record.Copy);
+            record.Copy_Error = Copy_File(file, record.Copy);
+            record.Copied = record.Copy_Error.isEmpty();
             if (!record.Copied)
                 return false;
         }
     }
-    const QByteArray text = Settings_Text(map);
     return device.write(text) == text.size();
 }
 
@@ -158,21 +189,28 @@ void Drop(TStore &store)
         store.Settings.release()->deleteLater();
 }
 
+struct TCurrent {
+    bool Changed_Elsewhere = false; // another copy of the program wrote the file
+    bool Saved = false;             // changes not saved before are saved now
+};
+
 // The store with what the file holds now. A file another copy of the program
 // wrote is read by a store opened anew: a store object keeps a read error
-// for its life, the file's own now.
-QSettings &Current(TStore &store, bool currentUser, bool *changedElsewhere = nullptr)
+// for its life, the file's own now. Changes the store could not save before
+// are saved now when the file can be written again (the store tries at each
+// sync while it holds them); the file is then another one.
+QSettings &Current(TStore &store, bool currentUser, TCurrent &current)
 {
-    const bool changed = store.Settings && !(TFile_Stamp::Of(store.File) == store.Seen);
-    if (changed) {
+    current.Changed_Elsewhere = store.Settings && !(TFile_Stamp::Of(store.File) == store.Seen);
+    if (current.Changed_Elsewhere) {
         Drop(store);
         store.Told_Not_Saved = false; // a write to the file as it is now is told of anew
     }
     QSettings &settings = Opened(store, currentUser);
     settings.sync();
-    store.Seen = TFile_Stamp::Of(store.File);
-    if (changedElsewhere)
-        *changedElsewhere = changed;
+    const TFile_Stamp now = TFile_Stamp::Of(store.File);
+    current.Saved = !current.Changed_Elsewhere && !(now == store.Seen);
+    store.Seen = now;
     return settings;
 }
 
@@ -197,7 +235,7 @@ void Tell_User(const QString &text)
 // Qt's settings do not say why they could not write the file, and call it
 // not writable without trying. The steps of their save are taken again by
 // hand, and undone: the file opened for writing, its folders made, a
-// replacement of the file's size made and written beside it. The step
+// replacement of the size written last made and written beside it. The step
 // the system refuses gives its reason; empty when none is refused (the cause
 // is gone meanwhile).
 QString Why_Not_Written(const QString &file, qint64 size)
@@ -268,9 +306,9 @@ QString Written_Message(TStore &store, bool saved)
     store.Told_Not_Saved = true;
     if (record.Lines_Not_Read && !record.Copied && !record.Copy.isEmpty())
         return QStringLiteral("The settings file\n\n%1\n\nhas lines that are no settings, and no copy of it could be "
-                              "kept as\n\n%2\n\nSettings changed now are not saved.")
-            .arg(file, QDir::toNativeSeparators(record.Copy));
-    const QString why = Why_Not_Written(store.File, QFileInfo(store.File).size());
+                              "kept as\n\n%2\n\n%3.\n\nSettings changed now are not saved.")
+            .arg(file, QDir::toNativeSeparators(record.Copy), record.Copy_Error);
+    const QString why = Why_Not_Written(store.File, qMax(record.Text_Size, QFileInfo(store.File).size()));
     return QStringLiteral("The settings file\n\n%1\n\ncould not be written%2\n\nSettings changed now are not saved.")
         .arg(file, why.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + why);
 }
@@ -296,7 +334,8 @@ void TCustomRegistry::Put(const QString &key, const QString *value) const
 {
     TStore &store = Store_Of(CurrentUser);
     // Under the store's lock; what the user is to be told is told after.
-    const QString message = [&]() -> QString {
+    QStringList messages;
+    {
         QMutexLocker lock(&store.Lock);
         // Another copy of the program may have written the file since this
         // one read it: what the file holds now decides whether the value is
@@ -305,27 +344,30 @@ void TCustomRegistry::Put(const QString &key, const QString *value) const
         // disk (the program writes some at every start). After another
         // copy's write it is written all the same, in case that write was
         // too quick for the store to see.
-        bool changedElsewhere = false;
-        QSettings &settings = Current(store, CurrentUser, &changedElsewhere);
+        TCurrent current;
+        QSettings &settings = Current(store, CurrentUser, current);
+        if (current.Saved)
+            messages << Written_Message(store, true);
         // Set whether Qt calls the file writable or not: the value is kept
         // for the session, and a write not saved is told whatever the cause.
-        if (!changedElsewhere &&
-            (value ? settings.contains(key) && settings.value(key) == *value : !settings.contains(key)))
-            return {};
-        if (value)
-            settings.setValue(key, *value);
-        else
-            settings.remove(key);
-        settings.sync();
-        // Saved, the file is another one: it is replaced as a whole. (The
-        // store's status cannot tell: it keeps the first error it met for
-        // its life, in the files it only reads as well.)
-        const TFile_Stamp before = store.Seen;
-        store.Seen = TFile_Stamp::Of(store.File);
-        return Written_Message(store, !(store.Seen == before));
-    }();
-    if (!message.isEmpty())
-        Tell_User(message);
+        if (current.Changed_Elsewhere ||
+            !(value ? settings.contains(key) && settings.value(key) == *value : !settings.contains(key))) {
+            if (value)
+                settings.setValue(key, *value);
+            else
+                settings.remove(key);
+            settings.sync();
+            // Saved, the file is another one: it is replaced as a whole. (The
+            // store's status cannot tell: it keeps the first error it met for
+            // its life, in the files it only reads as well.)
+            const TFile_Stamp before = store.Seen;
+            store.Seen = TFile_Stamp::Of(store.File);
+            messages << Written_Message(store, !(store.Seen == before));
+        }
+    }
+    for (const QString &message : std::as_const(messages))
+        if (!message.isEmpty())
+            Tell_User(message);
 }
 TReg::TReg(const QString &path, TRoot root) : Path(path)
 {
@@ -459,6 +501,14 @@ QString TReg::Store_File() const
 void TReg::Refresh()
 {
     TStore &store = Store_Of(CurrentUser);
-    QMutexLocker lock(&store.Lock);
-    Current(store, CurrentUser);
+    QString message;
+    {
+        QMutexLocker lock(&store.Lock);
+        TCurrent current;
+        Current(store, CurrentUser, current);
+        if (current.Saved)
+            message = Written_Message(store, true);
+    }
+    if (!message.isEmpty())
+        Tell_User(message);
 }

@@ -391,7 +391,8 @@ TEST(Reg, NoStateOfTheTemporaryFolderLosesASetting)
 // file or folder that may not be written (read-only, another user's as a
 // start under sudo -E leaves them, a link into a locked folder, a read-only
 // file system), a folder where the file belongs, a disk without room or
-// inodes. Nothing is saved, that is told once, as not saved
+// inodes, room for less than the new file or than the copy of a file with a
+// line that is no setting. Nothing is saved, that is told once, as not saved
 // and with the system's reason; every change is still read back for the
 // session; the file stays as it was, and no copy is piled up beside it at
 // every change.
@@ -412,11 +413,16 @@ TEST(Reg, AWriteThatCannotBeSavedIsToldOnceAsNotSaved)
                                           (on ? QFileDevice::Permissions() : QFileDevice::WriteOwner));
     };
     const QByteArray settingsOnly = "[SOFTWARE]\nVELMORA\\K9300SIM\\TESTS\\S\\A=5\n";
+    // A file of more than four pages of the small disk, with a line that is no
+    // setting.
+    const QByteArray bigOpenQuote =
+        kOpenQuote + "VELMORA\\K9300SIM\\TESTS\\S\\Long=" + QByteArray(4 * 4096, 'l') + "\n";
     const auto reason = [](int error) { return QString::fromLocal8Bit(strerror(error)); };
     const QString denied = reason(EACCES), noRoom = reason(ENOSPC), readOnly = reason(EROFS), aFolder = reason(EISDIR);
     enum Cause {
         Locked_Folder,
         Full_Disk,
+        Little_Room,
         Read_Only_File,
         Others_File,
         Others_Folder,
@@ -435,6 +441,8 @@ TEST(Reg, AWriteThatCannotBeSavedIsToldOnceAsNotSaved)
         {"a link into a folder that may not be written, settings only", Locked_Folder, settingsOnly, denied},
         {"a full disk, a line that is no setting", Full_Disk, kOpenQuote, noRoom},
         {"a full disk, settings only", Full_Disk, settingsOnly, noRoom},
+        {"less room left than the new file takes", Little_Room, settingsOnly, noRoom},
+        {"less room left than the copy of a file with a line that is no setting", Little_Room, bigOpenQuote, noRoom},
         {"a read-only settings file", Read_Only_File, settingsOnly, denied},
         {"a settings file of another user", Others_File, settingsOnly, denied},
         {"a settings folder and file of another user, as a start under sudo -E leaves them", Others_Folder,
@@ -469,8 +477,10 @@ TEST(Reg, AWriteThatCannotBeSavedIsToldOnceAsNotSaved)
                 QDir().rename(aside, folder);
             }
         });
-        if (c.cause == Full_Disk || c.cause == No_Inode) {
-            disk.emplace(folder, c.cause == Full_Disk ? "size=8k" : "size=64k,nr_inodes=8");
+        if (c.cause == Full_Disk || c.cause == Little_Room || c.cause == No_Inode) {
+            disk.emplace(folder, c.cause == Full_Disk     ? "size=8k"
+                                 : c.cause == Little_Room ? "size=64k"
+                                                          : "size=64k,nr_inodes=8");
             if (!disk->Mounted)
                 cannot = "no small file system here: " + disk->Why;
         }
@@ -486,6 +496,10 @@ TEST(Reg, AWriteThatCannotBeSavedIsToldOnceAsNotSaved)
             switch (c.cause) {
             case Full_Disk:
                 ASSERT_TRUE(disk->Fill());
+                break;
+            case Little_Room:
+                ASSERT_TRUE(disk->Fill());
+                ASSERT_TRUE(disk->Leave(2 * 4096));
                 break;
             case No_Inode:
                 ASSERT_TRUE(disk->Fill_Inodes());
@@ -552,6 +566,51 @@ TEST(Reg, AWriteThatCannotBeSavedIsToldOnceAsNotSaved)
         EXPECT_TRUE(text.contains(c.why)) << text.toStdString();
         EXPECT_TRUE(text.contains("not saved")) << text.toStdString();
         EXPECT_FALSE(text.contains("are kept")) << text.toStdString();
+    }
+}
+
+// Told once means once until a write is saved again, whichever call saved
+// it: the change the store held unsaved is saved by a refresh or by a write
+// of that same value once the disk has room, and the next failure is told
+// again, with its reason.
+TEST(Reg, AWriteThatCannotBeSavedIsToldAgainAfterOneWasSaved)
+{
+    TReg reg(kPath);
+    const QString file = reg.Store_File();
+    Told told(file);
+    const QString noRoom = QString::fromLocal8Bit(strerror(ENOSPC));
+    enum Saved_By { Refresh, Unchanged_Write };
+    for (const auto &[name, savedBy] :
+         {std::pair{"saved by a refresh", Refresh}, {"saved by a write of the value held", Unchanged_Write}}) {
+        SCOPED_TRACE(name);
+        Small_Disk disk(QFileInfo(file).path(), "size=64k");
+        if (!disk.Mounted) {
+            std::cout << "[ NOTE     ] " << name << ": no small file system here: " << disk.Why.toStdString() << "\n";
+            continue;
+        }
+        Write_File(file, "[SOFTWARE]\nVELMORA\\K9300SIM\\TESTS\\S\\A=5\n");
+        reg.Refresh();
+        told.Texts.clear();
+        ASSERT_TRUE(disk.Fill());
+        reg.WriteString("S", "B", "1");
+        ASSERT_EQ(told.Now().size(), 1) << told.Texts.join("\n--\n").toStdString();
+        EXPECT_TRUE(told.Texts[0].contains(noRoom)) << told.Texts[0].toStdString();
+
+        ASSERT_TRUE(disk.Free());
+        if (savedBy == Refresh)
+            reg.Refresh();
+        else
+            reg.WriteString("S", "B", "1");
+        EXPECT_EQ(In_File(file, "S/B").toStdString(), "1") << "saved";
+        EXPECT_EQ(told.Now().size(), 1) << told.Texts.join("\n--\n").toStdString();
+
+        ASSERT_TRUE(disk.Fill());
+        reg.WriteString("S", "B", "2");
+        reg.WriteString("S", "B", "3");
+        ASSERT_EQ(told.Now().size(), 2) << told.Texts.join("\n--\n").toStdString();
+        EXPECT_TRUE(told.Texts[1].contains(noRoom)) << told.Texts[1].toStdString();
+        EXPECT_TRUE(told.Texts[1].contains("not saved")) << told.Texts[1].toStdString();
+        EXPECT_EQ(reg.ReadString("S", "B", "none").toStdString(), "3");
     }
 }
 
