@@ -8,11 +8,15 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
-#include <QSaveFile>
 #include <QSettings>
 #include <QThread>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -71,6 +75,8 @@ struct TFile_Record {
     bool Lines_Not_Read = false;
     QString Copy;        // where the file as it was is kept, or was to be
     bool Copied = false; // the copy is there
+    QString Copy_Error;  // else the system's reason
+    qint64 Text_Size = 0; // of the replacement last written
 };
 QMutex g_recordsLock;
 QHash<QString, TFile_Record> g_records;
@@ -93,23 +99,52 @@ bool Read_Store(QIODevice &device, QSettings::SettingsMap &map)
     return true;
 }
 
+// The file copied whole to a new file of that name, with its permissions,
+// or no copy is left; empty, or the system's reason.
+QString Copy_File(const QString &file, const QString &copy)
+{
+    QFile from(file), to(copy);
+    if (!from.open(QIODevice::ReadOnly))
+        return from.errorString();
+    if (!to.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered, from.permissions()))
+        return to.errorString();
+    QString why;
+    while (why.isEmpty() && !from.atEnd()) {
+        const QByteArray block = from.read(64 * 1024);
+        if (block.isEmpty() && from.error() != QFileDevice::NoError)
+            why = from.errorString();
+        // A write cut short says why at the next one.
+        for (qint64 done = 0, n = 0; why.isEmpty() && done < block.size(); done += n)
+            if ((n = to.write(block.constData() + done, block.size() - done)) <= 0)
+                why = to.errorString();
+    }
+    to.close();
+    if (why.isEmpty() && to.error() != QFileDevice::NoError)
+        why = to.errorString();
+    if (!why.isEmpty())
+        to.remove();
+    return why;
+}
+
 // The device is the settings file's replacement, in its own folder. A file
 // with lines that are no setting is first kept as it was beside it; without
 // that copy it is not replaced.
 bool Write_Store(QIODevice &device, const QSettings::SettingsMap &map)
 {
+    const QByteArray text = Settings_Text(map);
     {
         QMutexLocker lock(&g_recordsLock);
         const QString file = Record_Name(device);
         TFile_Record &record = g_records[file];
+        record.Text_Size = text.size();
         if (record.Lines_Not_Read && !record.Copied) {
             record.Copy = Free_Copy_Name(file);
-            record.Copied = QFile::copy(file, record.Copy);
+            record.Copy_Error = Copy_File(file, record.Copy);
+            record.Copied = record.Copy_Error.isEmpty();
             if (!record.Copied)
                 return false;
         }
     }
-    const QByteArray text = Settings_Text(map);
     return device.write(text) == text.size();
 }
 
@@ -154,21 +189,28 @@ void Drop(TStore &store)
         store.Settings.release()->deleteLater();
 }
 
+struct TCurrent {
+    bool Changed_Elsewhere = false; // another copy of the program wrote the file
+    bool Saved = false;             // changes not saved before are saved now
+};
+
 // The store with what the file holds now. A file another copy of the program
 // wrote is read by a store opened anew: a store object keeps a read error
-// for its life, the file's own now.
-QSettings &Current(TStore &store, bool currentUser, bool *changedElsewhere = nullptr)
+// for its life, the file's own now. Changes the store could not save before
+// are saved now when the file can be written again (the store tries at each
+// sync while it holds them); the file is then another one.
+QSettings &Current(TStore &store, bool currentUser, TCurrent &current)
 {
-    const bool changed = store.Settings && !(TFile_Stamp::Of(store.File) == store.Seen);
-    if (changed) {
+    current.Changed_Elsewhere = store.Settings && !(TFile_Stamp::Of(store.File) == store.Seen);
+    if (current.Changed_Elsewhere) {
         Drop(store);
         store.Told_Not_Saved = false; // a write to the file as it is now is told of anew
     }
     QSettings &settings = Opened(store, currentUser);
     settings.sync();
-    store.Seen = TFile_Stamp::Of(store.File);
-    if (changedElsewhere)
-        *changedElsewhere = changed;
+    const TFile_Stamp now = TFile_Stamp::Of(store.File);
+    current.Saved = !current.Changed_Elsewhere && !(now == store.Seen);
+    store.Seen = now;
     return settings;
 }
 
@@ -190,15 +232,50 @@ void Tell_User(const QString &text)
         Qt::QueuedConnection);
 }
 
-// Qt's settings do not say why they could not write the file; a replacement
-// of its size written the same way, and dropped, gives the system's reason.
-QString Why_Not_Written(const QString &file)
+// Qt's settings do not say why they could not write the file, and call it
+// not writable without trying. The steps of their save are taken again by
+// hand, and undone: the file opened for writing, its folders made, a
+// replacement of the size written last made and written beside it. The step
+// the system refuses gives its reason; empty when none is refused (the cause
+// is gone meanwhile).
+QString Why_Not_Written(const QString &file, qint64 size)
 {
-    QSaveFile probe(file);
-    const QByteArray text(qMax<qint64>(QFileInfo(file).size(), 1), '\n');
-    if (probe.open(QIODevice::WriteOnly) && probe.write(text) == text.size() && probe.flush())
-        return {};
-    return probe.errorString();
+    const auto reason = [] { return QString::fromLocal8Bit(strerror(errno)); };
+    // A link is followed, as the save follows it.
+    QFileInfo info(file);
+    for (int depth = 0; depth < 128 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    const QByteArray path = QFile::encodeName(info.filePath());
+    if (info.exists() || info.isSymLink()) {
+        const int fd = ::open(path.constData(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            return reason();
+        ::close(fd);
+    }
+    const QString folder = info.absolutePath();
+    QStringList missing;
+    for (QString f = folder; !QFileInfo(f).exists() && !QDir(f).isRoot(); f = QFileInfo(f).path())
+        missing.prepend(f);
+    for (const QString &f : std::as_const(missing))
+        if (::mkdir(QFile::encodeName(f).constData(), 0777) != 0 && errno != EEXIST)
+            return reason();
+    QByteArray name = path + ".XXXXXX";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0)
+        return reason();
+    QString why;
+    const QByteArray block(std::clamp<qint64>(size, 1, 64 * 1024), '\n');
+    for (qint64 left = qMax<qint64>(size, 1); left > 0 && why.isEmpty();) {
+        const ssize_t n = ::write(fd, block.constData(), size_t(qMin<qint64>(left, block.size())));
+        if (n < 0 && errno != EINTR)
+            why = reason();
+        else if (n > 0)
+            left -= n;
+    }
+    if (::close(fd) != 0 && why.isEmpty())
+        why = reason();
+    ::unlink(name.constData());
+    return why;
 }
 
 // What the user is told after the store wrote the file: where the file as
@@ -229,9 +306,9 @@ QString Written_Message(TStore &store, bool saved)
     store.Told_Not_Saved = true;
     if (record.Lines_Not_Read && !record.Copied && !record.Copy.isEmpty())
         return QStringLiteral("The settings file\n\n%1\n\nhas lines that are no settings, and no copy of it could be "
-                              "kept as\n\n%2\n\nSettings changed now are not saved.")
-            .arg(file, QDir::toNativeSeparators(record.Copy));
-    const QString why = Why_Not_Written(store.File);
+                              "kept as\n\n%2\n\n%3.\n\nSettings changed now are not saved.")
+            .arg(file, QDir::toNativeSeparators(record.Copy), record.Copy_Error);
+    const QString why = Why_Not_Written(store.File, qMax(record.Text_Size, QFileInfo(store.File).size()));
     return QStringLiteral("The settings file\n\n%1\n\ncould not be written%2\n\nSettings changed now are not saved.")
         .arg(file, why.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + why);
 }
@@ -257,7 +334,8 @@ void TCustomRegistry::Put(const QString &key, const QString *value) const
 {
     TStore &store = Store_Of(CurrentUser);
     // Under the store's lock; what the user is to be told is told after.
-    const QString message = [&]() -> QString {
+    QStringList messages;
+    {
         QMutexLocker lock(&store.Lock);
         // Another copy of the program may have written the file since this
         // one read it: what the file holds now decides whether the value is
@@ -266,26 +344,30 @@ void TCustomRegistry::Put(const QString &key, const QString *value) const
         // disk (the program writes some at every start). After another
         // copy's write it is written all the same, in case that write was
         // too quick for the store to see.
-        bool changedElsewhere = false;
-        QSettings &settings = Current(store, CurrentUser, &changedElsewhere);
-        if (!settings.isWritable() ||
-            (!changedElsewhere &&
-             (value ? settings.contains(key) && settings.value(key) == *value : !settings.contains(key))))
-            return {};
-        if (value)
-            settings.setValue(key, *value);
-        else
-            settings.remove(key);
-        settings.sync();
-        // Saved, the file is another one: it is replaced as a whole. (The
-        // store's status cannot tell: it keeps the first error it met for
-        // its life, in the files it only reads as well.)
-        const TFile_Stamp before = store.Seen;
-        store.Seen = TFile_Stamp::Of(store.File);
-        return Written_Message(store, !(store.Seen == before));
-    }();
-    if (!message.isEmpty())
-        Tell_User(message);
+        TCurrent current;
+        QSettings &settings = Current(store, CurrentUser, current);
+        if (current.Saved)
+            messages << Written_Message(store, true);
+        // Set whether Qt calls the file writable or not: the value is kept
+        // for the session, and a write not saved is told whatever the cause.
+        if (current.Changed_Elsewhere ||
+            !(value ? settings.contains(key) && settings.value(key) == *value : !settings.contains(key))) {
+            if (value)
+                settings.setValue(key, *value);
+            else
+                settings.remove(key);
+            settings.sync();
+            // Saved, the file is another one: it is replaced as a whole. (The
+            // store's status cannot tell: it keeps the first error it met for
+            // its life, in the files it only reads as well.)
+            const TFile_Stamp before = store.Seen;
+            store.Seen = TFile_Stamp::Of(store.File);
+            messages << Written_Message(store, !(store.Seen == before));
+        }
+    }
+    for (const QString &message : std::as_const(messages))
+        if (!message.isEmpty())
+            Tell_User(message);
 }
 TReg::TReg(const QString &path, TRoot root) : Path(path)
 {
@@ -419,6 +501,14 @@ QString TReg::Store_File() const
 void TReg::Refresh()
 {
     TStore &store = Store_Of(CurrentUser);
-    QMutexLocker lock(&store.Lock);
-    Current(store, CurrentUser);
+    QString message;
+    {
+        QMutexLocker lock(&store.Lock);
+        TCurrent current;
+        Current(store, CurrentUser, current);
+        if (current.Saved)
+            message = Written_Message(store, true);
+    }
+    if (!message.isEmpty())
+        Tell_User(message);
 }

@@ -6,7 +6,9 @@
 // Reads never fail towards the caller: anything missing or malformed gives the
 // caller's default. A line of the file that is no setting costs only that
 // line: the others are read, and the file is copied beside itself before a
-// write replaces it. A write that cannot be saved is told, once.
+// write replaces it. A change that cannot be saved, whatever the cause, is
+// kept for the session and told once with the system's reason; told again
+// only after a write was saved or the file changed.
 
 #include <QString>
 #include <cstdint>
@@ -15,7 +17,8 @@
 class QSettings;
 
 // Where the store tells the user something (a settings file that could not be
-// read in full); called from the program's message loop. Empty: logged only.
+// read in full, a change that could not be saved); called from the program's
+// message loop. Empty: logged only.
 using TSettingsMessageHook = std::function<void(const QString &)>;
 void Set_Settings_Message_Hook(TSettingsMessageHook hook);
 

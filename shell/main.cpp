@@ -42,7 +42,7 @@ int main(int argc, char **argv)
     QStringList args = app.arguments();
     args.removeFirst();
     // What the settings store has to tell (a settings file it could not read
-    // in full) shows once the message loop runs.
+    // in full, a change it could not save) shows once the message loop runs.
     Set_Settings_Message_Hook([](const QString &text) {
         Show_Message_Box(QApplication::activeWindow(), QMessageBox::Warning, Message_Box_Caption(QMessageBox::Warning),
                          text, QMessageBox::Ok);

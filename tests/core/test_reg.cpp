@@ -387,72 +387,176 @@ TEST(Reg, NoStateOfTheTemporaryFolderLosesASetting)
     }
 }
 
-// A settings file the store cannot replace: a link to a file in a folder
-// that may not be written, or a disk without room. Nothing is saved, that is
-// told once, as not saved and why, the file stays as it was, and no copy is
-// piled up beside it at every change.
+// A settings file the store cannot write or replace, whatever the cause: a
+// file or folder that may not be written (read-only, another user's as a
+// start under sudo -E leaves them, a link into a locked folder, a read-only
+// file system), a folder where the file belongs, a disk without room or
+// inodes, room for less than the new file or than the copy of a file with a
+// line that is no setting. Nothing is saved, that is told once, as not saved
+// and with the system's reason; every change is still read back for the
+// session; the file stays as it was, and no copy is piled up beside it at
+// every change.
 TEST(Reg, AWriteThatCannotBeSavedIsToldOnceAsNotSaved)
 {
     TReg reg(kPath);
     const QString file = reg.Store_File();
+    const QString folder = QFileInfo(file).path(), config = QFileInfo(folder).path(), aside = folder + ".aside";
     Told told(file);
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
     const QString locked = work.filePath("locked");
     ASSERT_TRUE(QDir().mkpath(locked));
     const QString target = locked + "/K9300SIM.ini";
+    const QFileDevice::Permissions configPermissions = QFile::permissions(config);
     const auto setLocked = [&](bool on) {
         QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
                                           (on ? QFileDevice::Permissions() : QFileDevice::WriteOwner));
     };
-    const auto unlock = qScopeGuard([&] { setLocked(false); });
     const QByteArray settingsOnly = "[SOFTWARE]\nVELMORA\\K9300SIM\\TESTS\\S\\A=5\n";
-    const QString denied = QString::fromLocal8Bit(strerror(EACCES)), noRoom = QString::fromLocal8Bit(strerror(ENOSPC));
-    enum Place { Locked_Folder, Full_Disk };
+    // A file of more than four pages of the small disk, with a line that is no
+    // setting.
+    const QByteArray bigOpenQuote =
+        kOpenQuote + "VELMORA\\K9300SIM\\TESTS\\S\\Long=" + QByteArray(4 * 4096, 'l') + "\n";
+    const auto reason = [](int error) { return QString::fromLocal8Bit(strerror(error)); };
+    const QString denied = reason(EACCES), noRoom = reason(ENOSPC), readOnly = reason(EROFS), aFolder = reason(EISDIR);
+    enum Cause {
+        Locked_Folder,
+        Full_Disk,
+        Little_Room,
+        Read_Only_File,
+        Others_File,
+        Others_Folder,
+        Read_Only_Config,
+        Read_Only_Mount,
+        File_Is_Folder,
+        No_Inode
+    };
     const struct {
         const char *name;
-        Place place;
-        QByteArray text;
+        Cause cause;
+        QByteArray text; // the settings file before; empty: there is none
         QString why;
     } cases[] = {
         {"a link into a folder that may not be written, a line that is no setting", Locked_Folder, kOpenQuote, denied},
         {"a link into a folder that may not be written, settings only", Locked_Folder, settingsOnly, denied},
         {"a full disk, a line that is no setting", Full_Disk, kOpenQuote, noRoom},
         {"a full disk, settings only", Full_Disk, settingsOnly, noRoom},
+        {"less room left than the new file takes", Little_Room, settingsOnly, noRoom},
+        {"less room left than the copy of a file with a line that is no setting", Little_Room, bigOpenQuote, noRoom},
+        {"a read-only settings file", Read_Only_File, settingsOnly, denied},
+        {"a settings file of another user", Others_File, settingsOnly, denied},
+        {"a settings folder and file of another user, as a start under sudo -E leaves them", Others_Folder,
+         settingsOnly, denied},
+        {"a configuration folder that may not be written, no settings yet", Read_Only_Config, "", denied},
+        {"a configuration folder on a read-only file system", Read_Only_Mount, settingsOnly, readOnly},
+        {"a folder where the settings file belongs", File_Is_Folder, "", aFolder},
+        {"no inode left on the disk, no settings yet", No_Inode, "", noRoom},
     };
+    const uid_t nobody = 65534;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+        // Each cause starts from a settings file the store has read.
+        ASSERT_TRUE(QDir().mkpath(folder));
         QFile::remove(file);
+        QDir().rmdir(file);
+        Write_File(file, settingsOnly);
+        reg.Refresh();
+        QFile::remove(file);
+
+        QString cannot; // why this machine cannot make the cause
         std::optional<Small_Disk> disk;
-        if (c.place == Full_Disk) {
-            disk.emplace(QFileInfo(file).path());
-            if (!disk->Mounted) {
-                std::cout << "[ NOTE     ] " << c.name << ": no small file system here: " << disk->Why.toStdString()
-                          << "\n";
-                continue;
-            }
-            Write_File(file, c.text);
-            ASSERT_TRUE(disk->Fill());
-        } else {
+        std::optional<Read_Only_Folder> readOnlyConfig;
+        const auto undo = qScopeGuard([&] {
             setLocked(false);
-            Write_File(target, c.text);
-            ASSERT_TRUE(QFile::link(target, file));
-            setLocked(true);
+            if (c.cause == Others_Folder) {
+                [[maybe_unused]] const int mine = ::chown(QFile::encodeName(folder), ::getuid(), ::getgid());
+            }
+            if (c.cause == Read_Only_Config) {
+                QFile::setPermissions(config, configPermissions);
+                QDir(folder).removeRecursively();
+                QDir().rename(aside, folder);
+            }
+        });
+        if (c.cause == Full_Disk || c.cause == Little_Room || c.cause == No_Inode) {
+            disk.emplace(folder, c.cause == Full_Disk     ? "size=8k"
+                                 : c.cause == Little_Room ? "size=64k"
+                                                          : "size=64k,nr_inodes=8");
+            if (!disk->Mounted)
+                cannot = "no small file system here: " + disk->Why;
+        }
+        if (cannot.isEmpty()) {
+            if (c.cause == Locked_Folder) {
+                Write_File(target, c.text);
+                ASSERT_TRUE(QFile::link(target, file));
+                setLocked(true);
+            } else if (!c.text.isEmpty()) {
+                Write_File(file, c.text);
+            }
+            const QByteArray fileName = QFile::encodeName(file), folderName = QFile::encodeName(folder);
+            switch (c.cause) {
+            case Full_Disk:
+                ASSERT_TRUE(disk->Fill());
+                break;
+            case Little_Room:
+                ASSERT_TRUE(disk->Fill());
+                ASSERT_TRUE(disk->Leave(2 * 4096));
+                break;
+            case No_Inode:
+                ASSERT_TRUE(disk->Fill_Inodes());
+                break;
+            case Read_Only_File:
+                ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup |
+                                                            QFileDevice::ReadOther));
+                break;
+            case Others_File:
+            case Others_Folder:
+                if (::chown(fileName, nobody, nobody) != 0 ||
+                    (c.cause == Others_Folder && ::chown(folderName, nobody, nobody) != 0))
+                    cannot = "a file cannot be given to another user here: " + reason(errno);
+                break;
+            case Read_Only_Config:
+                ASSERT_TRUE(QDir().rename(folder, aside));
+                ASSERT_TRUE(QFile::setPermissions(config, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+                break;
+            case Read_Only_Mount:
+                if (::geteuid() != 0) {
+                    cannot = "only root mounts a folder read-only";
+                    break;
+                }
+                readOnlyConfig.emplace(config);
+                if (!readOnlyConfig->Active)
+                    cannot = "no read-only mount here: " + readOnlyConfig->Why;
+                break;
+            case File_Is_Folder:
+                ASSERT_TRUE(QDir().mkdir(file));
+                break;
+            case Locked_Folder:
+                break;
+            }
+        }
+        if (!cannot.isEmpty()) {
+            std::cout << "[ NOTE     ] " << c.name << ": " << cannot.toStdString() << "\n";
+            continue;
         }
         Remove_Bad_Copies(file);
         told.Texts.clear();
+        const QString value(20000, 'v'); // more than the room left
         {
+            // Root obeys the permission bits as a user does.
             std::optional<Folder_Permissions_Apply> apply;
-            if (c.place == Locked_Folder) {
+            if (c.cause == Locked_Folder || c.cause == Read_Only_File || c.cause == Others_File ||
+                c.cause == Others_Folder || c.cause == Read_Only_Config) {
                 apply.emplace();
-                if (!apply->Active())
-                    GTEST_SKIP() << "this root cannot give up writing into any folder";
-                ASSERT_FALSE(QFile(locked + "/probe").open(QIODevice::WriteOnly)) << "the folder may be written";
+                if (!apply->Active()) {
+                    std::cout << "[ NOTE     ] " << c.name << ": this root cannot give up writing into any file\n";
+                    continue;
+                }
             }
             reg.Refresh();
-            for (const char *value : {"1", "2", "3"})
-                reg.WriteString("S", "B", value);
+            for (const char *n : {"1", "2", "3"}) {
+                reg.WriteString("S", "B", value + n);
+                EXPECT_TRUE(reg.ReadString("S", "B", "none") == value + n) << "kept for the session";
+            }
         }
         EXPECT_EQ(File_Bytes(file).toStdString(), c.text.toStdString());
         EXPECT_LE(Bad_Copies(file).size(), 1) << Bad_Copies(file).join(' ').toStdString();
@@ -462,6 +566,51 @@ TEST(Reg, AWriteThatCannotBeSavedIsToldOnceAsNotSaved)
         EXPECT_TRUE(text.contains(c.why)) << text.toStdString();
         EXPECT_TRUE(text.contains("not saved")) << text.toStdString();
         EXPECT_FALSE(text.contains("are kept")) << text.toStdString();
+    }
+}
+
+// Told once means once until a write is saved again, whichever call saved
+// it: the change the store held unsaved is saved by a refresh or by a write
+// of that same value once the disk has room, and the next failure is told
+// again, with its reason.
+TEST(Reg, AWriteThatCannotBeSavedIsToldAgainAfterOneWasSaved)
+{
+    TReg reg(kPath);
+    const QString file = reg.Store_File();
+    Told told(file);
+    const QString noRoom = QString::fromLocal8Bit(strerror(ENOSPC));
+    enum Saved_By { Refresh, Unchanged_Write };
+    for (const auto &[name, savedBy] :
+         {std::pair{"saved by a refresh", Refresh}, {"saved by a write of the value held", Unchanged_Write}}) {
+        SCOPED_TRACE(name);
+        Small_Disk disk(QFileInfo(file).path(), "size=64k");
+        if (!disk.Mounted) {
+            std::cout << "[ NOTE     ] " << name << ": no small file system here: " << disk.Why.toStdString() << "\n";
+            continue;
+        }
+        Write_File(file, "[SOFTWARE]\nVELMORA\\K9300SIM\\TESTS\\S\\A=5\n");
+        reg.Refresh();
+        told.Texts.clear();
+        ASSERT_TRUE(disk.Fill());
+        reg.WriteString("S", "B", "1");
+        ASSERT_EQ(told.Now().size(), 1) << told.Texts.join("\n--\n").toStdString();
+        EXPECT_TRUE(told.Texts[0].contains(noRoom)) << told.Texts[0].toStdString();
+
+        ASSERT_TRUE(disk.Free());
+        if (savedBy == Refresh)
+            reg.Refresh();
+        else
+            reg.WriteString("S", "B", "1");
+        EXPECT_EQ(In_File(file, "S/B").toStdString(), "1") << "saved";
+        EXPECT_EQ(told.Now().size(), 1) << told.Texts.join("\n--\n").toStdString();
+
+        ASSERT_TRUE(disk.Fill());
+        reg.WriteString("S", "B", "2");
+        reg.WriteString("S", "B", "3");
+        ASSERT_EQ(told.Now().size(), 2) << told.Texts.join("\n--\n").toStdString();
+        EXPECT_TRUE(told.Texts[1].contains(noRoom)) << told.Texts[1].toStdString();
+        EXPECT_TRUE(told.Texts[1].contains("not saved")) << told.Texts[1].toStdString();
+        EXPECT_EQ(reg.ReadString("S", "B", "none").toStdString(), "3");
     }
 }
 

@@ -2,6 +2,7 @@
 // file and its signature, the version comparison, the download with its
 // checks, the install by rename, the proxy and the server's login.
 
+#include "FileSystemSupport.h"
 #include "LazyLibrary.h"
 #include "NetMedia.h"
 #include "UpdateControl.h"
@@ -472,43 +473,6 @@ TEST_F(WebUpdateTest, ALeftoverHoldingWhatTheProgramFolderLacksIsKept)
         EXPECT_EQ(Tree(place), left);
     }
 }
-
-namespace {
-// The folder may not be written while the object lives: bound read-only onto
-// itself, as root writes in any folder whatever its permissions say; an
-// ordinary user has the write permission taken away.
-class Read_Only_Folder {
-public:
-    explicit Read_Only_Folder(const QString &folder) : path_(QFile::encodeName(folder))
-    {
-        if (::geteuid() != 0) {
-            Active = ::chmod(path_.constData(), 0555) == 0;
-            changed_ = Active;
-        } else if (::mount(path_.constData(), path_.constData(), nullptr, MS_BIND, nullptr) == 0) {
-            bound_ = true;
-            Active = ::mount(nullptr, path_.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
-        }
-        if (!Active)
-            Why = QString::fromLocal8Bit(std::strerror(errno));
-    }
-    ~Read_Only_Folder()
-    {
-        if (bound_)
-            ::umount2(path_.constData(), MNT_DETACH);
-        if (changed_)
-            ::chmod(path_.constData(), 0755);
-    }
-    Read_Only_Folder(const Read_Only_Folder &) = delete;
-    Read_Only_Folder &operator=(const Read_Only_Folder &) = delete;
-    bool Active = false;
-    QString Why;
-
-private:
-    QByteArray path_;
-    bool bound_ = false;
-    bool changed_ = false;
-};
-} // namespace
 
 // Two copies of the program start at once and both find a leftover that holds
 // what the program folder lacks: whichever way they interleave, the user is
