@@ -64,8 +64,7 @@ void TMainform1::Edit_ParameterClick()
     if (No_Project_Active_Message())
         return;
     // A parameter the grid no longer lists is not opened.
-    const int sourceRow = Clicked_Parameter > 0 ? OverviewModel->Row_Of_Parameter(Clicked_Parameter) : -1;
-    if (sourceRow >= 0 && OverviewProxy->mapFromSource(OverviewModel->index(sourceRow, PRMNUM)).isValid())
+    if (Listed_Row(Clicked_Parameter).isValid())
         display_parameter_group(Clicked_Parameter);
 }
 
