@@ -63,6 +63,7 @@ protected:
     }
     void TearDown() override
     {
+        frmScriptEngineChanges.Set_Confirmation(nullptr);
         delete form;
         Project_Active = false;
         Database_Open = false;
@@ -420,8 +421,80 @@ TEST_F(OverviewWindow, EditParameterOpensTheHighlightedRow)
     }
 }
 
+// An edit keeps the edited row highlighted wherever the view still lists
+// it after the refresh, in a group, in a search result, in the modified
+// view, and after the "Related Parameters" question, so "Edit Parameter"
+// opens it again; a row the refresh no longer lists leaves no row
+// highlighted and opens nothing.
+TEST_F(OverviewWindow, AnEditKeepsTheEditedRowHighlighted)
+{
+    related = new TfrmScriptEngineChangesDialog(form);
+    frmScriptEngineChanges.Set_Confirmation(related);
+    Show_Active(form);
+    form->Initialize_parameter_tree(1);
+    form->ParameterOverviewPageShow();
+    QTableView *grid = form->PRMGRID;
+    struct Case {
+        const char *name;
+        const char *group;   // shown first
+        const char *search;  // then typed into the search field (Tab from the grid); nullptr: no search
+        int downs;           // then Down in the grid
+        const char *typed;   // the value saved in the edit dialog
+        const char *script;  // the edited parameter's dependency script; nullptr: none
+        const char *kept;    // highlighted after the edit, and opened again; "" nothing
+    };
+    const Case cases[] = {
+        {"a group", "All Parameters", nullptr, 2, "25", nullptr, "C1-01"},
+        {"a search result", "Tuning", "C1-01", 1, "25", nullptr, "C1-01"},
+        {"a search result the edit leaves", "Tuning", "10.0", 1, "25", nullptr, ""},
+        {"the modified view", "Modified Parameters", nullptr, 1, "60", nullptr, "b5-01"},
+        {"the modified view, back to the default", "Modified Parameters", nullptr, 1, "10", nullptr, ""},
+        {"related parameters, a search result", "Tuning", "C1-01", 1, "30", "Related\r\nSET b5-01.VAL = 70",
+         "C1-01"},
+        // The related change lists C1-01 above the edited row.
+        {"related parameters, the modified view", "Modified Parameters", nullptr, 1, "60",
+         "Related\r\nSET C1-01.VAL = 200", "b5-01"},
+        // The edited row leaves as the related change comes in: no row the
+        // view would move the highlight to is taken for it.
+        {"related parameters, the modified view, back to the default", "Modified Parameters", nullptr, 1, "10",
+         "Related\r\nSET C1-01.VAL = 200", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto &[i, value] : {std::pair{accel, 100}, std::pair{gain, 50}}) {
+            Init_Scriptable_Integer(P(i).Value, value);
+            P(i).DependScript.clear();
+            P(i).HasScript = 0;
+            P(i).RowChanged = 1;
+        }
+        Select("Acceleration"); // no group of the cases: the next shows anew
+        Select(QString::fromLatin1(c.group));
+        grid->setFocus(Qt::TabFocusReason);
+        if (c.search) {
+            Window_Key(Window_Of(grid), Qt::Key_Tab);
+            Window_Keys(Window_Of(grid), QString::fromLatin1(c.search));
+            Window_Key(Window_Of(grid), Qt::Key_Backtab, Qt::ShiftModifier);
+            ASSERT_EQ(QApplication::focusWidget(), grid);
+        }
+        for (int i = 0; i < c.downs; ++i)
+            Window_Key(Window_Of(grid), Qt::Key_Down);
+        const QString edited = Highlighted();
+        ASSERT_FALSE(edited.isEmpty());
+        if (c.script) {
+            PRM_Rec &p = P(edited == P(accel).Constant ? accel : gain);
+            p.DependScript = QString::fromLatin1(c.script);
+            p.HasScript = 1;
+        }
+        ASSERT_EQ(Edit_Parameter(QString::fromLatin1(c.typed)), edited);
+        const QString expected = QString::fromLatin1(c.kept);
+        EXPECT_EQ(Highlighted(), expected);
+        EXPECT_EQ(Edit_Parameter(), expected) << "a second Edit Parameter";
+    }
+}
+
 // The row that stays highlighted when the view around it changes is shown:
-// after a click into the search field.
+// after a click into the search field, and after an edit in a long search
+// result.
 TEST_F(OverviewWindow, TheKeptRowStaysInView)
 {
     Add_Tuning_Values(60);
@@ -449,6 +522,20 @@ TEST_F(OverviewWindow, TheKeptRowStaysInView)
     Window_Click(form->SearchEdit);
     EXPECT_EQ(Highlighted(), "d1-01");
     EXPECT_TRUE(shown()) << "after a click into the search field";
+
+    // The last row of a search result, edited.
+    Select("Application");
+    grid->setFocus(Qt::TabFocusReason);
+    Window_Key(Window_Of(grid), Qt::Key_Tab);
+    Window_Keys(Window_Of(grid), QStringLiteral("value"));
+    Window_Key(Window_Of(grid), Qt::Key_Backtab, Qt::ShiftModifier);
+    Window_Key(Window_Of(grid), Qt::Key_Down); // the first row
+    Window_Key(Window_Of(grid), Qt::Key_End, Qt::ControlModifier);
+    ASSERT_EQ(Highlighted(), "b5-160");
+    ASSERT_TRUE(shown());
+    ASSERT_EQ(Edit_Parameter(QStringLiteral("7")), "b5-160");
+    EXPECT_EQ(Highlighted(), "b5-160");
+    EXPECT_TRUE(shown()) << "after an edit";
 }
 
 TEST_F(OverviewWindow, EmptyingForgetsRowsTreeAndClickedParameter)
