@@ -307,7 +307,12 @@ public:
     void Fit_Overview_Columns();
     void ParameterGroupTreeChange();
     void ParameterGroupTreeClick();
+    // A search: the text of the field changed (typed, or from the search
+    // dialog).
     void SearchEditPropertiesChange();
+    // A click on the search field: the search filter as for a change, but
+    // nothing new was searched for, so the highlighted row stays.
+    void SearchEditClick();
     void SearchEditExit();
     void ParameterOverviewUpdateTimerTimer();
     void ParameterOverviewClick();
@@ -319,6 +324,11 @@ public:
     void CompareParametersClick();
     void Show_Compare_Result();
     void set_email_subject(const QString &subject);
+    // The grid's row of a parameter (its PRMNUM cell); invalid when the grid
+    // does not list it.
+    QModelIndex Listed_Row(int32_t index) const;
+    // Highlights the parameter's row when the grid lists it, else no row.
+    void Highlight_Parameter_Row(int32_t index);
     // The tree item (1-based index into the drive's group items) of a node;
     // -1 for none.
     static int32_t Tree_Node_Item(const QTreeWidgetItem *node);

@@ -64,8 +64,7 @@ void TMainform1::Edit_ParameterClick()
     if (No_Project_Active_Message())
         return;
     // A parameter the grid no longer lists is not opened.
-    const int sourceRow = Clicked_Parameter > 0 ? OverviewModel->Row_Of_Parameter(Clicked_Parameter) : -1;
-    if (sourceRow >= 0 && OverviewProxy->mapFromSource(OverviewModel->index(sourceRow, PRMNUM)).isValid())
+    if (Listed_Row(Clicked_Parameter).isValid())
         display_parameter_group(Clicked_Parameter);
 }
 
@@ -115,6 +114,12 @@ void TMainform1::display_parameter_group(int32_t index)
         // The rows are refreshed in the view the user was looking at.
         if (Overview_Kind == 2)
             Set_Filter_Overview(slot, 1);
+        // The group filter on the way back to a search result may not list
+        // the edited row, which drops its highlight, and a refreshed row may
+        // leave the view: the edited row stays highlighted wherever the view
+        // still lists it, so "Edit Parameter" opens it again, and no other
+        // row is taken for it.
+        Highlight_Parameter_Row(index);
     }
     ParameterOverviewUpdateTimer->start();
 }

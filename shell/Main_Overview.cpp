@@ -55,7 +55,7 @@ protected:
             if (event->type() == QEvent::FocusOut)
                 form->SearchEditExit();
             else if (event->type() == QEvent::MouseButtonPress)
-                form->SearchEditPropertiesChange();
+                form->SearchEditClick();
         } else if (watched == form->ParameterGroupTree->viewport() && event->type() == QEvent::MouseButtonPress) {
             PressedOn = form->ParameterGroupTree->currentItem();
         }
@@ -407,6 +407,42 @@ void TMainform1::SearchEditPropertiesChange()
     PRMGRID->clearSelection();
     PRMGRID->setCurrentIndex(QModelIndex());
     PRMGRID->scrollToTop();
+}
+
+void TMainform1::SearchEditClick()
+{
+    // Clicking into the field to type is no search yet: the row the user
+    // highlighted stays the one "Edit Parameter" opens, in view, as long as
+    // the search filter lists it.
+    const int32_t highlighted = Clicked_Parameter;
+    Set_Filter_Overview(Active_Drive_Slot, 1);
+    Overview_Kind = 2;
+    ParameterGroupTree->clearSelection();
+    Highlight_Parameter_Row(highlighted);
+}
+
+QModelIndex TMainform1::Listed_Row(int32_t index) const
+{
+    const int sourceRow = index > 0 ? OverviewModel->Row_Of_Parameter(index) : -1;
+    return sourceRow >= 0 ? OverviewProxy->mapFromSource(OverviewModel->index(sourceRow, PRMNUM)) : QModelIndex();
+}
+
+void TMainform1::Highlight_Parameter_Row(int32_t index)
+{
+    const QModelIndex row = Listed_Row(index);
+    if (!row.isValid()) {
+        // Not a row the view moved the highlight to when this one left.
+        PRMGRID->clearSelection();
+        PRMGRID->setCurrentIndex(QModelIndex());
+        return;
+    }
+    const QModelIndex current = PRMGRID->currentIndex();
+    const QModelIndex cell = row.siblingAtColumn(current.isValid() ? current.column() : ParameterNumber);
+    PRMGRID->selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    // The scroll range still fits the rows before the filter changed; laid
+    // out now, the row can be scrolled to wherever the filter put it.
+    PRMGRID->doItemsLayout();
+    PRMGRID->scrollTo(cell);
 }
 
 void TMainform1::SearchEditExit()

@@ -5,6 +5,7 @@
 #include "PRMGRP2.h"
 #include "ParameterOverviewModel.h"
 #include "WindowTestSupport.h"
+#include "frmScriptEngineChanges.h"
 #include "shell_drive_fixture.h"
 #include "seachit.h"
 #include "window_input.h"
@@ -62,6 +63,7 @@ protected:
     }
     void TearDown() override
     {
+        frmScriptEngineChanges.Set_Confirmation(nullptr);
         delete form;
         Project_Active = false;
         Database_Open = false;
@@ -95,8 +97,79 @@ protected:
     {
         form->ParameterGroupTree->setCurrentItem(Node(text)); // runs the group change
     }
+    // b5-101 .. "Tuning value 1" .. in the group "Tuning", enough to scroll.
+    void Add_Tuning_Values(int count)
+    {
+        for (int i = 1; i <= count; ++i) {
+            Param_Spec s;
+            s.Constant = QStringLiteral("b5-%1").arg(100 + i);
+            s.Name = QStringLiteral("Tuning value %1").arg(i);
+            s.Max = 1000;
+            s.Value = 1;
+            s.ControlDisp = "BBBB";
+            const int32_t p = Add_Param(s);
+            P(p).GroupID = 5;
+            P(p).GroupItem = 5;
+        }
+    }
+    // The code of the row the grid highlights; empty for none.
+    QString Highlighted() const
+    {
+        const QModelIndexList rows = form->PRMGRID->selectionModel()->selectedRows(ParameterNumber);
+        return rows.size() == 1 ? rows.first().data().toString() : QString();
+    }
+    // "Edit Parameter" as the user gives it: Alt+A pressed on the main window,
+    // or a click on its button. Returns the code of the parameter whose edit
+    // dialog opened, empty when none opened. The dialog is cancelled or, with
+    // a typed value, the value is typed and saved by keys; a "Related
+    // Parameters" question is accepted with Alt+A.
+    QString Edit_Parameter(const QString &typed = QString(), bool byButton = false)
+    {
+        auto *button = form->findChild<QPushButton *>(QStringLiteral("EditParameterButton"));
+        QString opened;
+        bool ran = false, answered = false;
+        // Connected after the command, so it tells when the command is over.
+        const auto over = QObject::connect(button, &QPushButton::clicked, form, [&ran] { ran = true; });
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            TGroupPRM2 *d = GroupPRM2;
+            if (d && d->isVisible() && opened.isEmpty()) {
+                opened = P(Drive().SelectedParameter).Constant;
+                QTimer::singleShot(0, d, [d, typed] {
+                    QWindow *w = d->windowHandle();
+                    if (typed.isEmpty()) {
+                        Window_Key(w, Qt::Key_Escape);
+                        return;
+                    }
+                    Window_Key(w, Qt::Key_A, Qt::ControlModifier);
+                    Window_Keys(w, typed);
+                    Window_Key(w, Qt::Key_Return); // on to "Save Working Value"
+                    Window_Key(w, Qt::Key_Return);
+                });
+            }
+            if (related && related->isVisible() && !answered) {
+                answered = true;
+                QTimer::singleShot(0, related,
+                                   [this] { Window_Key(related->windowHandle(), Qt::Key_A, Qt::AltModifier); });
+            }
+        });
+        answer.start(5);
+        if (byButton) {
+            Window_Click(button);
+        } else {
+            Window_Key(Window_Of(form), Qt::Key_A, Qt::AltModifier);
+        }
+        EXPECT_TRUE(Wait_Until([&ran] { return ran; })) << "the command ran";
+        QObject::disconnect(over);
+        // The main window is active again once the dialog has closed, as the
+        // window system makes it.
+        if (!opened.isEmpty())
+            Show_Active(form);
+        return opened;
+    }
 
     TMainform1 *form = nullptr;
+    TfrmScriptEngineChangesDialog *related = nullptr;
     int32_t access = 0, accel = 0, gain = 0;
 };
 
@@ -218,17 +291,7 @@ TEST_F(OverviewWindow, SearchIsLiteralAndCaseBlind)
 // overview's own page under the grid.
 TEST_F(OverviewWindow, ASearchResultStandsOnItsOwnAndGoesWithTheNextView)
 {
-    for (int i = 1; i <= 60; ++i) {
-        Param_Spec s;
-        s.Constant = QStringLiteral("b5-%1").arg(100 + i);
-        s.Name = QStringLiteral("Tuning value %1").arg(i);
-        s.Max = 1000;
-        s.Value = 1;
-        s.ControlDisp = "BBBB";
-        const int32_t p = Add_Param(s);
-        P(p).GroupID = 5;
-        P(p).GroupItem = 5;
-    }
+    Add_Tuning_Values(60);
     form->Initialize_parameter_tree(1);
     Show_Active(form);
     form->ParameterOverviewPageShow();
@@ -278,48 +341,39 @@ TEST_F(OverviewWindow, ASearchResultStandsOnItsOwnAndGoesWithTheNextView)
 // "Edit Parameter" opens the row the grid highlights, however the row came
 // to be highlighted (a click, the arrow keys, both), and never a parameter
 // the grid no longer highlights or lists. Another group, like a search,
-// shows with no row highlighted.
+// shows with no row highlighted. The focus leaving the grid for the search
+// field (by a click or by Tab) keeps the row.
 TEST_F(OverviewWindow, EditParameterOpensTheHighlightedRow)
 {
     Show_Active(form);
     form->Initialize_parameter_tree(1);
     form->ParameterOverviewPageShow();
     QTableView *grid = form->PRMGRID;
-    // The code of the parameter the command opens; empty when none opens.
-    const auto edit = [this] {
-        QString opened;
-        QTimer::singleShot(0, [&] {
-            TGroupPRM2 *d = Group_Edit_Dialog();
-            if (!d->isVisible())
-                return;
-            opened = P(Drive().SelectedParameter).Constant;
-            d->CancelButtonClick();
-        });
-        form->Edit_ParameterClick();
-        // A command that opened nothing leaves no answer for a later dialog.
-        QCoreApplication::processEvents();
-        return opened;
-    };
-    const auto highlighted = [&] {
-        const QModelIndexList rows = grid->selectionModel()->selectedRows(ParameterNumber);
-        return rows.size() == 1 ? rows.first().data().toString() : QString();
-    };
+    enum After { Nothing, RunSearch, ClickSearchField, TabToSearchField };
     struct Case {
         const char *name;
         const char *clicked; // the code clicked in "All Parameters" first; nullptr: none
         int downs;           // then Down in the grid, which Tab gave the focus
         const char *groups;  // then these groups shown in turn (";" between them)
+        After after;         // then this
+        bool byButton;       // the command by a click on its button, else by Alt+A
         const char *opened;  // what the command opens; "" nothing
     };
     const Case cases[] = {
-        {"the focus alone", nullptr, 0, "", ""},
-        {"arrow keys alone", nullptr, 2, "", "C1-01"},
-        {"a click", "b5-01", 0, "", "b5-01"},
-        {"a click, then the arrow keys", "A1-01", 1, "", "C1-01"},
-        {"a click, then a group that still lists the row", "C1-01", 0, "Application", ""},
-        {"a click, then a group without the row", "C1-01", 0, "Tuning", ""},
-        {"a click, then a group without the row and back", "C1-01", 0, "Tuning;All Parameters", ""},
-        {"a click, then a search", "C1-01", 0, "", ""},
+        {"the focus alone", nullptr, 0, "", Nothing, false, ""},
+        {"arrow keys alone", nullptr, 2, "", Nothing, false, "C1-01"},
+        {"a click", "b5-01", 0, "", Nothing, false, "b5-01"},
+        {"a click, then the arrow keys", "A1-01", 1, "", Nothing, false, "C1-01"},
+        {"a click, then a group that still lists the row", "C1-01", 0, "Application", Nothing, false, ""},
+        {"a click, then a group without the row", "C1-01", 0, "Tuning", Nothing, false, ""},
+        {"a click, then a group without the row and back", "C1-01", 0, "Tuning;All Parameters", Nothing, false, ""},
+        {"a click, then a search", "C1-01", 0, "", RunSearch, false, ""},
+        {"a click, then a click into the search field", "b5-01", 0, "", ClickSearchField, false, "b5-01"},
+        {"a click, then a click into the search field, then the button", "C1-01", 0, "", ClickSearchField, true,
+         "C1-01"},
+        {"arrow keys in a group, then a click into the search field", nullptr, 1, "Tuning", ClickSearchField, false,
+         "b5-01"},
+        {"arrow keys, then Tab to the search field", nullptr, 2, "", TabToSearchField, false, "C1-01"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -337,19 +391,151 @@ TEST_F(OverviewWindow, EditParameterOpensTheHighlightedRow)
             const QRect cell = grid->visualRect(form->OverviewProxy->index(row, Title));
             Window_Click_At(Window_Of(grid), grid->viewport()->mapToGlobal(cell.center()));
         }
+        const QStringList groups = QString::fromLatin1(c.groups).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (const QString &group : groups)
+            Select(group);
+        if (!groups.isEmpty())
+            grid->setFocus(Qt::TabFocusReason);
         for (int i = 0; i < c.downs; ++i)
             Window_Key(Window_Of(grid), Qt::Key_Down);
-        for (const QString &group : QString::fromLatin1(c.groups).split(QLatin1Char(';'), Qt::SkipEmptyParts))
-            Select(group);
-        if (QString::fromLatin1(c.name).endsWith(QLatin1String("search"))) {
-            form->SearchEdit->setText(QStringLiteral("C1"));
-            form->SearchEditPropertiesChange();
+        switch (c.after) {
+        case Nothing:
+            break;
+        case RunSearch:
+            Window_Key(Window_Of(grid), Qt::Key_Tab);
+            Window_Keys(Window_Of(grid), QStringLiteral("C1"));
+            break;
+        case ClickSearchField:
+            Window_Click(form->SearchEdit);
+            EXPECT_EQ(QApplication::focusWidget(), form->SearchEdit);
+            break;
+        case TabToSearchField:
+            Window_Key(Window_Of(grid), Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget(), form->SearchEdit);
+            break;
         }
         const QString expected = QString::fromLatin1(c.opened);
-        EXPECT_EQ(highlighted(), expected) << "the grid shows the row the command is to open";
-        EXPECT_EQ(edit(), expected);
+        EXPECT_EQ(Highlighted(), expected) << "the grid shows the row the command is to open";
+        EXPECT_EQ(Edit_Parameter(QString(), c.byButton), expected);
         form->SearchEdit->clear();
     }
+}
+
+// An edit keeps the edited row highlighted wherever the view still lists
+// it after the refresh, in a group, in a search result, in the modified
+// view, and after the "Related Parameters" question, so "Edit Parameter"
+// opens it again; a row the refresh no longer lists leaves no row
+// highlighted and opens nothing.
+TEST_F(OverviewWindow, AnEditKeepsTheEditedRowHighlighted)
+{
+    related = new TfrmScriptEngineChangesDialog(form);
+    frmScriptEngineChanges.Set_Confirmation(related);
+    Show_Active(form);
+    form->Initialize_parameter_tree(1);
+    form->ParameterOverviewPageShow();
+    QTableView *grid = form->PRMGRID;
+    struct Case {
+        const char *name;
+        const char *group;   // shown first
+        const char *search;  // then typed into the search field (Tab from the grid); nullptr: no search
+        int downs;           // then Down in the grid
+        const char *typed;   // the value saved in the edit dialog
+        const char *script;  // the edited parameter's dependency script; nullptr: none
+        const char *kept;    // highlighted after the edit, and opened again; "" nothing
+    };
+    const Case cases[] = {
+        {"a group", "All Parameters", nullptr, 2, "25", nullptr, "C1-01"},
+        {"a search result", "Tuning", "C1-01", 1, "25", nullptr, "C1-01"},
+        {"a search result the edit leaves", "Tuning", "10.0", 1, "25", nullptr, ""},
+        {"the modified view", "Modified Parameters", nullptr, 1, "60", nullptr, "b5-01"},
+        {"the modified view, back to the default", "Modified Parameters", nullptr, 1, "10", nullptr, ""},
+        {"related parameters, a search result", "Tuning", "C1-01", 1, "30", "Related\r\nSET b5-01.VAL = 70",
+         "C1-01"},
+        // The related change lists C1-01 above the edited row.
+        {"related parameters, the modified view", "Modified Parameters", nullptr, 1, "60",
+         "Related\r\nSET C1-01.VAL = 200", "b5-01"},
+        // The edited row leaves as the related change comes in: no row the
+        // view would move the highlight to is taken for it.
+        {"related parameters, the modified view, back to the default", "Modified Parameters", nullptr, 1, "10",
+         "Related\r\nSET C1-01.VAL = 200", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto &[i, value] : {std::pair{accel, 100}, std::pair{gain, 50}}) {
+            Init_Scriptable_Integer(P(i).Value, value);
+            P(i).DependScript.clear();
+            P(i).HasScript = 0;
+            P(i).RowChanged = 1;
+        }
+        Select("Acceleration"); // no group of the cases: the next shows anew
+        Select(QString::fromLatin1(c.group));
+        grid->setFocus(Qt::TabFocusReason);
+        if (c.search) {
+            Window_Key(Window_Of(grid), Qt::Key_Tab);
+            Window_Keys(Window_Of(grid), QString::fromLatin1(c.search));
+            Window_Key(Window_Of(grid), Qt::Key_Backtab, Qt::ShiftModifier);
+            ASSERT_EQ(QApplication::focusWidget(), grid);
+        }
+        for (int i = 0; i < c.downs; ++i)
+            Window_Key(Window_Of(grid), Qt::Key_Down);
+        const QString edited = Highlighted();
+        ASSERT_FALSE(edited.isEmpty());
+        if (c.script) {
+            PRM_Rec &p = P(edited == P(accel).Constant ? accel : gain);
+            p.DependScript = QString::fromLatin1(c.script);
+            p.HasScript = 1;
+        }
+        ASSERT_EQ(Edit_Parameter(QString::fromLatin1(c.typed)), edited);
+        const QString expected = QString::fromLatin1(c.kept);
+        EXPECT_EQ(Highlighted(), expected);
+        EXPECT_EQ(Edit_Parameter(), expected) << "a second Edit Parameter";
+    }
+}
+
+// The row that stays highlighted when the view around it changes is shown:
+// after a click into the search field, and after an edit in a long search
+// result.
+TEST_F(OverviewWindow, TheKeptRowStaysInView)
+{
+    Add_Tuning_Values(60);
+    Param_Spec s;
+    s.Constant = "d1-01";
+    s.Name = "Frequency Reference 1";
+    s.Max = 1000;
+    const int32_t last = Add_Param(s); // in "Application", last of all
+    P(last).GroupID = 2;
+    P(last).GroupItem = 2;
+    Show_Active(form);
+    form->Initialize_parameter_tree(1);
+    form->ParameterOverviewPageShow();
+    QTableView *grid = form->PRMGRID;
+    const auto shown = [&] {
+        QApplication::processEvents();
+        const QModelIndexList rows = grid->selectionModel()->selectedRows(Title);
+        return rows.size() == 1 && grid->viewport()->rect().contains(grid->visualRect(rows.first()));
+    };
+
+    Select("Application");
+    ASSERT_EQ(Shown_Codes().last(), "d1-01");
+    const QRect cell = grid->visualRect(form->OverviewProxy->index(Shown_Codes().size() - 1, Title));
+    Window_Click_At(Window_Of(grid), grid->viewport()->mapToGlobal(cell.center()));
+    Window_Click(form->SearchEdit);
+    EXPECT_EQ(Highlighted(), "d1-01");
+    EXPECT_TRUE(shown()) << "after a click into the search field";
+
+    // The last row of a search result, edited.
+    Select("Application");
+    grid->setFocus(Qt::TabFocusReason);
+    Window_Key(Window_Of(grid), Qt::Key_Tab);
+    Window_Keys(Window_Of(grid), QStringLiteral("value"));
+    Window_Key(Window_Of(grid), Qt::Key_Backtab, Qt::ShiftModifier);
+    Window_Key(Window_Of(grid), Qt::Key_Down); // the first row
+    Window_Key(Window_Of(grid), Qt::Key_End, Qt::ControlModifier);
+    ASSERT_EQ(Highlighted(), "b5-160");
+    ASSERT_TRUE(shown());
+    ASSERT_EQ(Edit_Parameter(QStringLiteral("7")), "b5-160");
+    EXPECT_EQ(Highlighted(), "b5-160");
+    EXPECT_TRUE(shown()) << "after an edit";
 }
 
 TEST_F(OverviewWindow, EmptyingForgetsRowsTreeAndClickedParameter)
