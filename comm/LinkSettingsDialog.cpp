@@ -107,11 +107,10 @@ void TDrive_Select_Serial_Setup::Setup_Link_Controls()
         c->setMinimumContentsLength(16);
     }
     ui->SerialSetupLayout->setRowStretch(8, 1);
+    // Alt+S and Alt+C belong to "Select Drive" and "Cancel": "Scan Drive",
+    // "Communication Setup" and "Connect to Drive / Go Online" underline
+    // another letter of their captions in the form.
     connect(ui->HelpButton, &QPushButton::clicked, this, &TDrive_Select_Serial_Setup::HelpButtonClick);
-    // Alt+S and Alt+C belong to "Select Drive" and "Cancel"; the buttons of
-    // the window that would share them keep their captions without the key.
-    for (QPushButton *b : {ui->Scanbutton, ui->ConfigureConnection, ui->ScanDrive})
-        b->setText(QString(b->text()).remove(QLatin1Char('&')));
     Communication_test_bar->setRange(0, 100);
     Communication_test_bar->setValue(0);
 

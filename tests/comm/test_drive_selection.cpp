@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QFileInfo>
 #include <algorithm>
@@ -663,3 +665,46 @@ TEST_F(DriveSelection, ModifyLinksOpenTheirSetupFromTheKeyboard)
         dialog->MainPage->setCurrentWidget(dialog->DriveSelectionPage);
     }
 }
+
+// Every underlined letter of the window belongs to one control, on both
+// pages and with "Connect to Drive / Go Online" enabled (the drive page) and
+// disabled (the setup page), and Alt with it reaches that control:
+// "Communication Setup", "Scan Drive" and "Connect to Drive / Go Online" have
+// letters of their own beside those of "Select Drive" and "Cancel".
+TEST_F(DriveSelection, EveryButtonHasALetterOfItsOwnOnEveryPage)
+{
+    Load_Drive();
+    const struct {
+        const char *button;
+        const char *caption; // as designed, without the letter's mark
+        Qt::Key key;
+    } letters[] = {
+        {"ConfigureConnection", "Communication Setup", Qt::Key_M},
+        {"Scanbutton", "Scan Drive", Qt::Key_D},
+        {"ScanDrive", "Connect to Drive / Go Online", Qt::Key_O},
+    };
+    When_Shown([&](TDrive_Select_Serial_Setup &d) {
+        Show_Active(&d);
+        for (const auto &l : letters) {
+            SCOPED_TRACE(l.button);
+            auto *b = d.findChild<QPushButton *>(QString::fromLatin1(l.button));
+            ASSERT_NE(b, nullptr);
+            EXPECT_EQ(QString(b->text()).remove(QLatin1Char('&')), QString::fromLatin1(l.caption));
+            EXPECT_EQ(QKeySequence::mnemonic(b->text()), QKeySequence(Qt::ALT | l.key));
+        }
+        ASSERT_TRUE(d.ScanDrive->isEnabled());
+        Expect_Accelerators_Work(&d, "Drive Selection page");
+        Expect_Accelerators_Work_On_Every_Page(&d, "Drive Selection");
+        d.MainPage->setCurrentWidget(d.CommunicationSetupPage);
+        ASSERT_FALSE(d.ScanDrive->isEnabled());
+        Expect_Accelerators_Work(&d, "Communication Setup page");
+        d.MainPage->setCurrentWidget(d.DriveSelectionPage);
+        // The letter of "Communication Setup" opens its page.
+        QTest::keyClick(d.windowHandle(), Qt::Key_M, Qt::AltModifier);
+        EXPECT_TRUE(Wait_Until([&d] { return d.MainPage->currentWidget() == d.CommunicationSetupPage; }));
+        d.done(QDialog::Rejected);
+    });
+    EXPECT_EQ(dialog->Change_drive_setup(1, false), -1);
+    EXPECT_EQ(answer.Shown, 1);
+}
+
