@@ -24,11 +24,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
-#include <QTabBar>
 #include <QTabWidget>
 #include <QMetaObject>
 
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QSocketNotifier>
 
 #include <memory>
@@ -160,11 +160,14 @@ void TDrive_Select_Serial_Setup::Setup_Link_Controls()
         Show_Setup_Tab(2);
         Check_Usb_Vendor();
     });
-    connect(CommunicationPage->tabBar(), &QTabBar::tabBarClicked, this, [this](int tab) {
-        if (tab == 2)
+    // The USB tab chosen by the user, however (a click, the arrow keys on
+    // the tab bar, Ctrl+Tab), tells when no vendor id is set; the tab the
+    // window turns to itself (its medium when it opens) tells nothing.
+    connect(CommunicationPage, &QTabWidget::currentChanged, this, [this](int tab) {
+        CommunicationPageChange(tab);
+        if (tab == 2 && !Turning_Tab)
             Check_Usb_Vendor();
     });
-    connect(CommunicationPage, &QTabWidget::currentChanged, this, &TDrive_Select_Serial_Setup::CommunicationPageChange);
     connect(MainPage, &QTabWidget::currentChanged, this, [this] { MainPageChange(); });
     const auto open_setup = [this](int tab) {
         Show_Setup_Tab(tab);
@@ -507,6 +510,7 @@ void TDrive_Select_Serial_Setup::MainPageChange()
 
 void TDrive_Select_Serial_Setup::Show_Setup_Tab(int tab)
 {
+    const QScopedValueRollback turning(Turning_Tab, true);
     CommunicationPage->setCurrentIndex(tab);
     CommunicationPageChange(tab);
 }

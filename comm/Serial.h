@@ -211,6 +211,8 @@ private:
     int32_t Saved_Medium = 0;
     bool Connected = false;
     bool Checking_Field = false;
+    // The window turns the setup tab itself (not the user).
+    bool Turning_Tab = false;
     // The system's notice of plugged and unplugged devices.
     struct udev *Udev = nullptr;
     struct udev_monitor *Device_Monitor = nullptr;
