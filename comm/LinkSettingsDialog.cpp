@@ -32,6 +32,7 @@
 #include <QSocketNotifier>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 std::function<void(QWidget *, const QString &, const QString &)> TDrive_Select_Serial_Setup::Scan_Message_Box =
@@ -188,15 +189,25 @@ void TDrive_Select_Serial_Setup::Setup_Link_Controls()
     connect(Scanbutton, &QPushButton::clicked, this, &TDrive_Select_Serial_Setup::ScanbuttonClick);
     connect(ScanDrive, &QPushButton::clicked, this, &TDrive_Select_Serial_Setup::ScanDriveClick);
     // The project's drives share the one link: once it is closed (a link
-    // test, a scan, the stick, a lost drive) none of them is online until
-    // the user connects again, and what a drive last said of itself no
-    // longer holds.
+    // test, a scan, the stick, a drive that dropped the connection, a port
+    // that went away) none of them is online until the user connects again,
+    // and what a drive last said of itself no longer holds. A drop that the
+    // transaction under way dials again brings back the drives it took.
     connect(Link, &Link_Engine::Link_Closed, Online_checkbox, [this] {
         Online_checkbox->setChecked(false);
+        Rows_Taken_Offline.clear();
         for (int32_t row = 1; row <= Drives.DriveCount; ++row)
             if (Drive_Prm_Array *drive = Drive_Slot(row); drive && drive->CommSetup.Online) {
                 drive->CommSetup.Online = 0;
                 drive->Store_Status_Word(0);
+                Rows_Taken_Offline.push_back(row);
+            }
+    });
+    connect(Link, &Link_Engine::Link_Reopened, Online_checkbox, [this] {
+        for (const int32_t row : std::exchange(Rows_Taken_Offline, {}))
+            if (Drive_Prm_Array *drive = row <= Drives.DriveCount ? Drive_Slot(row) : nullptr) {
+                drive->CommSetup.Online = 1;
+                Online_checkbox->setChecked(true);
             }
     });
     connect(Link, &Link_Engine::Status_Line, ui->ListStatus, [this](const QString &line) { ui->ListStatus->addItem(line); });
