@@ -51,6 +51,9 @@ protected:
     void SetUp() override
     {
         DatabaseTest::SetUp();
+        // A drive without a series, whatever a test before left in the slot
+        // (the data model's reset keeps a drive's identity).
+        Reset_Drive_Info(1);
         Set_Status_Window(&status);
         Make(QStringLiteral("STD.SIMDATA"),
              fixture::Sample_Scripts() << fixture::Series_Sql(QStringLiteral("K9400")) << QString::fromLatin1(Second_Series));
