@@ -6,6 +6,7 @@
 #include "LinkWait.h"
 
 #include <algorithm>
+#include <utility>
 
 using namespace k9link;
 
@@ -57,10 +58,19 @@ void Link_Engine::Attach(Link_Transport *transport)
         return;
     transport->Set_Data_Handler([this, transport] { Data_In(transport); });
     connect(transport, &Link_Transport::Dropped, this, [this] {
-        Link_Open = false;
-        Active_Comm_Setup.Online = 0;
         Last_Link_Error = 3;
+        Link_Lost();
     });
+}
+
+void Link_Engine::Link_Lost()
+{
+    const bool was_open = std::exchange(Link_Open, false);
+    Active_Comm_Setup.Online = 0;
+    // Told as a close: whoever shows the drive online learns it now, not
+    // when the link quality has run down.
+    if (was_open)
+        emit Link_Closed();
 }
 
 void Link_Engine::Detach(Link_Transport *transport)
@@ -124,7 +134,7 @@ void Link_Engine::Port_Open_Delay(int ticks)
 bool Link_Engine::Open_Link()
 {
     Last_Link_Error = 0;
-    Link_Open = false;
+    const bool was_open = std::exchange(Link_Open, false);
     const int32_t medium = Active_Comm_Setup.Medium;
     static constexpr int32_t failure_kind[] = {1, 3, 8};
     Link_Transport *transport = Transport(medium);
@@ -146,6 +156,8 @@ bool Link_Engine::Open_Link()
     Active_Comm_Setup.Online = opened ? 1 : 0;
     if (!opened) {
         Last_Link_Error = failure_kind[medium];
+        if (was_open)
+            emit Link_Closed();
         return false;
     }
     Link_Quality_Steps = 20;
@@ -198,10 +210,8 @@ bool Link_Engine::Send_Frame(const Transaction &t, const Link_Frame &frame)
         Transmission_Delay_Wait(t.Medium, t.Tx_Delay);
     if (t.Medium->Send(frame.Bytes.data(), frame.Length))
         return true;
-    if (!t.Request.Tcp) {
-        Link_Open = false;
-        Active_Comm_Setup.Online = 0;
-    }
+    if (!t.Request.Tcp)
+        Link_Lost();
     return false;
 }
 
@@ -287,8 +297,10 @@ bool Reconnect(Link_Engine &link, int32_t medium)
     for (int suppressed = 0;;) {
         if (aborted())
             return false;
-        if (link.Open_Link())
+        if (link.Open_Link()) {
+            emit link.Link_Reopened();
             return true;
+        }
         if (aborted())
             return false;
         const int r = link.Report(QString(), 0, 7, QString());

@@ -109,7 +109,12 @@ public:
     void Clear_Receive_Buffer();
 
 signals:
+    // The link closed: by Close_Link, or by itself (the drive dropped the
+    // connection, a send failed, an open of an open link failed).
     void Link_Closed();
+    // A link that closed by itself under a transaction was dialled again
+    // and is open as before.
+    void Link_Reopened();
     void Status_Line(const QString &line);
 
 private:
@@ -134,6 +139,8 @@ private:
     int Check_Response(const Transaction &t, uint32_t &value);
     void Data_In(Link_Transport *transport);
     void Attach(Link_Transport *transport);
+    // The link closed by itself.
+    void Link_Lost();
     void Detach(Link_Transport *transport);
     int Tx_Delay(const comm_setup_record &setup) const;
     static int Delay_Slot(int32_t station);

@@ -24,14 +24,15 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
-#include <QTabBar>
 #include <QTabWidget>
 #include <QMetaObject>
 
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QSocketNotifier>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 std::function<void(QWidget *, const QString &, const QString &)> TDrive_Select_Serial_Setup::Scan_Message_Box =
@@ -107,11 +108,10 @@ void TDrive_Select_Serial_Setup::Setup_Link_Controls()
         c->setMinimumContentsLength(16);
     }
     ui->SerialSetupLayout->setRowStretch(8, 1);
+    // Alt+S and Alt+C belong to "Select Drive" and "Cancel": "Scan Drive",
+    // "Communication Setup" and "Connect to Drive / Go Online" underline
+    // another letter of their captions in the form.
     connect(ui->HelpButton, &QPushButton::clicked, this, &TDrive_Select_Serial_Setup::HelpButtonClick);
-    // Alt+S and Alt+C belong to "Select Drive" and "Cancel"; the buttons of
-    // the window that would share them keep their captions without the key.
-    for (QPushButton *b : {ui->Scanbutton, ui->ConfigureConnection, ui->ScanDrive})
-        b->setText(QString(b->text()).remove(QLatin1Char('&')));
     Communication_test_bar->setRange(0, 100);
     Communication_test_bar->setValue(0);
 
@@ -161,11 +161,14 @@ void TDrive_Select_Serial_Setup::Setup_Link_Controls()
         Show_Setup_Tab(2);
         Check_Usb_Vendor();
     });
-    connect(CommunicationPage->tabBar(), &QTabBar::tabBarClicked, this, [this](int tab) {
-        if (tab == 2)
+    // The USB tab chosen by the user, however (a click, the arrow keys on
+    // the tab bar, Ctrl+Tab), tells when no vendor id is set; the tab the
+    // window turns to itself (its medium when it opens) tells nothing.
+    connect(CommunicationPage, &QTabWidget::currentChanged, this, [this](int tab) {
+        CommunicationPageChange(tab);
+        if (tab == 2 && !Turning_Tab)
             Check_Usb_Vendor();
     });
-    connect(CommunicationPage, &QTabWidget::currentChanged, this, &TDrive_Select_Serial_Setup::CommunicationPageChange);
     connect(MainPage, &QTabWidget::currentChanged, this, [this] { MainPageChange(); });
     const auto open_setup = [this](int tab) {
         Show_Setup_Tab(tab);
@@ -186,15 +189,25 @@ void TDrive_Select_Serial_Setup::Setup_Link_Controls()
     connect(Scanbutton, &QPushButton::clicked, this, &TDrive_Select_Serial_Setup::ScanbuttonClick);
     connect(ScanDrive, &QPushButton::clicked, this, &TDrive_Select_Serial_Setup::ScanDriveClick);
     // The project's drives share the one link: once it is closed (a link
-    // test, a scan, the stick, a lost drive) none of them is online until
-    // the user connects again, and what a drive last said of itself no
-    // longer holds.
+    // test, a scan, the stick, a drive that dropped the connection, a port
+    // that went away) none of them is online until the user connects again,
+    // and what a drive last said of itself no longer holds. A drop that the
+    // transaction under way dials again brings back the drives it took.
     connect(Link, &Link_Engine::Link_Closed, Online_checkbox, [this] {
         Online_checkbox->setChecked(false);
+        Rows_Taken_Offline.clear();
         for (int32_t row = 1; row <= Drives.DriveCount; ++row)
             if (Drive_Prm_Array *drive = Drive_Slot(row); drive && drive->CommSetup.Online) {
                 drive->CommSetup.Online = 0;
                 drive->Store_Status_Word(0);
+                Rows_Taken_Offline.push_back(row);
+            }
+    });
+    connect(Link, &Link_Engine::Link_Reopened, Online_checkbox, [this] {
+        for (const int32_t row : std::exchange(Rows_Taken_Offline, {}))
+            if (Drive_Prm_Array *drive = row <= Drives.DriveCount ? Drive_Slot(row) : nullptr) {
+                drive->CommSetup.Online = 1;
+                Online_checkbox->setChecked(true);
             }
     });
     connect(Link, &Link_Engine::Status_Line, ui->ListStatus, [this](const QString &line) { ui->ListStatus->addItem(line); });
@@ -508,6 +521,7 @@ void TDrive_Select_Serial_Setup::MainPageChange()
 
 void TDrive_Select_Serial_Setup::Show_Setup_Tab(int tab)
 {
+    const QScopedValueRollback turning(Turning_Tab, true);
     CommunicationPage->setCurrentIndex(tab);
     CommunicationPageChange(tab);
 }

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <future>
+#include <vector>
 
 class Link_Engine;
 struct udev;
@@ -210,7 +211,11 @@ private:
     // The medium last read from or written to the settings store.
     int32_t Saved_Medium = 0;
     bool Connected = false;
+    // The project drives the last close of the link took offline.
+    std::vector<int32_t> Rows_Taken_Offline;
     bool Checking_Field = false;
+    // The window turns the setup tab itself (not the user).
+    bool Turning_Tab = false;
     // The system's notice of plugged and unplugged devices.
     struct udev *Udev = nullptr;
     struct udev_monitor *Device_Monitor = nullptr;

@@ -345,10 +345,10 @@ TDrive_Select_Serial_Setup *Drive_Selection_Window()
     if (!Drive_Select_Serial_Setup && Mainform1) {
         Drive_Select_Serial_Setup = new TDrive_Select_Serial_Setup(Mainform1);
         // A drive lost while the parameter dialog is open takes its "Write
-        // to Drive" away.
+        // to Drive" away; dialled again, it gives it back.
         if (GroupPRM2)
-            QObject::connect(Drive_Select_Serial_Setup->Link, &Link_Engine::Link_Closed, GroupPRM2,
-                             &TGroupPRM2::Show_Save_Buttons);
+            for (const auto change : {&Link_Engine::Link_Closed, &Link_Engine::Link_Reopened})
+                QObject::connect(Drive_Select_Serial_Setup->Link, change, GroupPRM2, &TGroupPRM2::Show_Save_Buttons);
         Drive_Select_Serial_Setup->Help_Hook = [](const QString &topic) {
             if (Help_Opener)
                 Help_Opener(topic);

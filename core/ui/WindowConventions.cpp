@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDialog>
@@ -103,6 +104,27 @@ private:
     }
 
     QDialog *dialog_;
+};
+
+// Ctrl+Tab and Ctrl+Shift+Tab go on from a list to the page control around
+// it, as from every other control: a list that is not typed in would take
+// the Tab for a letter to look for among its entries, and keep the keys.
+class TPageKeysPass : public QObject {
+public:
+    explicit TPageKeysPass(QObject *parent) : QObject(parent) { setObjectName(QStringLiteral("PageKeysPass")); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab) || !(key->modifiers() & Qt::ControlModifier))
+            return false;
+        // Unseen by the list and not taken: the event goes on to its parents.
+        key->ignore();
+        return true;
+    }
 };
 
 } // namespace
@@ -317,7 +339,18 @@ void Set_Dialog_Keys(QDialog *dialog, QPushButton *defaultButton, std::initializ
     if (defaultButton)
         defaultButton->setDefault(true);
     Set_Tab_Leaves_Grids(dialog);
+    Set_Page_Keys_Leave_Lists(dialog);
     Keep_Focus_On_Shown_Pages(dialog);
+}
+
+void Set_Page_Keys_Leave_Lists(QWidget *window)
+{
+    auto *pass = window->findChild<TPageKeysPass *>(QStringLiteral("PageKeysPass"), Qt::FindDirectChildrenOnly);
+    if (!pass)
+        pass = new TPageKeysPass(window);
+    // Installed again, a filter is still there once.
+    for (QComboBox *list : window->findChildren<QComboBox *>())
+        list->installEventFilter(pass);
 }
 
 void Set_Tab_Leaves_Grids(QWidget *window)

@@ -57,6 +57,8 @@ void Set_Fixed_Dialog(QDialog *dialog, const QString &caption, TTitleButtons but
 // - Escape presses the first shown and enabled of cancelButtons, otherwise it
 //   rejects the dialog.
 // - Grids and lists pass Tab on to the next control (Set_Tab_Leaves_Grids).
+// - Ctrl+Tab and Ctrl+Shift+Tab turn the page from a list too
+//   (Set_Page_Keys_Leave_Lists).
 // - Turning a page leaves the focus in sight (Keep_Focus_On_Shown_Pages).
 // Call again after the dialog builds controls of its own at run time.
 void Set_Dialog_Keys(QDialog *dialog, QPushButton *defaultButton,
@@ -67,6 +69,11 @@ void Set_Dialog_Keys(QDialog *dialog, QPushButton *defaultButton,
 // one control; the arrow keys walk the cells. Call again for a part built
 // later.
 void Set_Tab_Leaves_Grids(QWidget *window);
+
+// Ctrl+Tab and Ctrl+Shift+Tab in a combo box of the window go on to the page
+// control around it, which turns to the next or the previous page, as from
+// every other control. Call again for a part built later.
+void Set_Page_Keys_Leave_Lists(QWidget *window);
 
 // A window that closes from its system menu and its own commands only: the
 // Escape key does nothing there (Return keeps its usual meaning).

@@ -55,8 +55,12 @@ public:
         Ready = socat.waitForStarted(Test_Wait_Ms) &&
                 Wait_Until([this] { return QFile::exists(A) && QFile::exists(B); });
     }
-    ~Pty_Pair()
+    ~Pty_Pair() { Stop(); }
+    // Both ends go away, as a port unplugged does.
+    void Stop()
     {
+        if (socat.state() == QProcess::NotRunning)
+            return;
         socat.terminate();
         if (!socat.waitForFinished(3000))
             socat.kill();

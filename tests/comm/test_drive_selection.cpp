@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QFileInfo>
 #include <algorithm>
@@ -49,6 +51,9 @@ protected:
     void SetUp() override
     {
         DatabaseTest::SetUp();
+        // A drive without a series, whatever a test before left in the slot
+        // (the data model's reset keeps a drive's identity).
+        Reset_Drive_Info(1);
         Set_Status_Window(&status);
         Make(QStringLiteral("STD.SIMDATA"),
              fixture::Sample_Scripts() << fixture::Series_Sql(QStringLiteral("K9400")) << QString::fromLatin1(Second_Series));
@@ -662,4 +667,117 @@ TEST_F(DriveSelection, ModifyLinksOpenTheirSetupFromTheKeyboard)
         EXPECT_EQ(dialog->Change_drive_setup(1, false), -1);
         dialog->MainPage->setCurrentWidget(dialog->DriveSelectionPage);
     }
+}
+
+// Every underlined letter of the window belongs to one control, on both
+// pages and with "Connect to Drive / Go Online" enabled (the drive page) and
+// disabled (the setup page), and Alt with it reaches that control:
+// "Communication Setup", "Scan Drive" and "Connect to Drive / Go Online" have
+// letters of their own beside those of "Select Drive" and "Cancel".
+TEST_F(DriveSelection, EveryButtonHasALetterOfItsOwnOnEveryPage)
+{
+    Load_Drive();
+    const struct {
+        const char *button;
+        const char *caption; // as designed, without the letter's mark
+        Qt::Key key;
+    } letters[] = {
+        {"ConfigureConnection", "Communication Setup", Qt::Key_M},
+        {"Scanbutton", "Scan Drive", Qt::Key_D},
+        {"ScanDrive", "Connect to Drive / Go Online", Qt::Key_O},
+    };
+    When_Shown([&](TDrive_Select_Serial_Setup &d) {
+        Show_Active(&d);
+        for (const auto &l : letters) {
+            SCOPED_TRACE(l.button);
+            auto *b = d.findChild<QPushButton *>(QString::fromLatin1(l.button));
+            ASSERT_NE(b, nullptr);
+            EXPECT_EQ(QString(b->text()).remove(QLatin1Char('&')), QString::fromLatin1(l.caption));
+            EXPECT_EQ(QKeySequence::mnemonic(b->text()), QKeySequence(Qt::ALT | l.key));
+        }
+        ASSERT_TRUE(d.ScanDrive->isEnabled());
+        Expect_Accelerators_Work(&d, "Drive Selection page");
+        Expect_Accelerators_Work_On_Every_Page(&d, "Drive Selection");
+        d.MainPage->setCurrentWidget(d.CommunicationSetupPage);
+        ASSERT_FALSE(d.ScanDrive->isEnabled());
+        Expect_Accelerators_Work(&d, "Communication Setup page");
+        d.MainPage->setCurrentWidget(d.DriveSelectionPage);
+        // The letter of "Communication Setup" opens its page.
+        QTest::keyClick(d.windowHandle(), Qt::Key_M, Qt::AltModifier);
+        EXPECT_TRUE(Wait_Until([&d] { return d.MainPage->currentWidget() == d.CommunicationSetupPage; }));
+        d.done(QDialog::Rejected);
+    });
+    EXPECT_EQ(dialog->Change_drive_setup(1, false), -1);
+    EXPECT_EQ(answer.Shown, 1);
+}
+
+// However the USB tab of "Communication Setup" is chosen, by a click on it
+// or from the keyboard (the arrow keys on the tab bar, Ctrl+Tab and
+// Ctrl+Shift+Tab from a field, a list among them), the user is told once
+// that no USB vendor id is set; the other tabs tell nothing, and neither does
+// the window when it opens on the USB medium by itself.
+TEST_F(DriveSelection, TheUsbTabTellsOfTheMissingVendorIdHoweverItIsChosen)
+{
+    Load_Drive();
+    enum How { Click, Keys };
+    const struct {
+        const char *name;
+        int from;          // the tab shown before
+        const char *focus; // the control with the focus (nullptr: the tab bar)
+        How how;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int to;
+    } cases[] = {
+        {"a click on the tab", 0, nullptr, Click, Qt::Key_unknown, {}, 2},
+        {"Right on the tab bar", 1, nullptr, Keys, Qt::Key_Right, {}, 2},
+        {"Left on the tab bar, to Ethernet", 2, nullptr, Keys, Qt::Key_Left, {}, 1},
+        {"Ctrl+Tab from an Ethernet address", 1, "IPADDR1", Keys, Qt::Key_Tab, Qt::ControlModifier, 2},
+        {"Ctrl+Shift+Tab from the baud rate list", 0, "Baudrate_Selection", Keys, Qt::Key_Backtab,
+         Qt::ControlModifier | Qt::ShiftModifier, 2},
+        {"Ctrl+Tab from the parity list, to Ethernet", 0, "Parity_Selection", Keys, Qt::Key_Tab,
+         Qt::ControlModifier, 1},
+        {"Ctrl+Shift+Tab from the USB address, to Ethernet", 2, "Comm_Address_Selection2", Keys, Qt::Key_Backtab,
+         Qt::ControlModifier | Qt::ShiftModifier, 1},
+    };
+    const auto warnings = [this] {
+        return std::count_if(asked.begin(), asked.end(), [](const Question &q) {
+            return q.Icon == QMessageBox::Warning && q.Text.contains(QStringLiteral("USB_VENDOR_ID"));
+        });
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        When_Shown([&](TDrive_Select_Serial_Setup &d) {
+            Show_Active(&d);
+            d.MainPage->setCurrentWidget(d.CommunicationSetupPage);
+            d.Show_Setup_Tab(c.from);
+            QWidget *focus = c.focus ? d.findChild<QWidget *>(QString::fromLatin1(c.focus))
+                                     : static_cast<QWidget *>(d.CommunicationPage->tabBar());
+            ASSERT_NE(focus, nullptr);
+            focus->setFocus(Qt::TabFocusReason);
+            asked.clear();
+            if (c.how == Click) {
+                QTabBar *bar = d.CommunicationPage->tabBar();
+                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(c.to).center());
+            } else {
+                QTest::keyClick(d.windowHandle(), c.key, c.mods);
+            }
+            EXPECT_EQ(d.CommunicationPage->currentIndex(), c.to);
+            EXPECT_EQ(warnings(), c.to == 2 ? 1 : 0);
+            EXPECT_EQ(d.SER3->isChecked(), c.to == 2) << "the medium follows the tab";
+            d.done(QDialog::Rejected);
+        });
+        EXPECT_EQ(dialog->Change_drive_setup(1, false), -1);
+    }
+
+    // The window opens on the drive's USB link without a word.
+    Drive_Slot(1)->CommSetup.Medium = Drive_Slot(1)->CommSetup.Protocol = 2;
+    asked.clear();
+    When_Shown([&](TDrive_Select_Serial_Setup &d) {
+        Show_Active(&d);
+        EXPECT_EQ(d.CommunicationPage->currentIndex(), 2);
+        d.done(QDialog::Rejected);
+    });
+    EXPECT_EQ(dialog->Change_drive_setup(1, false), -1);
+    EXPECT_EQ(warnings(), 0);
 }

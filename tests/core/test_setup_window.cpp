@@ -267,3 +267,42 @@ TEST_F(SetupWindowTest, GrabLooksFinished)
 }
 
 } // namespace
+
+// Ctrl+Tab turns to the next page and Ctrl+Shift+Tab to the one before, from
+// every control of every page, the database list of the Data page too (a
+// list that is not typed in kept the keys to itself); the focus stays where
+// it was.
+TEST_F(SetupWindowTest, CtrlTabTurnsThePageFromEveryControl)
+{
+    TPSetup w;
+    w.Proxy_Settings_Requested = [] {};
+    QTimer::singleShot(0, &w, [&] {
+        Show_Active(&w);
+        const Controls c(w);
+        const int pages = c.SetupTabs->count();
+        ASSERT_GE(pages, 2);
+        for (int page = 0; page < pages; ++page) {
+            c.SetupTabs->setCurrentIndex(page);
+            QList<QWidget *> stops;
+            for (QWidget *s : Tab_Round(&w, false))
+                if (c.SetupTabs->isAncestorOf(s))
+                    stops << s;
+            ASSERT_FALSE(stops.isEmpty()) << "page " << page;
+            for (QWidget *s : stops) {
+                for (const bool back : {false, true}) {
+                    SCOPED_TRACE(Control_Name(s) + (back ? ", Ctrl+Shift+Tab" : ", Ctrl+Tab"));
+                    c.SetupTabs->setCurrentIndex(page);
+                    s->setFocus(Qt::TabFocusReason);
+                    if (back)
+                        QTest::keyClick(w.windowHandle(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+                    else
+                        QTest::keyClick(w.windowHandle(), Qt::Key_Tab, Qt::ControlModifier);
+                    EXPECT_EQ(c.SetupTabs->currentIndex(), (page + (back ? pages - 1 : 1)) % pages);
+                }
+            }
+        }
+        EXPECT_NE(c.Database_Selection->currentText(), QString()) << "the list kept its entry";
+        w.reject();
+    });
+    w.exec();
+}

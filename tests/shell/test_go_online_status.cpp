@@ -439,3 +439,84 @@ TEST_F(GoOnlineStatus, ALinkTestInTheDriveSelectionTakesTheProjectOffline)
     EXPECT_EQ(Mainform1->btnOnlineOffline->text(), "OFFLINE");
     EXPECT_TRUE(Mainform1->stDriveReady->isHidden()) << "what the drive said of itself no longer holds";
 }
+
+// However the link closes, the next status refresh shows the drive OFFLINE
+// and no longer offers Compare: the Ethernet drive closes its connection on
+// a poll, the serial port goes away (both ends of the pty pair), or the
+// redial of a drive that dropped the connection is aborted (OFFLINE already
+// while that question is open). A dropped connection that the redial
+// mends leaves the drive online.
+TEST_F(GoOnlineStatus, EveryCloseOfTheLinkShowsTheDriveOfflineAtTheNextRefresh)
+{
+    enum Way { Tcp_Drop, Port_Gone, Redial_Aborted, Redial_Mended };
+    const struct {
+        const char *name;
+        Way way;
+        bool online; // after
+    } cases[] = {
+        {"the Ethernet drive closes its connection", Tcp_Drop, false},
+        {"the serial port goes away", Port_Gone, false},
+        {"the redial of a dropped drive is aborted", Redial_Aborted, false},
+        {"the redial of a dropped drive connects", Redial_Mended, true},
+    };
+    Link_Engine &link = *Drive_Selection_Window()->Link;
+    const auto refreshed = [] {
+        Mainform1->StatusBarInfoUpdateTimer();
+        return Mainform1->btnOnlineOffline->text().toStdString();
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList asked; // the status bar while each question of the link was open: kind text
+        link.Report = [&](const QString &, int, int kind, const QString &) {
+            asked << QStringLiteral("%1 %2").arg(kind).arg(QString::fromStdString(refreshed()));
+            return kind == 7 && c.way == Redial_Aborted ? k9link::Result_Failed : k9link::Result_Send_Again;
+        };
+        switch (c.way) {
+        case Port_Gone:
+            ASSERT_NO_FATAL_FAILURE(Start_Drive({"--set", "0x0020=0x0040"}));
+            ASSERT_EQ(Go_Online(), 1);
+            break;
+        case Tcp_Drop:
+        case Redial_Mended:
+            drive = Modbus_Peer::Tcp({"--drop-after", "1"});
+            ASSERT_TRUE(drive->Ready);
+            ASSERT_NO_FATAL_FAILURE(Online_Over_Tcp(*drive));
+            break;
+        case Redial_Aborted:
+            drive = Modbus_Peer::Tcp({"--gone-after", "1"});
+            ASSERT_TRUE(drive->Ready);
+            ASSERT_NO_FATAL_FAILURE(Online_Over_Tcp(*drive));
+            break;
+        }
+        Drive_Prm_Array &d = *Drive_Slot(1);
+        ASSERT_EQ(refreshed(), "ONLINE");
+        ASSERT_TRUE(Mainform1->CompareButton->isEnabled());
+
+        switch (c.way) {
+        case Port_Gone:
+            pty.Stop();
+            [[fallthrough]];
+        case Tcp_Drop:
+            Mainform1->HeartbeatTimerTimer(); // the poll the drive drops, or that finds no port
+            ASSERT_TRUE(Wait_Until([&link] { return !link.Link_Open; })) << "the link closes";
+            break;
+        case Redial_Aborted:
+        case Redial_Mended: {
+            // A read of a transfer: it reports, and dials a dropped drive again.
+            int32_t value = 0;
+            EXPECT_EQ(link.Read_Drive_Register(1, 0x0020, value, 2), c.online);
+            EXPECT_EQ(link.Link_Open, c.online);
+            break;
+        }
+        }
+        EXPECT_EQ(refreshed(), c.online ? "ONLINE" : "OFFLINE");
+        EXPECT_EQ(d.CommSetup.Online, c.online ? 1 : 0);
+        EXPECT_EQ(Mainform1->CompareButton->isEnabled(), c.online) << "Compare offered";
+        if (c.way == Redial_Aborted) {
+            EXPECT_TRUE(asked.contains("7 OFFLINE")) << asked.join(", ").toStdString();
+        }
+
+        link.Close_Link();
+        drive.reset();
+    }
+}
