@@ -357,6 +357,11 @@ public:
     void EmailReportButtonClick();
     void MailQuickButtonClick();
     void ReportSelectionChange(int page);
+    // What an export did, read in the status bar for a while: in the room
+    // the status items leave free, shortened to fit with the whole text as
+    // its tooltip.
+    void Show_Status_Message(const QString &text);
+    QLabel *StatusMessage = nullptr;
     // Tests see the preview dialog (a print preview) here instead of its
     // modal run.
     static std::function<void(QDialog *)> Report_Preview_Hook;

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTemporaryDir>
@@ -189,6 +190,49 @@ TEST_F(ReportWindow, ExportButtonsProposeTheProjectNameAndWriteTheReport)
     EXPECT_EQ(dialogs.Messages[0].kind, IProjectDialogs::Error);
     EXPECT_TRUE(dialogs.Messages[0].text.contains(QStringLiteral("could not be exported")));
     EXPECT_TRUE(form->RibbonMenu->isEnabled());
+}
+
+// The message after an export is read in the room the status items leave
+// free: whole, or shortened with the whole text as its tooltip, beside the
+// items and over none of them, also once the status refresh has shown them.
+TEST_F(ReportWindow, TheExportMessageShowsBesideTheStatusItems)
+{
+    Show_Active(form);
+    form->StatusBarInfoUpdateTimer();
+    const QList<QWidget *> items = {form->btnOnlineOffline, form->stDriveInfoLabel, form->stProjectActive};
+    const QString folder = Path(QStringLiteral("Exports of the cooling tower project for the service team"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const int width : {1400, 760}) {
+        SCOPED_TRACE(width);
+        form->resize(width, 800);
+        const QString file = folder + QStringLiteral("/out-%1.pdf").arg(width);
+        dialogs.File_Names.push_back(file);
+        Child<QPushButton>("PDF")->click();
+        ASSERT_TRUE(QFileInfo::exists(file)) << dialogs.Texts().toStdString();
+        form->StatusBarInfoUpdateTimer(); // the refresh while the message shows
+        QCoreApplication::processEvents();
+        form->StatusBar->grab().save(Test_Grab_Dir() + QStringLiteral("/export_message_%1.png").arg(width));
+        EXPECT_TRUE(form->StatusBar->currentMessage().isEmpty()) << "no message drawn over the items";
+        const QString expected = QStringLiteral("Parameter overview exported to ") + QDir::toNativeSeparators(file);
+        QLabel *message = nullptr;
+        for (QLabel *label : form->StatusBar->findChildren<QLabel *>())
+            if (label->isVisible() && (label->text() == expected || label->toolTip() == expected))
+                message = label;
+        ASSERT_NE(message, nullptr) << "the message in a place of its own";
+        if (message->text() != expected) {
+            EXPECT_EQ(message->toolTip(), expected);
+            EXPECT_TRUE(message->text().contains(QChar(0x2026))) << message->text().toStdString();
+        }
+        EXPECT_LE(message->fontMetrics().horizontalAdvance(message->text()), message->contentsRect().width())
+            << "the text fits its place";
+        for (QWidget *item : items)
+            ASSERT_TRUE(item->isVisible()) << Control_Name(item);
+        for (QWidget *item : form->StatusBar->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (item == message || !item->isVisible())
+                continue;
+            EXPECT_FALSE(message->geometry().intersects(item->geometry())) << Control_Name(item) << " under the message";
+        }
+    }
 }
 
 TEST_F(ReportWindow, TheReportPrintsTheOpenProjectsNotesNotALeftoverFile)
