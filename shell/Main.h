@@ -374,8 +374,8 @@ public:
     QLabel *MAILSTAT = nullptr;
     QPushButton *CreateMail = nullptr;
     TMailSender *Mail_Sender = nullptr;
-    // The private folder of the e-mail attachments; it stays after the
-    // program ends, as mail programs may read an attachment later.
+    // The private folder of the last e-mail's attachment; the mail sender
+    // removes it when the hand-over fails, else when the program ends.
     QString Mail_Folder;
 
     // ---- parameter edit --------------------------------------------------

@@ -338,28 +338,29 @@ void TMainform1::CreateMailClick()
     }
     if (Mail_Sender->Busy())
         return;
-    if (Mail_Folder.isEmpty() || !QFileInfo(Mail_Folder).isDir()) {
-        QTemporaryDir folder(QDir(Temp_Folder.isEmpty() ? QDir::tempPath() : Temp_Folder)
-                                 .filePath(QStringLiteral("k9300sim-mail-XXXXXX")));
-        if (!folder.isValid()) {
-            Tell_Error(QStringLiteral("The folder of the e-mail attachment could not be created: ") +
-                       folder.errorString());
-            return;
-        }
-        folder.setAutoRemove(false);
-        Mail_Folder = folder.path();
-    }
-    CreateMail->setEnabled(false);
-    const QString file = QDir(Mail_Folder).filePath(Get_active_project_filename() + QStringLiteral(" Parameters.pdf"));
-    if (!Export_Report_File(Report_Format::PDF, file)) {
-        CreateMail->setEnabled(true);
+    // A folder of each mail's own: the mail program may still read the
+    // attachment of an earlier mail.
+    QTemporaryDir folder(QDir(Temp_Folder.isEmpty() ? QDir::tempPath() : Temp_Folder)
+                             .filePath(QStringLiteral("k9300sim-mail-XXXXXX")));
+    if (!folder.isValid()) {
+        Tell_Error(QStringLiteral("The folder of the e-mail attachment could not be created: ") + folder.errorString());
         return;
     }
+    CreateMail->setEnabled(false);
+    const QString file = QDir(folder.path()).filePath(Get_active_project_filename() + QStringLiteral(" Parameters.pdf"));
+    if (!Export_Report_File(Report_Format::PDF, file)) {
+        CreateMail->setEnabled(true);
+        return; // the folder goes with its guard
+    }
+    // From here the sender keeps the folder or removes it.
+    folder.setAutoRemove(false);
+    Mail_Folder = folder.path();
     MAILSTAT->setText(QStringLiteral("Opening email program..."));
     const QStringList request = {QStringLiteral("to=") + to, QStringLiteral("subject=") + EmailSubject->text(),
                                  QStringLiteral("body=") + EmailBody->toPlainText(),
                                  QStringLiteral("attachment0=") + file};
-    Mail_Sender->Send(Mail_Arguments(EmailSubject->text(), EmailBody->toPlainText(), Mail_Attachments(request), to));
+    Mail_Sender->Send(Mail_Arguments(EmailSubject->text(), EmailBody->toPlainText(), Mail_Attachments(request), to),
+                      Mail_Folder);
 }
 
 // ---------------------------------------------------------------------------

@@ -463,7 +463,7 @@ TEST_F(ReportWindow, EmailHandsThePdfToTheComposerAndTellsItsFailures)
     ASSERT_TRUE(args.open(QIODevice::ReadOnly));
     const Mailto alone = Parse_Mailto(QString::fromUtf8(args.readAll()).section(QLatin1Char('\n'), 0, 0));
     EXPECT_EQ(alone.to, "");
-    EXPECT_EQ(alone.attach, QStringList{pdf});
+    EXPECT_EQ(alone.attach, QStringList{form->Mail_Folder + QStringLiteral("/Cooling tower Parameters.pdf")});
     EXPECT_EQ(alone.subject, "Settings; $(touch x) 'quoted'");
 
     // The composer's failure and a composer that is not there are told.
@@ -491,6 +491,44 @@ TEST_F(ReportWindow, EmailHandsThePdfToTheComposerAndTellsItsFailures)
     form->Set_Project_Status(false);
     EXPECT_TRUE(form->EmailFormAddr->text().isEmpty() && form->EmailSubject->text().isEmpty() &&
                 form->EmailBody->toPlainText().isEmpty());
+}
+
+// The attachment's private folder goes at once when the hand-over fails.
+// One the mail program was handed stays while the program runs (the mail
+// program reads the attachment when it likes, not before the hand-over
+// ends), also past a later mail that failed, and goes when the program ends.
+TEST_F(ReportWindow, TheAttachmentFolderGoesWhenTheHandOverFailsAndAtExit)
+{
+    const auto mailFolders = [this] {
+        return QDir(Temp_Folder).entryList({QStringLiteral("k9300sim-mail-*")}, QDir::Dirs | QDir::Files | QDir::Hidden);
+    };
+    QSignalSpy done(form->Mail_Sender, &TMailSender::Finished);
+    const auto send = [&](const QString &program, bool ok) {
+        TMailSender::Program = program;
+        done.clear();
+        form->CreateMail->click();
+        ASSERT_TRUE(done.wait(Test_Wait_Ms));
+        EXPECT_EQ(done.at(0).at(0).toBool(), ok);
+    };
+    for (const QString &failing : {Fake_Composer(3), Path(QStringLiteral("no-such-composer"))}) {
+        SCOPED_TRACE(failing.toStdString());
+        ASSERT_NO_FATAL_FAILURE(send(failing, false));
+        EXPECT_EQ(mailFolders(), QStringList()) << "a failed hand-over leaves nothing";
+    }
+    ASSERT_NO_FATAL_FAILURE(send(Fake_Composer(0), true));
+    const QStringList handed = mailFolders();
+    ASSERT_EQ(handed.size(), 1);
+    const QString pdf = QDir(Temp_Folder).filePath(handed[0] + QStringLiteral("/Cooling tower Parameters.pdf"));
+    EXPECT_TRUE(QFileInfo::exists(pdf)) << "the mail program may still read it";
+    ASSERT_NO_FATAL_FAILURE(send(Fake_Composer(3), false));
+    EXPECT_EQ(mailFolders(), handed);
+    EXPECT_TRUE(QFileInfo::exists(pdf));
+
+    // The program ends: its main window goes.
+    delete form;
+    form = nullptr;
+    PSetup = nullptr;
+    EXPECT_EQ(mailFolders(), QStringList()) << "nothing left at exit";
 }
 
 TEST(MailArguments, AddressesAttachmentsAndTheArgumentList)
