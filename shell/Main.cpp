@@ -698,11 +698,14 @@ void TMainform1::Build_Link_Page(QWidget *page)
         }
         layout->addStretch(1);
         // The page's look in one sheet, given once the page is whole: a
-        // sheet of each link's own is read and applied link by link.
+        // sheet of each link's own is read and applied link by link. A
+        // command that cannot run greys as on the ribbon: the sheet's own
+        // colour would otherwise keep its caption dark.
         page->setStyleSheet(QStringLiteral("QLabel[pageHead=\"true\"] { color: #123463; }"
                                            "QLabel[pageText=\"true\"] { color: #4a5c74; }"
                                            "QToolButton[pageLink=\"true\"] { color: #15428b; font-weight: bold; text-align: left; }"
-                                           "QToolButton[pageLink=\"true\"]:hover { color: #c06000; }"));
+                                           "QToolButton[pageLink=\"true\"]:hover { color: #c06000; }"
+                                           "QToolButton[pageLink=\"true\"]:disabled { color: #8ea4c2; }"));
     };
     // Tab runs from the welcome page through the operations page to the
     // help page, whichever of them was built first.

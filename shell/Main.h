@@ -367,6 +367,11 @@ public:
     void EmailReportButtonClick();
     void MailQuickButtonClick();
     void ReportSelectionChange(int page);
+    // What an export did, read in the status bar for a while: in the room
+    // the status items leave free, shortened to fit with the whole text as
+    // its tooltip.
+    void Show_Status_Message(const QString &text);
+    QLabel *StatusMessage = nullptr;
     // Tests see the preview dialog (a print preview) here instead of its
     // modal run.
     static std::function<void(QDialog *)> Report_Preview_Hook;
@@ -379,8 +384,8 @@ public:
     QLabel *MAILSTAT = nullptr;
     QPushButton *CreateMail = nullptr;
     TMailSender *Mail_Sender = nullptr;
-    // The private folder of the e-mail attachments; it stays after the
-    // program ends, as mail programs may read an attachment later.
+    // The private folder of the last e-mail's attachment; the mail sender
+    // removes it when the hand-over fails, else when the program ends.
     QString Mail_Folder;
 
     // ---- parameter edit --------------------------------------------------

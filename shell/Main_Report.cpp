@@ -23,10 +23,12 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScopeGuard>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -63,6 +65,50 @@ private:
     std::unique_ptr<TReportLayout> layout_;
 };
 
+// A message of the status bar, a label of its own in the bar's layout, so
+// that it takes the room the status items leave and never lies over them
+// (the bar's own message is drawn across its items, which the status
+// refresh shows again meanwhile). Shortened in the middle when it does not
+// fit, the whole text then its tooltip; gone after a while.
+class TStatus_Message final : public QLabel {
+public:
+    static constexpr int Shown_Ms = 8000;
+
+    explicit TStatus_Message(QWidget *parent) : QLabel(parent)
+    {
+        setObjectName(QStringLiteral("StatusMessage"));
+        setTextFormat(Qt::PlainText);
+        // Its size follows the room it gets, not its text.
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        expiry_.setSingleShot(true);
+        connect(&expiry_, &QTimer::timeout, this, &QWidget::hide);
+    }
+    void Show(const QString &text)
+    {
+        full_ = text;
+        Fit();
+        show();
+        expiry_.start(Shown_Ms);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        Fit();
+    }
+
+private:
+    void Fit()
+    {
+        const QString shown = fontMetrics().elidedText(full_, Qt::ElideMiddle, contentsRect().width());
+        setText(shown);
+        setToolTip(shown == full_ ? QString() : full_);
+    }
+    QString full_;
+    QTimer expiry_;
+};
+
 // Qt's printing library, in the module opened at the first preview or print;
 // null, and the user told why, when it cannot be opened.
 IReport_Printing *Report_Printing()
@@ -80,6 +126,14 @@ IReport_Printing *Report_Printing()
 void TMainform1::Setup_Report()
 {
     Mail_Sender = new TMailSender(this);
+    // The message takes the free room after the status items; the hints of
+    // the command under the mouse keep a share of it after the message.
+    StatusMessage = new TStatus_Message(StatusBar);
+    StatusBar->removeWidget(StatusHint);
+    StatusBar->addWidget(StatusMessage, 3);
+    StatusBar->addWidget(StatusHint, 1);
+    StatusHint->show();
+    StatusMessage->hide();
     connect(PrintReportButton, &QAction::triggered, this, &TMainform1::Preview_reportClick);
     connect(PrintButton, &QAction::triggered, this, &TMainform1::print_reportClick);
     connect(PrintParametersLink, &QAction::triggered, this, &TMainform1::print_reportClick);
@@ -220,8 +274,7 @@ void TMainform1::Export_Report_Click(Report_Format format)
     if (!Format_Info(format).Filter.contains(QStringLiteral("*.") + suffix, Qt::CaseInsensitive) || suffix.isEmpty())
         name += QLatin1Char('.') + info.Extension;
     if (Export_Report_File(format, name))
-        statusBar()->showMessage(QStringLiteral("Parameter overview exported to ") + QDir::toNativeSeparators(name),
-                                 8000);
+        Show_Status_Message(QStringLiteral("Parameter overview exported to ") + QDir::toNativeSeparators(name));
 }
 
 bool TMainform1::Export_Report_File(Report_Format format, const QString &fileName)
@@ -245,7 +298,7 @@ bool TMainform1::Export_Report_File(Report_Format format, const QString &fileNam
         });
     progress.close();
     if (result.Cancelled) {
-        statusBar()->showMessage(QStringLiteral("Export cancelled; no file was written."), 8000);
+        Show_Status_Message(QStringLiteral("Export cancelled; no file was written."));
         return false;
     }
     if (!result.Ok) {
@@ -253,6 +306,11 @@ bool TMainform1::Export_Report_File(Report_Format format, const QString &fileNam
         return false;
     }
     return true;
+}
+
+void TMainform1::Show_Status_Message(const QString &text)
+{
+    static_cast<TStatus_Message *>(StatusMessage)->Show(text);
 }
 
 // ---------------------------------------------------------------------------
@@ -280,28 +338,29 @@ void TMainform1::CreateMailClick()
     }
     if (Mail_Sender->Busy())
         return;
-    if (Mail_Folder.isEmpty() || !QFileInfo(Mail_Folder).isDir()) {
-        QTemporaryDir folder(QDir(Temp_Folder.isEmpty() ? QDir::tempPath() : Temp_Folder)
-                                 .filePath(QStringLiteral("k9300sim-mail-XXXXXX")));
-        if (!folder.isValid()) {
-            Tell_Error(QStringLiteral("The folder of the e-mail attachment could not be created: ") +
-                       folder.errorString());
-            return;
-        }
-        folder.setAutoRemove(false);
-        Mail_Folder = folder.path();
-    }
-    CreateMail->setEnabled(false);
-    const QString file = QDir(Mail_Folder).filePath(Get_active_project_filename() + QStringLiteral(" Parameters.pdf"));
-    if (!Export_Report_File(Report_Format::PDF, file)) {
-        CreateMail->setEnabled(true);
+    // A folder of each mail's own: the mail program may still read the
+    // attachment of an earlier mail.
+    QTemporaryDir folder(QDir(Temp_Folder.isEmpty() ? QDir::tempPath() : Temp_Folder)
+                             .filePath(QStringLiteral("k9300sim-mail-XXXXXX")));
+    if (!folder.isValid()) {
+        Tell_Error(QStringLiteral("The folder of the e-mail attachment could not be created: ") + folder.errorString());
         return;
     }
+    CreateMail->setEnabled(false);
+    const QString file = QDir(folder.path()).filePath(Get_active_project_filename() + QStringLiteral(" Parameters.pdf"));
+    if (!Export_Report_File(Report_Format::PDF, file)) {
+        CreateMail->setEnabled(true);
+        return; // the folder goes with its guard
+    }
+    // From here the sender keeps the folder or removes it.
+    folder.setAutoRemove(false);
+    Mail_Folder = folder.path();
     MAILSTAT->setText(QStringLiteral("Opening email program..."));
     const QStringList request = {QStringLiteral("to=") + to, QStringLiteral("subject=") + EmailSubject->text(),
                                  QStringLiteral("body=") + EmailBody->toPlainText(),
                                  QStringLiteral("attachment0=") + file};
-    Mail_Sender->Send(Mail_Arguments(EmailSubject->text(), EmailBody->toPlainText(), Mail_Attachments(request), to));
+    Mail_Sender->Send(Mail_Arguments(EmailSubject->text(), EmailBody->toPlainText(), Mail_Attachments(request), to),
+                      Mail_Folder);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "OutlookMail.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QUrl>
@@ -69,15 +70,41 @@ QString Mail_Error_Text(int exitCode)
 
 TMailSender::TMailSender(QObject *parent) : QObject(parent) {}
 
+TMailSender::~TMailSender()
+{
+    // The composer of a mail still under way goes with the sender (the
+    // process is its child); its attachment goes with the others.
+    if (process_)
+        process_->disconnect(this);
+    QStringList folders = handedOver_;
+    folders << folder_;
+    for (const QString &folder : std::as_const(folders))
+        if (!folder.isEmpty())
+            QDir(folder).removeRecursively();
+}
+
+void TMailSender::Finish(bool ok, const QString &error)
+{
+    if (!folder_.isEmpty()) {
+        if (ok)
+            handedOver_ << folder_;
+        else
+            QDir(folder_).removeRecursively();
+        folder_.clear();
+    }
+    emit Finished(ok, error);
+}
+
 bool TMailSender::Busy() const
 {
     return process_ && process_->state() != QProcess::NotRunning;
 }
 
-bool TMailSender::Send(const QStringList &arguments)
+bool TMailSender::Send(const QStringList &arguments, const QString &attachmentFolder)
 {
     if (Busy())
         return false;
+    folder_ = attachmentFolder;
     delete process_;
     process_ = new QProcess(this);
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -86,16 +113,15 @@ bool TMailSender::Send(const QStringList &arguments)
     connect(p, &QProcess::errorOccurred, this, [this, p](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
             return; // a crash is reported by finished
-        emit Finished(false, QStringLiteral("The e-mail program %1 could not be started: %2")
-                                 .arg(Program, p->errorString()));
+        Finish(false, QStringLiteral("The e-mail program %1 could not be started: %2").arg(Program, p->errorString()));
     });
     connect(p, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
         if (status != QProcess::NormalExit)
-            emit Finished(false, QStringLiteral("The e-mail program %1 ended unexpectedly.").arg(Program));
+            Finish(false, QStringLiteral("The e-mail program %1 ended unexpectedly.").arg(Program));
         else if (code != 0)
-            emit Finished(false, QStringLiteral("Error detected while sending mail [%1]").arg(Mail_Error_Text(code)));
+            Finish(false, QStringLiteral("Error detected while sending mail [%1]").arg(Mail_Error_Text(code)));
         else
-            emit Finished(true, QString());
+            Finish(true, QString());
     });
     p->start(Program, arguments);
     return true;

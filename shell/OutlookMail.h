@@ -30,20 +30,33 @@ QString Mail_Error_Text(int exitCode);
 
 // Runs the composer for one mail and reports its end; the window stays
 // responsive while it runs.
+//
+// The folder of a mail's attachments is the sender's from the hand-over on.
+// A hand-over that fails removes it at once. One that succeeds keeps it: the
+// composer returns before the mail program has read the attachment, which
+// it may read at any time while its mail is open, so the folders handed
+// over go only with the sender, at the end of the program.
 class TMailSender : public QObject {
     Q_OBJECT
 public:
     explicit TMailSender(QObject *parent = nullptr);
+    ~TMailSender() override;
     // The composer program; tests put a stand-in here.
     static QString Program;
-    // Starts the composer; false (and Finished not sent) when one runs already.
-    bool Send(const QStringList &arguments);
+    // Starts the composer; false (and Finished not sent) when one runs
+    // already, the folder then left to the caller.
+    bool Send(const QStringList &arguments, const QString &attachmentFolder = QString());
     bool Busy() const;
 
 signals:
-    // ok false with the error text for the user.
+    // ok false with the error text for the user; a failed mail's folder is
+    // gone by then.
     void Finished(bool ok, const QString &error);
 
 private:
+    void Finish(bool ok, const QString &error);
     QProcess *process_ = nullptr;
+    // The folder of the mail being handed over, and those handed over.
+    QString folder_;
+    QStringList handedOver_;
 };

@@ -202,7 +202,11 @@ QString TTrendChart::Axis_Title_Drawn() const
 
 void TTrendChart::Copy_To_Clipboard()
 {
-    QApplication::clipboard()->setPixmap(With_Legend(plot_ ? plot_->View()->grab() : error_->grab()));
+    // The chart inside the view's frame: the frame shows whether the chart
+    // has the focus, which is no part of the picture.
+    QWidget *shown = plot_ ? plot_->View() : error_;
+    const auto *frame = qobject_cast<QFrame *>(shown);
+    QApplication::clipboard()->setPixmap(With_Legend(frame ? shown->grab(frame->contentsRect()) : shown->grab()));
 }
 
 QPixmap TTrendChart::With_Legend(const QPixmap &chart) const
@@ -257,6 +261,12 @@ QPixmap TTrendChart::With_Legend(const QPixmap &chart) const
 void TTrendChart::contextMenuEvent(QContextMenuEvent *event)
 {
     // From the keyboard the menu opens in the middle of the chart, not at
-    // its corner (the chart has no text cursor to open it at).
-    popup_->popup(event->reason() == QContextMenuEvent::Keyboard ? mapToGlobal(rect().center()) : event->globalPos());
+    // its corner (the chart has no text cursor to open it at), on its first
+    // command, so that Enter runs it as in a menu opened from a menu bar.
+    if (event->reason() != QContextMenuEvent::Keyboard) {
+        popup_->popup(event->globalPos());
+        return;
+    }
+    popup_->popup(mapToGlobal(rect().center()));
+    popup_->setActiveAction(popup_->actions().value(0));
 }

@@ -598,6 +598,54 @@ TEST_F(MainFormTest, RarelyOpenedPagesAreBuiltWhenTheyFirstShow)
     EXPECT_EQ(tabWay(form->HotSpots.back(), {operations, help}), "OperationsPage, HelpPage");
 }
 
+// A command of the operations and help pages that cannot run now looks so:
+// its caption greys with its icon, as on the ribbon, and comes back dark
+// once the command can run.
+TEST_F(MainFormTest, DisabledPageLinksShowGreyCaptions)
+{
+    Show_Active(form);
+    // The darkest pixel of the caption (right of the icon): its colour, where
+    // the letters' strokes are solid.
+    const auto captionLightness = [](QToolButton *link) {
+        const QImage image = link->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int darkest = 255;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = link->iconSize().width() + 8; x < image.width(); ++x)
+                darkest = std::min(darkest, image.pixelColor(x, y).lightness());
+        return darkest;
+    };
+    struct Case {
+        const char *page;
+        std::function<void()> open;
+        QAction *off;
+    };
+    const Case cases[] = {
+        {"OperationsPage", [this] { form->ParameterOperationsClick(); }, form->RestoreDefaultButton},
+        {"HelpPage", [this] { form->StartupToolsClick(); }, form->CheckForUpdateButton},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.page);
+        c.open();
+        QWidget *page = form->findChild<QWidget *>(QString::fromLatin1(c.page));
+        ASSERT_EQ(form->ParameterTabs->currentWidget(), page);
+        QToolButton *link = nullptr;
+        for (QToolButton *b : page->findChildren<QToolButton *>())
+            if (b->defaultAction() == c.off)
+                link = b;
+        ASSERT_NE(link, nullptr);
+        c.off->setEnabled(true);
+        QCoreApplication::processEvents();
+        const int enabled = captionLightness(link);
+        c.off->setEnabled(false);
+        QCoreApplication::processEvents();
+        const int disabled = captionLightness(link);
+        link->grab().save(Test_Grab_Dir() + QStringLiteral("/%1_disabled_link.png").arg(QString::fromLatin1(c.page)));
+        EXPECT_LT(enabled, 110) << "a dark caption";
+        EXPECT_GT(disabled, enabled + 50) << "greyed: " << disabled << " against " << enabled;
+        c.off->setEnabled(true);
+    }
+}
+
 TEST_F(MainFormTest, DriveWithoutAccessLevelParameterIsNotInFactoryMode)
 {
     Init_Data_Model();

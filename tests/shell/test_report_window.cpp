@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTemporaryDir>
@@ -189,6 +190,49 @@ TEST_F(ReportWindow, ExportButtonsProposeTheProjectNameAndWriteTheReport)
     EXPECT_EQ(dialogs.Messages[0].kind, IProjectDialogs::Error);
     EXPECT_TRUE(dialogs.Messages[0].text.contains(QStringLiteral("could not be exported")));
     EXPECT_TRUE(form->RibbonMenu->isEnabled());
+}
+
+// The message after an export is read in the room the status items leave
+// free: whole, or shortened with the whole text as its tooltip, beside the
+// items and over none of them, also once the status refresh has shown them.
+TEST_F(ReportWindow, TheExportMessageShowsBesideTheStatusItems)
+{
+    Show_Active(form);
+    form->StatusBarInfoUpdateTimer();
+    const QList<QWidget *> items = {form->btnOnlineOffline, form->stDriveInfoLabel, form->stProjectActive};
+    const QString folder = Path(QStringLiteral("Exports of the cooling tower project for the service team"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const int width : {1400, 760}) {
+        SCOPED_TRACE(width);
+        form->resize(width, 800);
+        const QString file = folder + QStringLiteral("/out-%1.pdf").arg(width);
+        dialogs.File_Names.push_back(file);
+        Child<QPushButton>("PDF")->click();
+        ASSERT_TRUE(QFileInfo::exists(file)) << dialogs.Texts().toStdString();
+        form->StatusBarInfoUpdateTimer(); // the refresh while the message shows
+        QCoreApplication::processEvents();
+        form->StatusBar->grab().save(Test_Grab_Dir() + QStringLiteral("/export_message_%1.png").arg(width));
+        EXPECT_TRUE(form->StatusBar->currentMessage().isEmpty()) << "no message drawn over the items";
+        const QString expected = QStringLiteral("Parameter overview exported to ") + QDir::toNativeSeparators(file);
+        QLabel *message = nullptr;
+        for (QLabel *label : form->StatusBar->findChildren<QLabel *>())
+            if (label->isVisible() && (label->text() == expected || label->toolTip() == expected))
+                message = label;
+        ASSERT_NE(message, nullptr) << "the message in a place of its own";
+        if (message->text() != expected) {
+            EXPECT_EQ(message->toolTip(), expected);
+            EXPECT_TRUE(message->text().contains(QChar(0x2026))) << message->text().toStdString();
+        }
+        EXPECT_LE(message->fontMetrics().horizontalAdvance(message->text()), message->contentsRect().width())
+            << "the text fits its place";
+        for (QWidget *item : items)
+            ASSERT_TRUE(item->isVisible()) << Control_Name(item);
+        for (QWidget *item : form->StatusBar->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (item == message || !item->isVisible())
+                continue;
+            EXPECT_FALSE(message->geometry().intersects(item->geometry())) << Control_Name(item) << " under the message";
+        }
+    }
 }
 
 TEST_F(ReportWindow, TheReportPrintsTheOpenProjectsNotesNotALeftoverFile)
@@ -419,7 +463,7 @@ TEST_F(ReportWindow, EmailHandsThePdfToTheComposerAndTellsItsFailures)
     ASSERT_TRUE(args.open(QIODevice::ReadOnly));
     const Mailto alone = Parse_Mailto(QString::fromUtf8(args.readAll()).section(QLatin1Char('\n'), 0, 0));
     EXPECT_EQ(alone.to, "");
-    EXPECT_EQ(alone.attach, QStringList{pdf});
+    EXPECT_EQ(alone.attach, QStringList{form->Mail_Folder + QStringLiteral("/Cooling tower Parameters.pdf")});
     EXPECT_EQ(alone.subject, "Settings; $(touch x) 'quoted'");
 
     // The composer's failure and a composer that is not there are told.
@@ -447,6 +491,44 @@ TEST_F(ReportWindow, EmailHandsThePdfToTheComposerAndTellsItsFailures)
     form->Set_Project_Status(false);
     EXPECT_TRUE(form->EmailFormAddr->text().isEmpty() && form->EmailSubject->text().isEmpty() &&
                 form->EmailBody->toPlainText().isEmpty());
+}
+
+// The attachment's private folder goes at once when the hand-over fails.
+// One the mail program was handed stays while the program runs (the mail
+// program reads the attachment when it likes, not before the hand-over
+// ends), also past a later mail that failed, and goes when the program ends.
+TEST_F(ReportWindow, TheAttachmentFolderGoesWhenTheHandOverFailsAndAtExit)
+{
+    const auto mailFolders = [this] {
+        return QDir(Temp_Folder).entryList({QStringLiteral("k9300sim-mail-*")}, QDir::Dirs | QDir::Files | QDir::Hidden);
+    };
+    QSignalSpy done(form->Mail_Sender, &TMailSender::Finished);
+    const auto send = [&](const QString &program, bool ok) {
+        TMailSender::Program = program;
+        done.clear();
+        form->CreateMail->click();
+        ASSERT_TRUE(done.wait(Test_Wait_Ms));
+        EXPECT_EQ(done.at(0).at(0).toBool(), ok);
+    };
+    for (const QString &failing : {Fake_Composer(3), Path(QStringLiteral("no-such-composer"))}) {
+        SCOPED_TRACE(failing.toStdString());
+        ASSERT_NO_FATAL_FAILURE(send(failing, false));
+        EXPECT_EQ(mailFolders(), QStringList()) << "a failed hand-over leaves nothing";
+    }
+    ASSERT_NO_FATAL_FAILURE(send(Fake_Composer(0), true));
+    const QStringList handed = mailFolders();
+    ASSERT_EQ(handed.size(), 1);
+    const QString pdf = QDir(Temp_Folder).filePath(handed[0] + QStringLiteral("/Cooling tower Parameters.pdf"));
+    EXPECT_TRUE(QFileInfo::exists(pdf)) << "the mail program may still read it";
+    ASSERT_NO_FATAL_FAILURE(send(Fake_Composer(3), false));
+    EXPECT_EQ(mailFolders(), handed);
+    EXPECT_TRUE(QFileInfo::exists(pdf));
+
+    // The program ends: its main window goes.
+    delete form;
+    form = nullptr;
+    PSetup = nullptr;
+    EXPECT_EQ(mailFolders(), QStringList()) << "nothing left at exit";
 }
 
 TEST(MailArguments, AddressesAttachmentsAndTheArgumentList)

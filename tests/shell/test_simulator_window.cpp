@@ -19,6 +19,7 @@
 #include "WindowConventions.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
+#include "window_input.h"
 #include "core/test_database_fixture.h"
 #include "test_project_support.h"
 #include "ui_TSimForm2.h"
@@ -29,6 +30,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QGraphicsView>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -393,7 +395,10 @@ TEST_F(SimulatorWindow, ACopiedChartCarriesItsLegend)
         TTrendChart *chart = SimForm2->OSC1;
         ui.cxPageControl1->setCurrentWidget(ui.cxTabSheet5);
         ASSERT_TRUE(Wait_Until([&] { return chart->Channel_Points(1) > 0; }));
-        const QSize shown = chart->grab().toImage().size();
+        // The chart inside the frame of its view.
+        const auto *view = chart->findChild<QGraphicsView *>();
+        ASSERT_NE(view, nullptr);
+        const QSize shown = view->contentsRect().size();
         QApplication::clipboard()->clear();
         chart->PopupMenu1()->actions().value(0)->trigger();
         const QImage copied = QApplication::clipboard()->image();
@@ -457,22 +462,33 @@ TEST_F(SimulatorWindow, TheChartsCopyIsReachedFromTheKeyboard)
             if (w == chart || chart->isAncestorOf(w))
                 stop = w;
         ASSERT_NE(stop, nullptr) << "Tab reaches the chart";
+        const auto copied = [chart] {
+            QApplication::clipboard()->clear();
+            chart->Copy_To_Clipboard();
+            return QApplication::clipboard()->image();
+        };
         stop->setFocus(Qt::TabFocusReason);
         const QImage focused = chart->grab().toImage();
+        const QImage copiedFocused = copied();
         ui.MonSig1->setFocus(Qt::TabFocusReason);
         EXPECT_NE(chart->grab().toImage(), focused) << "the chart shows that it has the focus";
+        // The picture holds the chart alone, not the mark of the focus.
+        EXPECT_EQ(copiedFocused, copied()) << "the copy does not depend on the focus";
 
         struct Case {
             const char *name;
             Qt::Key key;
             Qt::KeyboardModifiers mods;
+            Qt::Key choose; // pressed in the menu
         };
         const Case cases[] = {
-            {"Shift+F10", Qt::Key_F10, Qt::ShiftModifier},
-            {"the menu key", Qt::Key_Menu, Qt::NoModifier},
+            {"Shift+F10, Enter", Qt::Key_F10, Qt::ShiftModifier, Qt::Key_Return},
+            {"the menu key, Enter", Qt::Key_Menu, Qt::NoModifier, Qt::Key_Return},
+            {"Shift+F10, C", Qt::Key_F10, Qt::ShiftModifier, Qt::Key_C},
         };
         for (const Case &c : cases) {
             SCOPED_TRACE(c.name);
+            Show_Active(SimForm2); // active again once the last menu closed
             stop->setFocus(Qt::TabFocusReason);
             if (c.key == Qt::Key_Menu) {
                 // The window system turns the menu key into a request for the
@@ -481,14 +497,15 @@ TEST_F(SimulatorWindow, TheChartsCopyIsReachedFromTheKeyboard)
                 QContextMenuEvent request(QContextMenuEvent::Keyboard, at, stop->mapToGlobal(at));
                 QApplication::sendEvent(stop, &request);
             } else {
-                Key(SimForm2, c.key, c.mods);
+                Window_Key(SimForm2->windowHandle(), c.key, c.mods);
             }
             QMenu *menu = chart->PopupMenu1();
             ASSERT_TRUE(Wait_Until([menu] { return menu->isVisible(); }));
             EXPECT_TRUE(chart->rect().contains(chart->mapFromGlobal(menu->pos()))) << "the menu opens at the chart";
+            EXPECT_EQ(menu->activeAction(), menu->actions().value(0)) << "the menu opens on its first command";
             QApplication::clipboard()->clear();
-            QTest::keyClick(menu, Qt::Key_C);
-            EXPECT_TRUE(Wait_Until([] { return !QApplication::clipboard()->image().isNull(); })) << "C copies";
+            Window_Key(SimForm2->windowHandle(), c.choose);
+            EXPECT_TRUE(Wait_Until([] { return !QApplication::clipboard()->image().isNull(); })) << "copied";
             EXPECT_FALSE(menu->isVisible());
         }
     });
