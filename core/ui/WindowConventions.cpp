@@ -363,6 +363,10 @@ void Hide_Page_Tabs(QTabWidget *pages)
 {
     pages->tabBar()->hide();
     pages->tabBar()->setFocusPolicy(Qt::NoFocus);
+    // The window turns these pages itself; Ctrl+Tab would open a page
+    // without the command that leads there.
+    if (!pages->findChild<TPageKeysPass *>(QStringLiteral("PageKeysPass"), Qt::FindDirectChildrenOnly))
+        pages->installEventFilter(new TPageKeysPass(pages));
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include "WindowTestSupport.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
@@ -99,6 +100,46 @@ TEST(WindowConventions, TabPassesHiddenPageTabs)
     field->setFocus();
     EXPECT_EQ(Tab_Chain(&dialog), QList<QWidget *>{ok});
     EXPECT_EQ(QApplication::focusWidget(), field) << "Tab comes round to the field";
+}
+
+// Pages whose tabs are hidden are turned by the window's own commands only:
+// Ctrl+Tab and Ctrl+Shift+Tab, pressed in a field or a list, leave them be,
+// while a tab control shown on the page still turns its tabs.
+TEST(WindowConventions, HiddenPagesAreNotTurnedByCtrlTab)
+{
+    QDialog dialog;
+    auto *pages = new QTabWidget(&dialog);
+    (new QVBoxLayout(&dialog))->addWidget(pages);
+    auto *first = new QWidget;
+    auto *field = new QLineEdit(first);
+    auto *list = new QComboBox(first);
+    list->addItems({QStringLiteral("One"), QStringLiteral("Two")});
+    auto *firstLayout = new QVBoxLayout(first);
+    firstLayout->addWidget(field);
+    firstLayout->addWidget(list);
+    auto *inner = new QTabWidget;
+    auto *innerField = new QLineEdit;
+    inner->addTab(innerField, QStringLiteral("Serial"));
+    inner->addTab(new QLineEdit, QStringLiteral("USB"));
+    pages->addTab(first, QStringLiteral("Selection"));
+    pages->addTab(inner, QStringLiteral("Setup"));
+    pages->addTab(new QLineEdit, QStringLiteral("Third"));
+    Hide_Page_Tabs(pages);
+    Set_Dialog_Keys(&dialog, nullptr, {});
+    Show_Active(&dialog);
+    for (QWidget *from : {static_cast<QWidget *>(field), static_cast<QWidget *>(list)})
+        for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            pages->setCurrentWidget(first);
+            from->setFocus(Qt::TabFocusReason);
+            const Qt::KeyboardModifiers mods = key == Qt::Key_Tab ? Qt::ControlModifier : Qt::ControlModifier | Qt::ShiftModifier;
+            QTest::keyClick(dialog.windowHandle(), key, mods);
+            EXPECT_EQ(pages->currentWidget(), first) << Control_Name(from) << (key == Qt::Key_Tab ? " Ctrl+Tab" : " Ctrl+Shift+Tab");
+        }
+    pages->setCurrentWidget(inner);
+    innerField->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(dialog.windowHandle(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(inner->currentIndex(), 1) << "a shown tab control turns its tabs";
+    EXPECT_EQ(pages->currentWidget(), inner);
 }
 
 // A page given back the control that last had the focus there, on an inner
