@@ -292,18 +292,20 @@ private:
     std::function<void()> build_;
 };
 
-// The controls of a page Tab can reach, in the order they were made.
+// The controls of a page Tab can reach, in the order Tab reaches them.
 QList<QWidget *> Tab_Stops(QWidget *page)
 {
     QList<QWidget *> list;
-    for (QWidget *w : page->findChildren<QWidget *>())
-        if (w->focusPolicy() & Qt::TabFocus)
+    QWidget *window = page->window();
+    for (QWidget *w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain())
+        if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus))
             list << w;
     return list;
 }
 
 // Puts the controls of a page built late in the Tab order right after before,
-// where they would have been had the page been built with the window.
+// in their own order, where they would have been had the page been built
+// with the window.
 void Tab_After(QWidget *before, QWidget *page)
 {
     for (QWidget *w : Tab_Stops(page)) {
@@ -333,6 +335,9 @@ void TMainform1::Build_Parameters_Page()
     Setup_Report_Page();
     // Tab moves on from the grid to the search field, as in the dialogs.
     Set_Tab_Leaves_Grids(panel);
+    // Built after the status bar: its controls come before the status bar's,
+    // as on the screen.
+    Tab_After(HotSpots.back(), panel);
 }
 
 void TMainform1::Build_Ribbon()
@@ -458,11 +463,6 @@ void TMainform1::Build_Ribbon()
     }
     cornerLayout->addWidget(qat);
     RibbonTabs->setCornerWidget(corner, Qt::TopLeftCorner);
-    // Tab runs as the ribbon reads: the application menu and the quick access
-    // bar, then the tabs (and the open tab's commands).
-    beforeTabs << RibbonTabs->tabBar();
-    for (qsizetype i = 1; i < beforeTabs.size(); ++i)
-        QWidget::setTabOrder(beforeTabs[i - 1], beforeTabs[i]);
 
     auto *help = new QToolButton(RibbonTabs);
     help->setObjectName(QStringLiteral("RibbonHelp"));
@@ -480,8 +480,21 @@ void TMainform1::Build_Ribbon()
         RibbonTabs->addTab(page, caption);
         return page;
     };
+    // Tab runs as the ribbon reads: the application menu and the quick access
+    // bar, then the tabs, the open tab's commands and the help button. The
+    // tab widget is no stop of its own: as one it handed the focus on to its
+    // tab bar, so Tab from the controls before the ribbon passed over the
+    // application menu and the quick access bar, which only Shift+Tab
+    // reached.
+    RibbonTabs->setFocusProxy(nullptr);
+    RibbonTabs->setFocusPolicy(Qt::NoFocus);
+    beforeTabs << RibbonTabs->tabBar();
+    for (qsizetype i = 1; i < beforeTabs.size(); ++i)
+        QWidget::setTabOrder(beforeTabs[i - 1], beforeTabs[i]);
     TabHome = makeTab("TabHome", QStringLiteral("Home"));
     Fill_Ribbon_Tab(TabHome);
+    // The commands of the tabs filled later come in before the help button.
+    QWidget::setTabOrder(Tab_Stops(TabHome).back(), help);
     // The other tabs are filled when first opened.
     TabEdit = makeTab("TabEdit", QStringLiteral("Edit"));
     TabHelp = makeTab("TabHelp", QStringLiteral("Help"));

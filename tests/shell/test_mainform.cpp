@@ -1160,3 +1160,70 @@ TEST_F(MainFormTest, TheDesktopsKeysForOpenSaveAndPrint)
                                     << tab->objectName().toStdString() << (c.project ? " with" : " without") << " a project";
         }
 }
+
+// Tab and Shift+Tab, pressed on the window, go round every control in
+// mirror order, with no project and with a project open on the overview,
+// as the window reads: the ribbon (application menu, quick access bar, tab
+// bar, the open tab's commands, help button), the page, the status bar.
+TEST_F(MainFormTest, TabGoesRoundTheWholeWindowBothWays)
+{
+    Make_Drive(2, 0x4040);
+    ASSERT_NO_FATAL_FAILURE(Show_Form());
+    Show_Active(form);
+    struct Case {
+        const char *name;
+        bool project;
+        QWidget *ribbonTab;
+        std::function<QList<QWidget *>()> page; // the page's and status bar's stops, in order
+    };
+    const Case cases[] = {
+        {"no project, welcome page", false, form->TabHome,
+         [this] {
+             form->WelcomeWindowClick();
+             return QList<QWidget *>{form->HotSpots[0], form->HotSpots[1], form->stProjectClosed};
+         }},
+        {"a project on the overview", true, form->TabHome,
+         [this] {
+             form->clear_and_enable_search();
+             form->ParameterOverviewPageShow();
+             return QList<QWidget *>{form->ParameterGroupTree, form->PRMGRID,          form->SearchEdit,
+                                     form->btnOnlineOffline,   form->stDriveInfoLabel, form->stProjectActive,
+                                     form->stModified};
+         }},
+        {"a project, the Edit tab open", true, form->TabEdit,
+         [this] {
+             form->WelcomeWindowClick();
+             return QList<QWidget *>{form->HotSpots[0], form->btnOnlineOffline, form->stModified};
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Project_Active = c.project;
+        Project_Modified = c.project;
+        form->StatusBarInfoUpdateTimer();
+        const QList<QWidget *> page = c.page();
+        form->RibbonTabs->setCurrentWidget(c.ribbonTab);
+        QList<QWidget *> ribbon{form->ApplicationButton};
+        for (QWidget *area : {form->findChild<QWidget *>("QuickAccess"), static_cast<QWidget *>(form->RibbonTabs->tabBar()),
+                              c.ribbonTab, form->findChild<QWidget *>("RibbonHelp")})
+            for (QWidget *w : QList<QWidget *>{area} + area->findChildren<QWidget *>())
+                if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+                    ribbon << w;
+        page.first()->setFocus(Qt::TabFocusReason);
+        QList<QWidget *> round = Expect_Tab_Both_Ways(form, c.name);
+        // Read from the application menu on.
+        const qsizetype start = round.indexOf(form->ApplicationButton);
+        if (start < 0) {
+            ADD_FAILURE() << "the application menu is not reached: " << Stop_Names(round);
+            continue;
+        }
+        round = round.mid(start) + round.mid(0, start);
+        EXPECT_EQ(Stop_Names(round.mid(0, ribbon.size())), Stop_Names(ribbon));
+        qsizetype last = ribbon.size() - 1;
+        for (QWidget *w : page) {
+            const qsizetype at = round.indexOf(w);
+            EXPECT_GT(at, last) << Control_Name(w) << " is not reached after the one before: " << Stop_Names(round);
+            last = std::max(last, at);
+        }
+    }
+}
