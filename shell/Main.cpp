@@ -105,28 +105,33 @@ private:
 
 namespace {
 
+// Every stop of the ribbon marks the focus alike, to be seen at a glance: a
+// 2-pixel dark frame round a light fill (the application button turns from
+// dark to light). Borders are 2 pixels wide in every state, so the focus
+// moves no caption.
 const char *RibbonStyle = R"(
 #RibbonMenu { background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #dbe7f7, stop:1 #c4d8f0); border-bottom: 1px solid #8db2e3; }
 #RibbonTabs::pane { border: 1px solid #8db2e3; border-radius: 3px; top: -1px;
   background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #f6f9fd, stop:0.7 #e3edfa, stop:1 #d3e2f6); }
-#RibbonTabs QTabBar::tab { padding: 4px 16px; margin-right: 2px; border: 1px solid transparent; color: #15428b; }
+#RibbonTabs QTabBar::tab { padding: 3px 15px; margin-right: 2px; border: 2px solid transparent; color: #15428b; }
 #RibbonTabs QTabBar::tab:selected { background: #f6f9fd; border: 1px solid #8db2e3; border-bottom-color: #f6f9fd;
-  border-top-left-radius: 3px; border-top-right-radius: 3px; }
+  padding: 4px 16px; border-top-left-radius: 3px; border-top-right-radius: 3px; }
 #RibbonTabs QTabBar::tab:hover:!selected { background: #eaf2fc; border-radius: 3px; }
+#RibbonTabs QTabBar::tab:selected:focus { background: #fff4d0; border: 2px solid #15428b; padding: 3px 15px; }
 QFrame[ribbonGroup="true"] { border-right: 1px solid #a9c3e4; }
 QLabel[ribbonCaption="true"] { color: #3e6aaa; }
-#RibbonTabs QToolButton { border: 1px solid transparent; border-radius: 3px; padding: 2px; color: #15428b; }
-#RibbonTabs QToolButton:hover { border: 1px solid #e3c26a; background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #fffbe8, stop:1 #ffe7a2); }
-#RibbonTabs QToolButton:pressed { background: #ffd57a; }
+#RibbonTabs QToolButton { border: 2px solid transparent; border-radius: 3px; padding: 1px; color: #15428b; }
+#RibbonTabs QToolButton:hover { border: 1px solid #e3c26a; padding: 2px;
+  background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #fffbe8, stop:1 #ffe7a2); }
 #RibbonTabs QToolButton:disabled { color: #8ea4c2; }
-#RibbonTabs QToolButton:focus { border: 1px solid palette(highlight); }
-#RibbonTabs #ApplicationButton { border: 1px solid #15428b; border-radius: 13px; padding: 2px 10px; color: white; font-weight: bold;
+#QuickAccess QToolButton { border-radius: 2px; }
+#QuickAccess QToolButton:hover { background: #fff2c4; }
+#RibbonTabs QToolButton:focus { border: 2px solid #15428b; padding: 1px; background: #fff4d0; }
+#RibbonTabs QToolButton:pressed { background: #ffd57a; }
+#RibbonTabs #ApplicationButton { border: 2px solid #15428b; border-radius: 13px; padding: 1px 9px; color: white; font-weight: bold;
   background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #5b93d8, stop:1 #1d4f8f); }
 #RibbonTabs #ApplicationButton::menu-indicator { image: none; }
-#RibbonTabs #ApplicationButton:focus { border-color: #ffd57a; }
-#QuickAccess QToolButton { border: 1px solid transparent; border-radius: 2px; }
-#QuickAccess QToolButton:hover { border: 1px solid #e3c26a; background: #fff2c4; }
-#RibbonHelp { border: none; }
+#RibbonTabs #ApplicationButton:focus { color: #15428b; background: #fff4d0; }
 )";
 
 const char *StatusStyle = R"(

@@ -47,6 +47,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -1224,6 +1225,75 @@ TEST_F(MainFormTest, TabGoesRoundTheWholeWindowBothWays)
             const qsizetype at = round.indexOf(w);
             EXPECT_GT(at, last) << Control_Name(w) << " is not reached after the one before: " << Stop_Names(round);
             last = std::max(last, at);
+        }
+    }
+}
+
+namespace {
+
+// WCAG's contrast ratio of two colours (1 the same, 21 black on white).
+double Contrast(QRgb a, QRgb b)
+{
+    const auto luminance = [](QRgb c) {
+        const auto channel = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// How strongly the focus marks `area` of the control with the focus: the
+// pixels of the window there that change, focused against not, by a
+// contrast of 3:1 or more, counted in rings round the area's edge (a
+// 1-pixel line all round gives 1 at the most; a 2-pixel frame about 2, less
+// its rounded corners; a changed fill more).
+double Focus_Mark_Rings(QWidget *window, QWidget *w, QWidget *elsewhere, QRect area)
+{
+    const QRect at(w->mapTo(window, area.topLeft()), area.size());
+    w->setFocus(Qt::TabFocusReason);
+    const QImage focused = window->grab(at).toImage().convertToFormat(QImage::Format_RGB32);
+    elsewhere->setFocus(Qt::TabFocusReason);
+    const QImage unfocused = window->grab(at).toImage().convertToFormat(QImage::Format_RGB32);
+    int strong = 0;
+    for (int y = 0; y < focused.height(); ++y)
+        for (int x = 0; x < focused.width(); ++x)
+            if (Contrast(focused.pixel(x, y), unfocused.pixel(x, y)) >= 3.0)
+                ++strong;
+    const qreal dpr = focused.devicePixelRatio();
+    return strong / (dpr * dpr) / (2.0 * (area.width() + area.height()));
+}
+
+} // namespace
+
+// Every stop of the ribbon and its quick access bar (the application menu
+// and the help button among them) marks the focus so it is seen at a
+// glance: a frame of strong contrast two pixels wide, not a line.
+TEST_F(MainFormTest, EveryRibbonStopMarksItsFocusClearly)
+{
+    Make_Drive(2, 0x4040);
+    Project_Active = true;
+    ASSERT_NO_FATAL_FAILURE(Show_Form());
+    Show_Active(form);
+    form->StatusBarInfoUpdateTimer();
+    QWidget *elsewhere = form->HotSpots[0];
+    for (QWidget *tab : {form->TabHome, form->TabEdit, form->TabHelp}) {
+        form->RibbonTabs->setCurrentWidget(tab);
+        QList<QWidget *> stops{form->ApplicationButton};
+        for (QWidget *area : {form->findChild<QWidget *>("QuickAccess"), static_cast<QWidget *>(form->RibbonTabs->tabBar()),
+                              tab, form->findChild<QWidget *>("RibbonHelp")})
+            for (QWidget *w : QList<QWidget *>{area} + area->findChildren<QWidget *>())
+                if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+                    stops << w;
+        for (QWidget *w : stops) {
+            // The tab bar marks its open tab.
+            QTabBar *bar = qobject_cast<QTabBar *>(w);
+            const QRect area = bar ? bar->tabRect(bar->currentIndex()) : w->rect();
+            const double rings = Focus_Mark_Rings(form, w, elsewhere, area);
+            EXPECT_GE(rings, 1.4) << Control_Name(w) << " " << (bar ? "" : qobject_cast<QAbstractButton *>(w)->text().toStdString())
+                                  << " on " << tab->objectName().toStdString();
         }
     }
 }
