@@ -22,7 +22,6 @@
 #include <QFile>
 #include <QMenu>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -78,6 +77,21 @@ public:
         form->NewProjectClick();
         ASSERT_TRUE(Project_Active) << dialogs.Texts().toStdString();
         ASSERT_GT(Active_Drive().ParameterCount, 0);
+    }
+
+    // The window shown as at start-up with the database open (until the
+    // fixture ends), and a new project saved as "tower": saved is its file.
+    void Show_With_Saved_Project(QString &saved)
+    {
+        Database_Open = true;
+        form->resize(1200, 760);
+        Show_Active(form);
+        ASSERT_TRUE(Wait_Until([this] { return form->First_Show_Run(); }));
+        New_Project();
+        dialogs.File_Names.push_back(File("tower.DIRUZProj"));
+        form->SaveAsProjectClick();
+        saved = File("tower.DIRUZProj");
+        ASSERT_TRUE(QFile::exists(saved)) << dialogs.Texts().toStdString();
     }
 
     THeadlessStatus status;
@@ -473,17 +487,8 @@ TEST_F(ProjectLifeCycle, AChangedDriveIdentityIsAnUnsavedChange)
 // while the window is locked, nor on a control of a page no longer shown.
 TEST_F(ProjectLifeCycle, AnOpenedProjectLeavesTheFocusMarked)
 {
-    const bool open = Database_Open;
-    Database_Open = true;
-    const auto reset = qScopeGuard([open] { Database_Open = open; });
-    form->resize(1200, 760);
-    Show_Active(form);
-    ASSERT_TRUE(Wait_Until([this] { return form->First_Show_Run(); }));
-    New_Project();
-    dialogs.File_Names.push_back(File("tower.DIRUZProj"));
-    form->SaveAsProjectClick();
-    const QString saved = File("tower.DIRUZProj");
-    ASSERT_TRUE(QFile::exists(saved)) << dialogs.Texts().toStdString();
+    QString saved;
+    ASSERT_NO_FATAL_FAILURE(Show_With_Saved_Project(saved));
     QToolButton *welcomeSpot = nullptr;
     for (QToolButton *spot : form->HotSpots)
         if (!welcomeSpot && spot && spot->isVisible() && spot->isEnabled())
@@ -529,21 +534,8 @@ TEST_F(ProjectLifeCycle, AnOpenedProjectLeavesTheFocusMarked)
 // focus on the application menu, as after the window opened.
 TEST_F(ProjectLifeCycle, AnOpenedProjectPutsTheFocusWhereWorkStarts)
 {
-    const bool open = Database_Open;
-    Database_Open = true;
-    const auto reset = qScopeGuard([open, this] {
-        Database_Open = open;
-        PSetup->Show_Startup_Selection = false;
-        PSetup->Open_Info_After_Load = false;
-    });
-    form->resize(1200, 760);
-    Show_Active(form);
-    ASSERT_TRUE(Wait_Until([this] { return form->First_Show_Run(); }));
-    New_Project();
-    dialogs.File_Names.push_back(File("tower.DIRUZProj"));
-    form->SaveAsProjectClick();
-    const QString saved = File("tower.DIRUZProj");
-    ASSERT_TRUE(QFile::exists(saved)) << dialogs.Texts().toStdString();
+    QString saved;
+    ASSERT_NO_FATAL_FAILURE(Show_With_Saved_Project(saved));
     const auto fakeInformation = form->Show_Project_Info;
     // The project information as a window of its own, confirmed by Return.
     const auto informationWindow = [this](QString &, QString &, QString &) {
