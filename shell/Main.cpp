@@ -360,11 +360,11 @@ void TMainform1::Build_Ribbon()
     SaveButton = act("SaveButton", "&Save", "Save the active project", "save");
     SaveButtonSmall = act("SaveButtonSmall", "&Save", "Save the active project", "save");
     SaveAsButtonProject = act("SaveAsButtonProject", "Save As...", "Save the active project under a new name", "saveas");
-    SaveAsMenuButton = act("SaveAsMenuButton", "Save As...", "Save the active project under a new name", "saveas");
-    ProjectInfoButton = act("ProjectInfoButton", "Project &Info", "View or edit the project information", "info");
+    SaveAsMenuButton = act("SaveAsMenuButton", "Save &As...", "Save the active project under a new name", "saveas");
+    ProjectInfoButton = act("ProjectInfoButton", "Project In&fo", "View or edit the project information", "info");
     ProjectInfoButtonSmall = act("ProjectInfoButtonSmall", "Project &Info", "View or edit the project information", "info");
     PrintButton = act("PrintButton", "&Print", "Print the parameter report", "print");
-    CloseProjectButton = act("CloseProjectButton", "Close Project", "Close the active project", "close");
+    CloseProjectButton = act("CloseProjectButton", "&Close Project", "Close the active project", "close");
     SimulatorOptionsButton = act("SimulatorOptionsButton", "Simulator Opt&ions", "Program options", "options");
     ExitButton = act("ExitButton", "E&xit", "Exit the program", "exit");
     SimulatorButton = act("SimulatorButton", "Programming Simulato&r", "Open the programming simulator", "simulator");
@@ -433,6 +433,9 @@ void TMainform1::Build_Ribbon()
     ApplicationButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     ApplicationButton->setPopupMode(QToolButton::InstantPopup);
     ApplicationButton->setToolTip(QStringLiteral("Application menu"));
+    // Each entry of the open menu runs by a letter of its own caption:
+    // Project Info takes F, as on the Home tab, leaving I to Simulator
+    // Options; Save As, Close Project and Recent Projects have one too.
     ApplicationMenu = new QMenu(ApplicationButton);
     ApplicationMenu->setObjectName(QStringLiteral("ApplicationMenu"));
     ApplicationMenu->addAction(ButtonNewProject);
@@ -443,7 +446,7 @@ void TMainform1::Build_Ribbon()
     ApplicationMenu->addAction(PrintButton);
     ApplicationMenu->addAction(CloseProjectButton);
     ApplicationMenu->addSeparator();
-    RecentProjectsMenu = ApplicationMenu->addMenu(QStringLiteral("Recent Projects"));
+    RecentProjectsMenu = ApplicationMenu->addMenu(QStringLiteral("&Recent Projects"));
     RecentProjectsMenu->setObjectName(QStringLiteral("RecentProjectsMenu"));
     ApplicationMenu->addSeparator();
     ApplicationMenu->addAction(SimulatorOptionsButton);
@@ -585,7 +588,7 @@ void TMainform1::Fill_Ribbon_Tab(QWidget *tab)
     if (tab == TabHome) {
         addGroup("GroupProject", QStringLiteral("Project"),
                  {{ButtonNewProject}, {OpenButton}, {SaveButton}, {SaveAsButtonProject, QStringLiteral("Sav&e As...")},
-                  {ProjectInfoButton, QStringLiteral("Project In&fo")}});
+                  {ProjectInfoButton}});
         addGroup("GroupQuickAccess", QStringLiteral("Quick Access"), {{SimulatorButton}, {DriveSelectionButton}, {PrintReportButton}});
         addGroup("GroupView", QStringLiteral("View"),
                  {{WelcomeMenuButton, QStringLiteral("Welcome Men&u")},

@@ -1297,3 +1297,64 @@ TEST_F(MainFormTest, EveryRibbonStopMarksItsFocusClearly)
         }
     }
 }
+
+// The application menu, opened from the keyboard, has a letter of its own
+// for every entry, and the letter runs the entry (Recent Projects opens its
+// list).
+TEST_F(MainFormTest, ApplicationMenuLettersRunTheirEntries)
+{
+    Project_Active = true;
+    form->StatusBarInfoUpdateTimer();
+    const QString file = Test_Home_Dir() + "/recent.DIRUZProj";
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    form->Add_Recent_File_to_History(file);
+    Show_Active(form);
+    QMenu *menu = form->ApplicationMenu;
+    QStringList letters;
+    for (const QAction *a : menu->actions()) {
+        if (a->isSeparator() || !a->isVisible())
+            continue;
+        const QString letter = QKeySequence::mnemonic(a->text()).toString();
+        EXPECT_FALSE(letter.isEmpty()) << a->text().toStdString() << " has no letter";
+        EXPECT_FALSE(!letter.isEmpty() && letters.contains(letter)) << a->text().toStdString() << " shares " << letter.toStdString();
+        letters << letter;
+    }
+    struct Case {
+        Qt::Key key;
+        QAction *entry;
+    };
+    const Case cases[] = {
+        {Qt::Key_N, form->ButtonNewProject},       {Qt::Key_O, form->OpenButton},
+        {Qt::Key_S, form->SaveButton},             {Qt::Key_A, form->SaveAsMenuButton},
+        {Qt::Key_F, form->ProjectInfoButton},      {Qt::Key_P, form->PrintButton},
+        {Qt::Key_C, form->CloseProjectButton},     {Qt::Key_R, form->RecentProjectsMenu->menuAction()},
+        {Qt::Key_I, form->SimulatorOptionsButton}, {Qt::Key_X, form->ExitButton},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.entry->text().toStdString());
+        // The entry is observed, not run.
+        const bool list = c.entry->menu() != nullptr;
+        if (!list)
+            QObject::disconnect(c.entry, &QAction::triggered, nullptr, nullptr);
+        int runs = 0;
+        const auto conn = QObject::connect(c.entry, &QAction::triggered, form, [&runs] { ++runs; });
+        bool listOpened = false;
+        QTimer::singleShot(0, form, [&] {
+            ASSERT_TRUE(Wait_Until([menu] { return menu->isVisible(); }));
+            QTest::keyClick(form->windowHandle(), c.key);
+            if (list)
+                listOpened = Wait_Until([&] { return form->RecentProjectsMenu->isVisible(); });
+            // A letter that ran nothing leaves the menu open.
+            menu->close();
+        });
+        form->ApplicationButton->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(form->windowHandle(), Qt::Key_Space);
+        QObject::disconnect(conn);
+        if (list)
+            EXPECT_TRUE(listOpened) << "the list does not open";
+        else
+            EXPECT_EQ(runs, 1);
+    }
+}
