@@ -105,28 +105,33 @@ private:
 
 namespace {
 
+// Every stop of the ribbon marks the focus alike, to be seen at a glance: a
+// 2-pixel dark frame round a light fill (the application button turns from
+// dark to light). Borders are 2 pixels wide in every state, so the focus
+// moves no caption.
 const char *RibbonStyle = R"(
 #RibbonMenu { background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #dbe7f7, stop:1 #c4d8f0); border-bottom: 1px solid #8db2e3; }
 #RibbonTabs::pane { border: 1px solid #8db2e3; border-radius: 3px; top: -1px;
   background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #f6f9fd, stop:0.7 #e3edfa, stop:1 #d3e2f6); }
-#RibbonTabs QTabBar::tab { padding: 4px 16px; margin-right: 2px; border: 1px solid transparent; color: #15428b; }
+#RibbonTabs QTabBar::tab { padding: 3px 15px; margin-right: 2px; border: 2px solid transparent; color: #15428b; }
 #RibbonTabs QTabBar::tab:selected { background: #f6f9fd; border: 1px solid #8db2e3; border-bottom-color: #f6f9fd;
-  border-top-left-radius: 3px; border-top-right-radius: 3px; }
+  padding: 4px 16px; border-top-left-radius: 3px; border-top-right-radius: 3px; }
 #RibbonTabs QTabBar::tab:hover:!selected { background: #eaf2fc; border-radius: 3px; }
+#RibbonTabs QTabBar::tab:selected:focus { background: #fff4d0; border: 2px solid #15428b; padding: 3px 15px; }
 QFrame[ribbonGroup="true"] { border-right: 1px solid #a9c3e4; }
 QLabel[ribbonCaption="true"] { color: #3e6aaa; }
-#RibbonTabs QToolButton { border: 1px solid transparent; border-radius: 3px; padding: 2px; color: #15428b; }
-#RibbonTabs QToolButton:hover { border: 1px solid #e3c26a; background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #fffbe8, stop:1 #ffe7a2); }
-#RibbonTabs QToolButton:pressed { background: #ffd57a; }
+#RibbonTabs QToolButton { border: 2px solid transparent; border-radius: 3px; padding: 1px; color: #15428b; }
+#RibbonTabs QToolButton:hover { border: 1px solid #e3c26a; padding: 2px;
+  background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #fffbe8, stop:1 #ffe7a2); }
 #RibbonTabs QToolButton:disabled { color: #8ea4c2; }
-#RibbonTabs QToolButton:focus { border: 1px solid palette(highlight); }
-#RibbonTabs #ApplicationButton { border: 1px solid #15428b; border-radius: 13px; padding: 2px 10px; color: white; font-weight: bold;
+#QuickAccess QToolButton { border-radius: 2px; }
+#QuickAccess QToolButton:hover { background: #fff2c4; }
+#RibbonTabs QToolButton:focus { border: 2px solid #15428b; padding: 1px; background: #fff4d0; }
+#RibbonTabs QToolButton:pressed { background: #ffd57a; }
+#RibbonTabs #ApplicationButton { border: 2px solid #15428b; border-radius: 13px; padding: 1px 9px; color: white; font-weight: bold;
   background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #5b93d8, stop:1 #1d4f8f); }
 #RibbonTabs #ApplicationButton::menu-indicator { image: none; }
-#RibbonTabs #ApplicationButton:focus { border-color: #ffd57a; }
-#QuickAccess QToolButton { border: 1px solid transparent; border-radius: 2px; }
-#QuickAccess QToolButton:hover { border: 1px solid #e3c26a; background: #fff2c4; }
-#RibbonHelp { border: none; }
+#RibbonTabs #ApplicationButton:focus { color: #15428b; background: #fff4d0; }
 )";
 
 const char *StatusStyle = R"(
@@ -292,18 +297,20 @@ private:
     std::function<void()> build_;
 };
 
-// The controls of a page Tab can reach, in the order they were made.
+// The controls of a page Tab can reach, in the order Tab reaches them.
 QList<QWidget *> Tab_Stops(QWidget *page)
 {
     QList<QWidget *> list;
-    for (QWidget *w : page->findChildren<QWidget *>())
-        if (w->focusPolicy() & Qt::TabFocus)
+    QWidget *window = page->window();
+    for (QWidget *w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain())
+        if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus))
             list << w;
     return list;
 }
 
 // Puts the controls of a page built late in the Tab order right after before,
-// where they would have been had the page been built with the window.
+// in their own order, where they would have been had the page been built
+// with the window.
 void Tab_After(QWidget *before, QWidget *page)
 {
     for (QWidget *w : Tab_Stops(page)) {
@@ -333,6 +340,9 @@ void TMainform1::Build_Parameters_Page()
     Setup_Report_Page();
     // Tab moves on from the grid to the search field, as in the dialogs.
     Set_Tab_Leaves_Grids(panel);
+    // Built after the status bar: its controls come before the status bar's,
+    // as on the screen.
+    Tab_After(HotSpots.back(), panel);
 }
 
 void TMainform1::Build_Ribbon()
@@ -350,11 +360,11 @@ void TMainform1::Build_Ribbon()
     SaveButton = act("SaveButton", "&Save", "Save the active project", "save");
     SaveButtonSmall = act("SaveButtonSmall", "&Save", "Save the active project", "save");
     SaveAsButtonProject = act("SaveAsButtonProject", "Save As...", "Save the active project under a new name", "saveas");
-    SaveAsMenuButton = act("SaveAsMenuButton", "Save As...", "Save the active project under a new name", "saveas");
-    ProjectInfoButton = act("ProjectInfoButton", "Project &Info", "View or edit the project information", "info");
+    SaveAsMenuButton = act("SaveAsMenuButton", "Save &As...", "Save the active project under a new name", "saveas");
+    ProjectInfoButton = act("ProjectInfoButton", "Project In&fo", "View or edit the project information", "info");
     ProjectInfoButtonSmall = act("ProjectInfoButtonSmall", "Project &Info", "View or edit the project information", "info");
     PrintButton = act("PrintButton", "&Print", "Print the parameter report", "print");
-    CloseProjectButton = act("CloseProjectButton", "Close Project", "Close the active project", "close");
+    CloseProjectButton = act("CloseProjectButton", "&Close Project", "Close the active project", "close");
     SimulatorOptionsButton = act("SimulatorOptionsButton", "Simulator Opt&ions", "Program options", "options");
     ExitButton = act("ExitButton", "E&xit", "Exit the program", "exit");
     SimulatorButton = act("SimulatorButton", "Programming Simulato&r", "Open the programming simulator", "simulator");
@@ -423,6 +433,9 @@ void TMainform1::Build_Ribbon()
     ApplicationButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     ApplicationButton->setPopupMode(QToolButton::InstantPopup);
     ApplicationButton->setToolTip(QStringLiteral("Application menu"));
+    // Each entry of the open menu runs by a letter of its own caption:
+    // Project Info takes F, as on the Home tab, leaving I to Simulator
+    // Options; Save As, Close Project and Recent Projects have one too.
     ApplicationMenu = new QMenu(ApplicationButton);
     ApplicationMenu->setObjectName(QStringLiteral("ApplicationMenu"));
     ApplicationMenu->addAction(ButtonNewProject);
@@ -433,7 +446,7 @@ void TMainform1::Build_Ribbon()
     ApplicationMenu->addAction(PrintButton);
     ApplicationMenu->addAction(CloseProjectButton);
     ApplicationMenu->addSeparator();
-    RecentProjectsMenu = ApplicationMenu->addMenu(QStringLiteral("Recent Projects"));
+    RecentProjectsMenu = ApplicationMenu->addMenu(QStringLiteral("&Recent Projects"));
     RecentProjectsMenu->setObjectName(QStringLiteral("RecentProjectsMenu"));
     ApplicationMenu->addSeparator();
     ApplicationMenu->addAction(SimulatorOptionsButton);
@@ -458,11 +471,6 @@ void TMainform1::Build_Ribbon()
     }
     cornerLayout->addWidget(qat);
     RibbonTabs->setCornerWidget(corner, Qt::TopLeftCorner);
-    // Tab runs as the ribbon reads: the application menu and the quick access
-    // bar, then the tabs (and the open tab's commands).
-    beforeTabs << RibbonTabs->tabBar();
-    for (qsizetype i = 1; i < beforeTabs.size(); ++i)
-        QWidget::setTabOrder(beforeTabs[i - 1], beforeTabs[i]);
 
     auto *help = new QToolButton(RibbonTabs);
     help->setObjectName(QStringLiteral("RibbonHelp"));
@@ -480,8 +488,21 @@ void TMainform1::Build_Ribbon()
         RibbonTabs->addTab(page, caption);
         return page;
     };
+    // Tab runs as the ribbon reads: the application menu and the quick access
+    // bar, then the tabs, the open tab's commands and the help button. The
+    // tab widget is no stop of its own: as one it handed the focus on to its
+    // tab bar, so Tab from the controls before the ribbon passed over the
+    // application menu and the quick access bar, which only Shift+Tab
+    // reached.
+    RibbonTabs->setFocusProxy(nullptr);
+    RibbonTabs->setFocusPolicy(Qt::NoFocus);
+    beforeTabs << RibbonTabs->tabBar();
+    for (qsizetype i = 1; i < beforeTabs.size(); ++i)
+        QWidget::setTabOrder(beforeTabs[i - 1], beforeTabs[i]);
     TabHome = makeTab("TabHome", QStringLiteral("Home"));
     Fill_Ribbon_Tab(TabHome);
+    // The commands of the tabs filled later come in before the help button.
+    QWidget::setTabOrder(Tab_Stops(TabHome).back(), help);
     // The other tabs are filled when first opened.
     TabEdit = makeTab("TabEdit", QStringLiteral("Edit"));
     TabHelp = makeTab("TabHelp", QStringLiteral("Help"));
@@ -567,7 +588,7 @@ void TMainform1::Fill_Ribbon_Tab(QWidget *tab)
     if (tab == TabHome) {
         addGroup("GroupProject", QStringLiteral("Project"),
                  {{ButtonNewProject}, {OpenButton}, {SaveButton}, {SaveAsButtonProject, QStringLiteral("Sav&e As...")},
-                  {ProjectInfoButton, QStringLiteral("Project In&fo")}});
+                  {ProjectInfoButton}});
         addGroup("GroupQuickAccess", QStringLiteral("Quick Access"), {{SimulatorButton}, {DriveSelectionButton}, {PrintReportButton}});
         addGroup("GroupView", QStringLiteral("View"),
                  {{WelcomeMenuButton, QStringLiteral("Welcome Men&u")},

@@ -244,6 +244,8 @@ public:
     void DriveSelectionClick();
     int DriveSelection();
     void startup_window();
+    // After a project opened: the focus goes where its work starts.
+    void Focus_Work_Start();
     void RestoreParametersClick();
     void projectInformationButtonClick();
     void SimulatorClick();

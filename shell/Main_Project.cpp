@@ -205,8 +205,10 @@ void TMainform1::Start_New_Project(bool withInformation)
         Clear_Drive_Modified();
         return true;
     });
-    if (opened)
-        startup_window();
+    if (!opened)
+        return;
+    startup_window();
+    Focus_Work_Start();
 }
 
 bool TMainform1::Open_New_Project(const std::function<bool(int32_t slot)> &build)
@@ -263,6 +265,7 @@ void TMainform1::NewProjectFromStickClick()
         return;
     Tell_Values_Outside_Limits(Active_Drive(), QStringLiteral("The Vexil"));
     ParameterOverviewClick();
+    Focus_Work_Start();
 }
 
 void TMainform1::OverwriteFromStickClick()
@@ -345,6 +348,7 @@ int TMainform1::DriveSelection()
             clear_and_enable_search();
             enable_menu_functions(true);
             startup_window();
+            Focus_Work_Start();
         } else {
             *Drive_Slot(slot) = std::move(old);
             Initialize_parameter_tree(slot);
@@ -399,6 +403,18 @@ void TMainform1::startup_window()
     default:
         break;
     }
+}
+
+void TMainform1::Focus_Work_Start()
+{
+    // Not where the focus was before (the application menu, New Project):
+    // there a keystroke meant for the project just opened would close it.
+    QWidget *start = nullptr;
+    if (ParameterTabs->currentIndex() == 1)
+        start = ParameterGroupTree;
+    else if (ParameterTabs->currentIndex() == 0)
+        start = HotSpots[4]; // "Parameter Operations"
+    Focus_Shown_Control(ParameterTabs->currentWidget(), start);
 }
 
 void TMainform1::RestoreParametersClick()
@@ -598,6 +614,8 @@ void TMainform1::OpenFile(const QString &fileName)
         Initialize_parameter_tree(Active_Drive_Slot);
     }
     enable_menu_functions(true);
+    if (result == Project_Load_Result::Loaded)
+        Focus_Work_Start();
 }
 
 QString TMainform1::Get_active_project_filename() const

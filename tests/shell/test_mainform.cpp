@@ -47,6 +47,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -1207,4 +1208,201 @@ TEST_F(MainFormTest, TheDesktopsKeysForOpenSaveAndPrint)
             EXPECT_EQ(runs, c.runs) << QKeySequence(c.keys).toString().toStdString() << " on "
                                     << tab->objectName().toStdString() << (c.project ? " with" : " without") << " a project";
         }
+}
+
+// Tab and Shift+Tab, pressed on the window, go round every control in
+// mirror order, with no project and with a project open on the overview,
+// as the window reads: the ribbon (application menu, quick access bar, tab
+// bar, the open tab's commands, help button), the page, the status bar.
+TEST_F(MainFormTest, TabGoesRoundTheWholeWindowBothWays)
+{
+    Make_Drive(2, 0x4040);
+    ASSERT_NO_FATAL_FAILURE(Show_Form());
+    Show_Active(form);
+    struct Case {
+        const char *name;
+        bool project;
+        QWidget *ribbonTab;
+        std::function<QList<QWidget *>()> page; // the page's and status bar's stops, in order
+    };
+    const Case cases[] = {
+        {"no project, welcome page", false, form->TabHome,
+         [this] {
+             form->WelcomeWindowClick();
+             return QList<QWidget *>{form->HotSpots[0], form->HotSpots[1], form->stProjectClosed};
+         }},
+        {"a project on the overview", true, form->TabHome,
+         [this] {
+             form->clear_and_enable_search();
+             form->ParameterOverviewPageShow();
+             return QList<QWidget *>{form->ParameterGroupTree, form->PRMGRID,          form->SearchEdit,
+                                     form->btnOnlineOffline,   form->stDriveInfoLabel, form->stProjectActive,
+                                     form->stModified};
+         }},
+        {"a project, the Edit tab open", true, form->TabEdit,
+         [this] {
+             form->WelcomeWindowClick();
+             return QList<QWidget *>{form->HotSpots[0], form->btnOnlineOffline, form->stModified};
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Project_Active = c.project;
+        Project_Modified = c.project;
+        form->StatusBarInfoUpdateTimer();
+        const QList<QWidget *> page = c.page();
+        form->RibbonTabs->setCurrentWidget(c.ribbonTab);
+        QList<QWidget *> ribbon{form->ApplicationButton};
+        for (QWidget *area : {form->findChild<QWidget *>("QuickAccess"), static_cast<QWidget *>(form->RibbonTabs->tabBar()),
+                              c.ribbonTab, form->findChild<QWidget *>("RibbonHelp")})
+            for (QWidget *w : QList<QWidget *>{area} + area->findChildren<QWidget *>())
+                if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+                    ribbon << w;
+        page.first()->setFocus(Qt::TabFocusReason);
+        QList<QWidget *> round = Expect_Tab_Both_Ways(form, c.name);
+        // Read from the application menu on.
+        const qsizetype start = round.indexOf(form->ApplicationButton);
+        if (start < 0) {
+            ADD_FAILURE() << "the application menu is not reached: " << Stop_Names(round);
+            continue;
+        }
+        round = round.mid(start) + round.mid(0, start);
+        EXPECT_EQ(Stop_Names(round.mid(0, ribbon.size())), Stop_Names(ribbon));
+        qsizetype last = ribbon.size() - 1;
+        for (QWidget *w : page) {
+            const qsizetype at = round.indexOf(w);
+            EXPECT_GT(at, last) << Control_Name(w) << " is not reached after the one before: " << Stop_Names(round);
+            last = std::max(last, at);
+        }
+    }
+}
+
+namespace {
+
+// WCAG's contrast ratio of two colours (1 the same, 21 black on white).
+double Contrast(QRgb a, QRgb b)
+{
+    const auto luminance = [](QRgb c) {
+        const auto channel = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// How strongly the focus marks `area` of the control with the focus: the
+// pixels of the window there that change, focused against not, by a
+// contrast of 3:1 or more, counted in rings round the area's edge (a
+// 1-pixel line all round gives 1 at the most; a 2-pixel frame about 2, less
+// its rounded corners; a changed fill more).
+double Focus_Mark_Rings(QWidget *window, QWidget *w, QWidget *elsewhere, QRect area)
+{
+    const QRect at(w->mapTo(window, area.topLeft()), area.size());
+    w->setFocus(Qt::TabFocusReason);
+    const QImage focused = window->grab(at).toImage().convertToFormat(QImage::Format_RGB32);
+    elsewhere->setFocus(Qt::TabFocusReason);
+    const QImage unfocused = window->grab(at).toImage().convertToFormat(QImage::Format_RGB32);
+    int strong = 0;
+    for (int y = 0; y < focused.height(); ++y)
+        for (int x = 0; x < focused.width(); ++x)
+            if (Contrast(focused.pixel(x, y), unfocused.pixel(x, y)) >= 3.0)
+                ++strong;
+    const qreal dpr = focused.devicePixelRatio();
+    return strong / (dpr * dpr) / (2.0 * (area.width() + area.height()));
+}
+
+} // namespace
+
+// Every stop of the ribbon and its quick access bar (the application menu
+// and the help button among them) marks the focus so it is seen at a
+// glance: a frame of strong contrast two pixels wide, not a line.
+TEST_F(MainFormTest, EveryRibbonStopMarksItsFocusClearly)
+{
+    Make_Drive(2, 0x4040);
+    Project_Active = true;
+    ASSERT_NO_FATAL_FAILURE(Show_Form());
+    Show_Active(form);
+    form->StatusBarInfoUpdateTimer();
+    QWidget *elsewhere = form->HotSpots[0];
+    for (QWidget *tab : {form->TabHome, form->TabEdit, form->TabHelp}) {
+        form->RibbonTabs->setCurrentWidget(tab);
+        QList<QWidget *> stops{form->ApplicationButton};
+        for (QWidget *area : {form->findChild<QWidget *>("QuickAccess"), static_cast<QWidget *>(form->RibbonTabs->tabBar()),
+                              tab, form->findChild<QWidget *>("RibbonHelp")})
+            for (QWidget *w : QList<QWidget *>{area} + area->findChildren<QWidget *>())
+                if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+                    stops << w;
+        for (QWidget *w : stops) {
+            // The tab bar marks its open tab.
+            QTabBar *bar = qobject_cast<QTabBar *>(w);
+            const QRect area = bar ? bar->tabRect(bar->currentIndex()) : w->rect();
+            const double rings = Focus_Mark_Rings(form, w, elsewhere, area);
+            EXPECT_GE(rings, 1.4) << Control_Name(w) << " " << (bar ? "" : qobject_cast<QAbstractButton *>(w)->text().toStdString())
+                                  << " on " << tab->objectName().toStdString();
+        }
+    }
+}
+
+// The application menu, opened from the keyboard, has a letter of its own
+// for every entry, and the letter runs the entry (Recent Projects opens its
+// list).
+TEST_F(MainFormTest, ApplicationMenuLettersRunTheirEntries)
+{
+    Project_Active = true;
+    form->StatusBarInfoUpdateTimer();
+    const QString file = Test_Home_Dir() + "/recent.DIRUZProj";
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    form->Add_Recent_File_to_History(file);
+    Show_Active(form);
+    QMenu *menu = form->ApplicationMenu;
+    QStringList letters;
+    for (const QAction *a : menu->actions()) {
+        if (a->isSeparator() || !a->isVisible())
+            continue;
+        const QString letter = QKeySequence::mnemonic(a->text()).toString();
+        EXPECT_FALSE(letter.isEmpty()) << a->text().toStdString() << " has no letter";
+        EXPECT_FALSE(!letter.isEmpty() && letters.contains(letter)) << a->text().toStdString() << " shares " << letter.toStdString();
+        letters << letter;
+    }
+    struct Case {
+        Qt::Key key;
+        QAction *entry;
+    };
+    const Case cases[] = {
+        {Qt::Key_N, form->ButtonNewProject},       {Qt::Key_O, form->OpenButton},
+        {Qt::Key_S, form->SaveButton},             {Qt::Key_A, form->SaveAsMenuButton},
+        {Qt::Key_F, form->ProjectInfoButton},      {Qt::Key_P, form->PrintButton},
+        {Qt::Key_C, form->CloseProjectButton},     {Qt::Key_R, form->RecentProjectsMenu->menuAction()},
+        {Qt::Key_I, form->SimulatorOptionsButton}, {Qt::Key_X, form->ExitButton},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.entry->text().toStdString());
+        // The entry is observed, not run.
+        const bool list = c.entry->menu() != nullptr;
+        if (!list)
+            QObject::disconnect(c.entry, &QAction::triggered, nullptr, nullptr);
+        int runs = 0;
+        const auto conn = QObject::connect(c.entry, &QAction::triggered, form, [&runs] { ++runs; });
+        bool listOpened = false;
+        QTimer::singleShot(0, form, [&] {
+            ASSERT_TRUE(Wait_Until([menu] { return menu->isVisible(); }));
+            QTest::keyClick(form->windowHandle(), c.key);
+            if (list)
+                listOpened = Wait_Until([&] { return form->RecentProjectsMenu->isVisible(); });
+            // A letter that ran nothing leaves the menu open.
+            menu->close();
+        });
+        form->ApplicationButton->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(form->windowHandle(), Qt::Key_Space);
+        QObject::disconnect(conn);
+        if (list)
+            EXPECT_TRUE(listOpened) << "the list does not open";
+        else
+            EXPECT_EQ(runs, 1);
+    }
 }

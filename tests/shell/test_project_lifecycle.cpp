@@ -21,7 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
-#include <QScopeGuard>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -77,6 +77,21 @@ public:
         form->NewProjectClick();
         ASSERT_TRUE(Project_Active) << dialogs.Texts().toStdString();
         ASSERT_GT(Active_Drive().ParameterCount, 0);
+    }
+
+    // The window shown as at start-up with the database open (until the
+    // fixture ends), and a new project saved as "tower": saved is its file.
+    void Show_With_Saved_Project(QString &saved)
+    {
+        Database_Open = true;
+        form->resize(1200, 760);
+        Show_Active(form);
+        ASSERT_TRUE(Wait_Until([this] { return form->First_Show_Run(); }));
+        New_Project();
+        dialogs.File_Names.push_back(File("tower.DIRUZProj"));
+        form->SaveAsProjectClick();
+        saved = File("tower.DIRUZProj");
+        ASSERT_TRUE(QFile::exists(saved)) << dialogs.Texts().toStdString();
     }
 
     THeadlessStatus status;
@@ -472,17 +487,8 @@ TEST_F(ProjectLifeCycle, AChangedDriveIdentityIsAnUnsavedChange)
 // while the window is locked, nor on a control of a page no longer shown.
 TEST_F(ProjectLifeCycle, AnOpenedProjectLeavesTheFocusMarked)
 {
-    const bool open = Database_Open;
-    Database_Open = true;
-    const auto reset = qScopeGuard([open] { Database_Open = open; });
-    form->resize(1200, 760);
-    Show_Active(form);
-    ASSERT_TRUE(Wait_Until([this] { return form->First_Show_Run(); }));
-    New_Project();
-    dialogs.File_Names.push_back(File("tower.DIRUZProj"));
-    form->SaveAsProjectClick();
-    const QString saved = File("tower.DIRUZProj");
-    ASSERT_TRUE(QFile::exists(saved)) << dialogs.Texts().toStdString();
+    QString saved;
+    ASSERT_NO_FATAL_FAILURE(Show_With_Saved_Project(saved));
     QToolButton *welcomeSpot = nullptr;
     for (QToolButton *spot : form->HotSpots)
         if (!welcomeSpot && spot && spot->isVisible() && spot->isEnabled())
@@ -517,6 +523,107 @@ TEST_F(ProjectLifeCycle, AnOpenedProjectLeavesTheFocusMarked)
         c.open();
         ASSERT_TRUE(Project_Active) << dialogs.Texts().toStdString();
         EXPECT_NE(QApplication::focusWidget(), form->Focusbutton) << "the lock's own button keeps the focus";
+        Expect_Focus_Shown(form);
+    }
+}
+
+// However a project comes to be open, the focus then lies where its work
+// starts: the group tree on the overview, the parameter operations on the
+// welcome page; never on the application menu or New Project, where a
+// keystroke would close the project just opened. Every case starts with the
+// focus on the application menu, as after the window opened.
+TEST_F(ProjectLifeCycle, AnOpenedProjectPutsTheFocusWhereWorkStarts)
+{
+    QString saved;
+    ASSERT_NO_FATAL_FAILURE(Show_With_Saved_Project(saved));
+    const auto fakeInformation = form->Show_Project_Info;
+    // The project information as a window of its own, confirmed by Return.
+    const auto informationWindow = [this](QString &, QString &, QString &) {
+        QDialog info(form);
+        auto *ok = new QPushButton(QStringLiteral("OK"), &info);
+        ok->setDefault(true);
+        QObject::connect(ok, &QPushButton::clicked, &info, &QDialog::accept);
+        QTimer::singleShot(0, &info, [&info] {
+            if (Wait_Until([&info] { return QApplication::activeWindow() == &info; }))
+                QTest::keyClick(info.windowHandle(), Qt::Key_Return);
+            else
+                info.accept();
+        });
+        return info.exec() == QDialog::Accepted ? 1 : 0;
+    };
+    QWidget *operations = form->findChild<QWidget *>(QStringLiteral("HotSpot_ParameterOperations"));
+    QWidget *tree = form->ParameterGroupTree;
+    struct Case {
+        const char *name;
+        bool startClosed;
+        bool information, overview, chooser; // the options
+        std::function<void()> open;
+        QWidget *where;
+    };
+    const Case cases[] = {
+        {"a new project", false, false, false, false, [&] { New_Project(); }, operations},
+        {"a new project, its parameters chosen", false, false, false, true,
+         [&] {
+             // Chosen once the chooser is on the screen.
+             QTimer choose;
+             QObject::connect(&choose, &QTimer::timeout, [] {
+                 if (ProjectView->isVisible())
+                     ProjectView->Choose(2);
+             });
+             choose.start(20);
+             New_Project();
+         },
+         tree},
+        {"Ctrl+O and OK in Project Information", false, true, true, false,
+         [&] {
+             form->Show_Project_Info = informationWindow;
+             dialogs.File_Names.push_back(saved);
+             QTest::keyClick(form->windowHandle(), Qt::Key_O, Qt::ControlModifier);
+             form->Show_Project_Info = fakeInformation;
+         },
+         tree},
+        {"Open onto the welcome page after Project Information", false, true, false, false,
+         [&] { form->OpenFile(saved); }, operations},
+        {"Open without Project Information", true, false, false, false,
+         [&] {
+             dialogs.File_Names.push_back(saved);
+             form->OpenButton->trigger();
+         },
+         operations},
+        {"a recent file", true, true, true, false, [&] { form->RecentProjectsMenu->actions().first()->trigger(); }, tree},
+        {"a file handed over by a second start", true, false, false, false,
+         [&] {
+             Write_Hand_Over({saved});
+             form->MultiFileTimerTimer();
+         },
+         operations},
+        {"the drive selection without a project", true, false, false, false, [&] { form->DriveSelectionClick(); },
+         operations},
+        {"another drive chosen", false, false, false, false,
+         [&] {
+             chosenVersion = Active_Drive().VersionIndex == 1 ? 2 : 1;
+             form->DriveSelectionClick();
+         },
+         operations},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.startClosed && Project_Active) {
+            dialogs.Answers = {QMessageBox::No};
+            form->CloseProjectClick();
+        }
+        PSetup->Open_Info_After_Load = c.information;
+        PSetup->Open_Overview_After_Load = c.overview;
+        PSetup->Show_Startup_Selection = c.chooser;
+        form->WelcomeWindowClick();
+        form->ApplicationButton->setFocus(Qt::TabFocusReason);
+        c.open();
+        ASSERT_TRUE(Project_Active) << dialogs.Texts().toStdString();
+        // The window system makes the window active again once a dialog
+        // has closed over it; the offscreen platform does not.
+        Show_Active(form);
+        EXPECT_TRUE(Wait_Until([&c] { return QApplication::focusWidget() == c.where; }))
+            << "the focus is on " << (QApplication::focusWidget() ? Control_Name(QApplication::focusWidget()) : "nothing");
         Expect_Focus_Shown(form);
     }
 }
