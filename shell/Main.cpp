@@ -134,11 +134,12 @@ QLabel[ribbonCaption="true"] { color: #3e6aaa; }
 #RibbonTabs #ApplicationButton:focus { color: #15428b; background: #fff4d0; }
 )";
 
+// The status bar's buttons mark the focus as the ribbon's do.
 const char *StatusStyle = R"(
 #StatusBar { background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #dbe7f7, stop:1 #b9d0ee); border-top: 1px solid #8db2e3; }
-#StatusBar QToolButton { border: 1px solid transparent; border-radius: 2px; padding: 1px 6px; color: #15428b; }
-#StatusBar QToolButton:hover { border: 1px solid #e3c26a; background: #fff2c4; }
-#StatusBar QToolButton:focus { border: 1px solid palette(highlight); }
+#StatusBar QToolButton { border: 2px solid transparent; border-radius: 2px; padding: 0px 5px; color: #15428b; }
+#StatusBar QToolButton:hover { border-color: #e3c26a; background: #fff2c4; }
+#StatusBar QToolButton:focus { border-color: #15428b; background: #fff4d0; }
 #StatusBar QLabel { color: #15428b; padding: 0 6px; }
 #StatusBar #stFaultLabel { color: white; background: #c8281e; font-weight: bold; border-radius: 2px; }
 #StatusBar #stDriveReady { color: white; background: #2e8b3e; font-weight: bold; border-radius: 2px; }
@@ -649,7 +650,7 @@ void TMainform1::Build_Welcome_Page()
     MainMenuBackground->setStyleSheet(QStringLiteral(
         "QToolButton { background: transparent; border: 2px solid transparent; border-radius: 8px; }"
         "QToolButton:hover { border-color: #e3a92a; }"
-        "QToolButton:focus { border-color: palette(highlight); }"
+        "QToolButton:focus { border-color: #15428b; background: rgba(255, 244, 208, 220); }"
         "QToolButton:pressed { background: rgba(255, 213, 122, 90); }"));
     connect(HotSpots[0], &QToolButton::clicked, ButtonNewProject, &QAction::trigger);
     connect(HotSpots[1], &QToolButton::clicked, OpenButton, &QAction::trigger);

@@ -1346,6 +1346,29 @@ TEST_F(MainFormTest, EveryRibbonStopMarksItsFocusClearly)
     }
 }
 
+// The status bar's buttons and the welcome page's spots mark the focus as
+// the ribbon does, to be seen at a glance.
+TEST_F(MainFormTest, StatusBarAndWelcomeStopsMarkTheirFocusClearly)
+{
+    Make_Drive(2, 0x4040);
+    Project_Active = true;
+    ASSERT_NO_FATAL_FAILURE(Show_Form());
+    Show_Active(form);
+    form->StatusBarInfoUpdateTimer();
+    QList<QWidget *> stops;
+    for (QWidget *w : form->StatusBar->findChildren<QWidget *>())
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            stops << w;
+    ASSERT_FALSE(stops.isEmpty()) << "the status bar offers its buttons";
+    for (QToolButton *spot : form->HotSpots)
+        if (spot->isVisible() && spot->isEnabled())
+            stops << spot;
+    for (QWidget *w : stops) {
+        const double rings = Focus_Mark_Rings(form, w, form->ApplicationButton, w->rect());
+        EXPECT_GE(rings, 1.4) << Control_Name(w) << " " << qobject_cast<QAbstractButton *>(w)->text().toStdString();
+    }
+}
+
 // The application menu, opened from the keyboard, has a letter of its own
 // for every entry, and the letter runs the entry (Recent Projects opens its
 // list).
