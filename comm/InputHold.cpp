@@ -2,7 +2,11 @@
 
 #include "LinkWait.h"
 
+#include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QBasicTimer>
+#include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
@@ -12,6 +16,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -127,6 +132,41 @@ QWindow *Pointer_Target(const QPointF &global, QWindow *cameTo)
     return nullptr;
 }
 
+// A button of the program clicks a moment after its letter, its key in a
+// message box or Escape there pressed it (QAbstractButton::animateClick): it
+// is down with a timer of its own running until it clicks. A button held
+// down by the mouse or the space bar has no timer, but one that repeats its
+// click while held, which is left out.
+bool Click_Under_Way()
+{
+    const QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher || QGuiApplication::mouseButtons() != Qt::NoButton)
+        return false;
+    const QWidgetList widgets = QApplication::allWidgets();
+    for (QWidget *w : widgets)
+        if (auto *b = qobject_cast<QAbstractButton *>(w); b && b->isDown() && !b->autoRepeat() &&
+                                                          !dispatcher->registeredTimers(b).isEmpty())
+            return true;
+    return false;
+}
+
+// Whether the window system gives a window that opens the focus: the
+// program's own windows and dialogs, not pop-ups, tool tips or windows shown
+// without it.
+bool Takes_Focus_On_Show(const QWidget *w)
+{
+    switch (w->windowType()) {
+    case Qt::Popup:
+    case Qt::ToolTip:
+    case Qt::SplashScreen:
+    case Qt::Desktop: return false;
+    default:
+        return !w->testAttribute(Qt::WA_ShowWithoutActivating) &&
+               !w->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus) &&
+               !w->windowFlags().testFlag(Qt::X11BypassWindowManagerHint);
+    }
+}
+
 // What a pointer event says, kept by value: the points of Qt's pointer
 // events are shared with the pointing device's and change with its next
 // event, so a kept event would not say what it said when it came.
@@ -208,6 +248,13 @@ struct Held_Event {
 // event loop: the next is due before the current one is handed on, so that
 // when the current one opens a dialog the next ones go on in the dialog's
 // own loop, as the user's next input would.
+//
+// The next one waits, though, for what the one before started: the user
+// sees it happen before going on. That is what the one before posted (a
+// command queued), the click of a button its letter pressed (it comes a
+// moment later) and the focus of a window it opened (the window system gives
+// it a moment later): keys go where the focus is, and a letter presses a
+// button of the active window only. It waits a second at most.
 class Held_Input : public QObject {
 public:
     explicit Held_Input(QObject *parent) : QObject(parent) { qApp->installEventFilter(this); }
@@ -238,14 +285,18 @@ protected:
     bool eventFilter(QObject *receiver, QEvent *event) override
     {
         const QEvent::Type type = event->type();
+        if (type == QEvent::Show && receiver->isWidgetType() && !queue_.empty())
+            Watch_Opening(static_cast<QWidget *>(receiver));
         if (!receiver->isWindowType() || !event->spontaneous() ||
             !(Is_Key(type) || Is_Pointer(type) || type == QEvent::ShortcutOverride || type == QEvent::Close))
             return false;
         auto *window = static_cast<QWindow *>(receiver);
         // The program's own close (QWidget::close) comes the same way as the
-        // close box; one that the input handed on here makes is the
-        // program's, and runs now.
-        if (type == QEvent::Close && delivering_level_ == QThread::currentThread()->loopLevel())
+        // close box; one that the input handed on here makes, or what it
+        // started while the next input waits for it (a button's click that
+        // answers a dialog), is the program's, and runs now.
+        if (type == QEvent::Close &&
+            (delivering_level_ == QThread::currentThread()->loopLevel() || Waiting_For_Started()))
             return false;
         if (Holding())
             return Hold(window, event);
@@ -298,15 +349,79 @@ private:
         QMetaObject::invokeMethod(this, &Held_Input::Deliver_Next, Qt::QueuedConnection);
     }
 
+    void timerEvent(QTimerEvent *event) override
+    {
+        if (event->timerId() != again_.timerId())
+            return QObject::timerEvent(event);
+        again_.stop();
+        Post();
+    }
+
     void Deliver_Next()
     {
         posted_ = false;
         if (holds_ > 0 || queue_.empty())
             return;
+        // The call posted before the last event was handed on comes before
+        // what that event posted: it lets that run first.
+        if (!settled_) {
+            settled_ = true;
+            Post();
+            return;
+        }
+        if (Started_Pending()) {
+            again_.start(Look_Again_Ms, this);
+            return;
+        }
         const Held_Event held = std::move(queue_.front());
         queue_.pop_front();
+        settled_ = false;
+        patience_.reset();
+        // With nothing behind it, nothing waits for a window to get the
+        // focus.
+        if (queue_.empty())
+            opening_.clear();
+        // Due before it is handed on: an event that opens a dialog returns
+        // only once the dialog closes, and the next one goes on in the
+        // dialog's loop.
         Post();
         Deliver(held);
+    }
+
+    // Whether the next input waits for what the one before started.
+    bool Waiting_For_Started() const
+    {
+        return holds_ == 0 && !queue_.empty() && (!settled_ || again_.isActive());
+    }
+
+    // Whether what the event handed on last started is still to come: its
+    // button's click, or the focus of a window it opened. Not beyond
+    // Patience_Ms of waiting, so that nothing is held for good (a window
+    // the window system never gives the focus).
+    bool Started_Pending()
+    {
+        // The moves and the release of a press handed on come next,
+        // whatever the press started.
+        if (pressed_)
+            return false;
+        std::erase_if(opening_,
+                      [](const QPointer<QWidget> &w) { return !w || !w->isVisible() || w->isActiveWindow(); });
+        if (opening_.empty() && !Click_Under_Way())
+            return false;
+        if (!patience_)
+            patience_.emplace(Patience_Ms);
+        if (!patience_->hasExpired())
+            return true;
+        opening_.clear();
+        return false;
+    }
+
+    // A window shown while input is held is given the focus a moment later.
+    void Watch_Opening(QWidget *w)
+    {
+        if (w->isWindow() && Takes_Focus_On_Show(w) && !w->isActiveWindow() &&
+            std::find(opening_.begin(), opening_.end(), w) == opening_.end())
+            opening_.emplace_back(w);
     }
 
     void Deliver(const Held_Event &held)
@@ -351,6 +466,16 @@ private:
     // The event loop level of the handing on under way (-1: none).
     int delivering_level_ = -1;
     bool posted_ = false;
+    // Whether what the event handed on last posted has run.
+    bool settled_ = true;
+    // Looks again whether what the last event started is done.
+    QBasicTimer again_;
+    static constexpr int Look_Again_Ms = 5;
+    static constexpr int Patience_Ms = 1000;
+    // Since when the next event waits.
+    std::optional<QDeadlineTimer> patience_;
+    // Windows opened while input is held that have not had the focus yet.
+    std::vector<QPointer<QWidget>> opening_;
     QPointer<QWindow> pressed_;
     std::optional<k9link::Input_Left_Queued> left_queued_;
 };

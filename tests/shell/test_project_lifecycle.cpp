@@ -718,6 +718,13 @@ TEST_F(ProjectFromCommandLine, StartupUpdateCheckHoldsUpNothing)
     reg.WriteString("AutomaticUpdate\\Server", "PublicKey", QString::fromLatin1(key.Public().toBase64()));
     reg.WriteString("AutomaticUpdate\\UpdateNotification", "UpdateNotification", "1");
     reg.WriteString("AutomaticUpdate\\UpdateNotification", "FirstTimeStartID", "NT2657_FZH_984");
+    // The tests after this one start without an update server: a main
+    // window shown would check the one that is gone, in an event loop of its
+    // own wherever its first show runs.
+    const auto forget = qScopeGuard([this] {
+        reg.DeleteValue("AutomaticUpdate\\Server", "Address");
+        reg.DeleteValue("AutomaticUpdate\\Server", "PublicKey");
+    });
     UpdateAvailableDialog = new TUpdateAvailableDialog(form);
     UpdateAvailableDialog->WebUpdate1().Control_Deadline = 5000;
     Startup_File = saved;
