@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QThread>
 #include <algorithm>
@@ -256,9 +257,19 @@ QString Why_Not_Written(const QString &file, qint64 size)
     QStringList missing;
     for (QString f = folder; !QFileInfo(f).exists() && !QDir(f).isRoot(); f = QFileInfo(f).path())
         missing.prepend(f);
-    for (const QString &f : std::as_const(missing))
-        if (::mkdir(QFile::encodeName(f).constData(), 0777) != 0 && errno != EEXIST)
+    // The folders made here go again, the innermost first (the reason is
+    // taken before they go).
+    QStringList made;
+    const auto unmake = qScopeGuard([&made] {
+        for (auto f = made.crbegin(); f != made.crend(); ++f)
+            ::rmdir(QFile::encodeName(*f).constData());
+    });
+    for (const QString &f : std::as_const(missing)) {
+        if (::mkdir(QFile::encodeName(f).constData(), 0777) == 0)
+            made << f;
+        else if (errno != EEXIST)
             return reason();
+    }
     QByteArray name = path + ".XXXXXX";
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0)

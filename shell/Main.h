@@ -30,6 +30,7 @@ class QLineEdit;
 class QModelIndex;
 class ParameterOverviewModel;
 class ParameterOverviewProxy;
+class TStatus_Message;
 class QWidget;
 class QPlainTextEdit;
 class QDialog;
@@ -373,7 +374,7 @@ public:
     // the status items leave free, shortened to fit with the whole text as
     // its tooltip.
     void Show_Status_Message(const QString &text);
-    QLabel *StatusMessage = nullptr;
+    TStatus_Message *StatusMessage = nullptr;
     // Tests see the preview dialog (a print preview) here instead of its
     // modal run.
     static std::function<void(QDialog *)> Report_Preview_Hook;

@@ -35,36 +35,6 @@
 std::function<void(QDialog *)> TMainform1::Report_Preview_Hook;
 const char *TMainform1::Report_Print_Module = "k9300sim-print.so";
 
-namespace {
-void Tell_Error(const QString &text)
-{
-    Project_Dialogs().Message(IProjectDialogs::Error, text, QMessageBox::Ok);
-}
-
-// The report of one preview or print, laid out for the paper the printer
-// has each time the printing asks.
-class TReport_Pages : public IReport_Document {
-public:
-    TReport_Pages(const Report_Header &header, const Report_Row_Set &rows) : header_(header), rows_(rows) {}
-
-    int Lay_Out(QSizeF pagePoints) override
-    {
-        layout_ = std::make_unique<TReportLayout>(header_, rows_, pagePoints);
-        return layout_->Page_Count();
-    }
-    void Paint_Page(QPainter &painter, int page, const QRectF &target) override
-    {
-        if (layout_)
-            layout_->Paint_Page(painter, page, target);
-    }
-    void Tell_Error(const QString &error) override { ::Tell_Error(error); }
-
-private:
-    Report_Header header_;
-    Report_Row_Set rows_;
-    std::unique_ptr<TReportLayout> layout_;
-};
-
 // A message of the status bar, a label of its own in the bar's layout, so
 // that it takes the room the status items leave and never lies over them
 // (the bar's own message is drawn across its items, which the status
@@ -108,6 +78,37 @@ private:
     QString full_;
     QTimer expiry_;
 };
+
+namespace {
+void Tell_Error(const QString &text)
+{
+    Project_Dialogs().Message(IProjectDialogs::Error, text, QMessageBox::Ok);
+}
+
+// The report of one preview or print, laid out for the paper the printer
+// has each time the printing asks.
+class TReport_Pages : public IReport_Document {
+public:
+    TReport_Pages(const Report_Header &header, const Report_Row_Set &rows) : header_(header), rows_(rows) {}
+
+    int Lay_Out(QSizeF pagePoints) override
+    {
+        layout_ = std::make_unique<TReportLayout>(header_, rows_, pagePoints);
+        return layout_->Page_Count();
+    }
+    void Paint_Page(QPainter &painter, int page, const QRectF &target) override
+    {
+        if (layout_)
+            layout_->Paint_Page(painter, page, target);
+    }
+    void Tell_Error(const QString &error) override { ::Tell_Error(error); }
+
+private:
+    Report_Header header_;
+    Report_Row_Set rows_;
+    std::unique_ptr<TReportLayout> layout_;
+};
+
 
 // Qt's printing library, in the module opened at the first preview or print;
 // null, and the user told why, when it cannot be opened.
@@ -310,7 +311,7 @@ bool TMainform1::Export_Report_File(Report_Format format, const QString &fileNam
 
 void TMainform1::Show_Status_Message(const QString &text)
 {
-    static_cast<TStatus_Message *>(StatusMessage)->Show(text);
+    StatusMessage->Show(text);
 }
 
 // ---------------------------------------------------------------------------
